@@ -1,0 +1,48 @@
+#include "app/file_services.h"
+
+#include "app/gbk.h"
+
+namespace tavorin {
+
+std::string_view FileCauseText(FileCause cause) {
+  switch (cause) {
+    case FileCause::kGeneric:
+      return "在对 %1 进行访问时发生了一个不明错误。"_gbk;
+    case FileCause::kNotFound:
+      return "没有找到 %1。"_gbk;
+    case FileCause::kBadPath:
+      return "%1 中包含无效的路径。"_gbk;
+    case FileCause::kTooManyOpenFiles:
+      return "无法打开 %1 因为太多文件已被打开。"_gbk;
+    case FileCause::kAccessDenied:
+      return "对 %1 的存取被拒绝。"_gbk;
+    case FileCause::kInvalidHandle:
+      return "一个无效的文件柄与 %1 相关联。"_gbk;
+    case FileCause::kDirectoryFull:
+      return "该目录已满，无法创建 %1。"_gbk;
+    case FileCause::kBadSeek:
+      return "对 %1 进行查找失败。"_gbk;
+    case FileCause::kHardwareIo:
+      return "在存取 %1 时一个硬件输入/输出错误被报告。"_gbk;
+    case FileCause::kSharingViolation:
+      return "在存取 %1 时发生共享违例。"_gbk;
+    case FileCause::kLockViolation:
+      return "在存取 %1 时发生锁违例。"_gbk;
+    case FileCause::kDiskFull:
+      return "在存取 %1 时磁盘已满。"_gbk;
+    case FileCause::kEndOfFile:
+      return "试图越过其尾端对 %1 进行读写。"_gbk;
+  }
+  return FileCauseText(FileCause::kGeneric);
+}
+
+FileError::FileError(FileCause cause, std::string path) : cause_(cause), path_(std::move(path)) {
+  const std::string_view text = FileCauseText(cause);
+  const std::size_t at = text.find("%1");
+  message_.reserve(text.size() + path_.size());
+  message_.append(text.substr(0, at));
+  message_.append(path_);
+  message_.append(text.substr(at + 2));
+}
+
+}  // namespace tavorin

@@ -1,0 +1,130 @@
+// The file seam: every file operation of the system goes through FileSystem and File.
+//
+// One implementation per platform (file_services_posix.cc, file_services_win32.cc) is chosen by
+// the build; tests and fuzz targets use an in-memory one and wrap it to inject faults. Paths are
+// GBK byte strings; an implementation converts them to what its platform expects.
+//
+// Every failure throws FileError, which carries the cause and the path of the file and renders
+// the message that the user sees.
+#ifndef TAVORIN_APP_FILE_SERVICES_H_
+#define TAVORIN_APP_FILE_SERVICES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavorin {
+
+enum class FileCause {
+  kGeneric,
+  kNotFound,
+  kBadPath,
+  kTooManyOpenFiles,
+  kAccessDenied,
+  kInvalidHandle,
+  kDirectoryFull,
+  kBadSeek,
+  kHardwareIo,
+  kSharingViolation,
+  kLockViolation,
+  kDiskFull,
+  kEndOfFile,
+};
+
+// The GBK message text of a cause, with %1 standing for the path.
+std::string_view FileCauseText(FileCause cause);
+
+class FileError : public std::exception {
+ public:
+  FileError(FileCause cause, std::string path);
+
+  FileCause cause() const { return cause_; }
+  // The GBK path of the file.
+  const std::string& path() const { return path_; }
+  // The GBK message: the cause's text with %1 replaced by the path.
+  const std::string& message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  FileCause cause_;
+  std::string path_;
+  std::string message_;
+};
+
+enum class OpenMode {
+  kKeep,      // read and write; created empty when missing, never truncated
+  kReplace,   // read and write; created, or emptied when it exists
+  kReadOnly,  // read only; never created: a missing file is kNotFound
+};
+
+// An open file. Binary, with no sharing restriction towards other programs. Every method throws
+// FileError on failure. The destructor closes a file that is still open and ignores any error,
+// so a file is closed when a FileError unwinds the command that opened it.
+class File {
+ public:
+  virtual ~File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Positions the file at `offset` bytes from its start.
+  virtual void Seek(std::uint64_t offset) = 0;
+  // Reads up to `size` bytes at the current position and returns how many were read: fewer, or
+  // none, at the end of the file, without failing. Bytes of `data` past those read are untouched.
+  virtual std::size_t Read(void* data, std::size_t size) = 0;
+  // Writes `size` bytes at the current position; writing past the end extends the file.
+  virtual void Write(const void* data, std::size_t size) = 0;
+  virtual std::uint64_t Length() = 0;
+  // Grows the file with zero bytes or cuts it.
+  virtual void SetLength(std::uint64_t length) = 0;
+  // Closes the file and reports a failure to do so. Nothing may be called after Close.
+  virtual void Close() = 0;
+
+  const std::string& path() const { return path_; }
+
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+
+ protected:
+  explicit File(std::string path) : path_(std::move(path)) {}
+
+ private:
+  std::string path_;
+};
+
+// How the platform spells paths.
+struct PathStyle {
+  char separator;      // '\\' on Windows, '/' on POSIX
+  bool drive_letters;  // "C:\" is a root
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
+  // Replaces `to` by `from` (a rename over it); `from` no longer exists afterwards.
+  virtual void Replace(const std::string& from, const std::string& to) = 0;
+  // Removes a file; a missing file is no error.
+  virtual void Remove(const std::string& path) = 0;
+  // True when the path names an existing directory, whatever its attributes.
+  virtual bool IsDirectory(const std::string& path) = 0;
+  // True when the path names an existing file or directory.
+  virtual bool Exists(const std::string& path) = 0;
+  // The name of an entry of `directory` that equals `name` but for the case of Latin letters, if
+  // there is one. On file systems that ignore case anyway it may return nullopt.
+  virtual std::optional<std::string> FindNameIgnoringCase(const std::string& directory,
+                                                          std::string_view name) = 0;
+  // The current directory of the process.
+  virtual std::string CurrentDirectory() = 0;
+  virtual PathStyle path_style() const = 0;
+};
+
+// The file system of the platform the program was built for.
+FileSystem& PlatformFileSystem();
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_APP_FILE_SERVICES_H_

@@ -1,0 +1,132 @@
+#include "app/gbk.h"
+
+#include <cstdint>
+
+namespace tavorin {
+namespace {
+
+constexpr std::uint16_t kDecodeTable[] = {
+#include "app/gbk_decode_table.inc"
+};
+
+constexpr int kTrailsPerLead = 0xFF - 0x40 - 1;  // 0x40..0xFE without 0x7F
+
+// The code point of the two-byte code lead/trail, or 0 when code page 936 defines none.
+char32_t DecodePair(unsigned char lead, unsigned char trail) {
+  const int column = trail < 0x7F ? trail - 0x40 : trail - 0x41;
+  return kDecodeTable[(lead - 0x81) * kTrailsPerLead + column];
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes the GBK character at `pos` and advances past it; 0xFFFFFFFF when it is not GBK.
+char32_t DecodeGbk(std::string_view gbk, std::size_t& pos) {
+  const auto b = static_cast<unsigned char>(gbk[pos]);
+  if (b < 0x80) {
+    ++pos;
+    return b;
+  }
+  if (b == 0x80) {
+    ++pos;
+    return 0x20AC;
+  }
+  if (GbkCharLength(gbk, pos) == 2) {
+    const char32_t cp = DecodePair(b, static_cast<unsigned char>(gbk[pos + 1]));
+    pos += 2;
+    return cp != 0 ? cp : 0xFFFFFFFF;
+  }
+  ++pos;
+  return 0xFFFFFFFF;
+}
+
+// Appends the GBK form of `utf8`; returns false at the first character it cannot convert when
+// `replaced` is null, else puts '?' there and counts it.
+bool AppendGbk(std::string_view utf8, std::string& out, std::size_t* replaced) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const long cp = gbk_internal::DecodeUtf8(utf8, pos);
+    const int code = cp < 0 ? -1 : gbk_internal::EncodeCodePoint(static_cast<char32_t>(cp));
+    if (code < 0) {
+      if (replaced == nullptr) return false;
+      out += '?';
+      ++*replaced;
+    } else if (code >= 0x100) {
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    } else {
+      out += static_cast<char>(code);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GbkEndsWithChar(std::string_view text, char c) {
+  std::size_t pos = 0;
+  std::size_t last = 0;
+  while (pos < text.size()) {
+    last = pos;
+    pos += GbkCharLength(text, pos);
+  }
+  return !text.empty() && last == text.size() - 1 && text.back() == c;
+}
+
+std::string_view GbkCutToBytes(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t next = pos + GbkCharLength(text, pos);
+    if (next > max_bytes) break;
+    pos = next;
+  }
+  return text.substr(0, pos);
+}
+
+std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  if (!AppendGbk(utf8, out, nullptr)) return std::nullopt;
+  return out;
+}
+
+void AppendUtf8AsGbk(std::string_view utf8, std::string& out, std::size_t& replaced) {
+  AppendGbk(utf8, out, &replaced);
+}
+
+std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
+  std::string out;
+  out.reserve(gbk.size() * 3 / 2);
+  for (std::size_t pos = 0; pos < gbk.size();) {
+    const char32_t cp = DecodeGbk(gbk, pos);
+    if (cp == 0xFFFFFFFF) return std::nullopt;
+    AppendUtf8(cp, out);
+  }
+  return out;
+}
+
+void AppendGbkAsUtf8(std::string_view gbk, std::string& out) {
+  for (std::size_t pos = 0; pos < gbk.size();) {
+    const char32_t cp = DecodeGbk(gbk, pos);
+    AppendUtf8(cp == 0xFFFFFFFF ? 0xFFFD : cp, out);
+  }
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+  std::string out;
+  out.reserve(gbk.size() * 3 / 2);
+  AppendGbkAsUtf8(gbk, out);
+  return out;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,81 @@
+// The project directory, its files, and TAVORIN.CFG in the start-up directory
+// (docs/formats.md, "TAVORIN.CFG").
+#ifndef TAVORIN_APP_PROJECT_H_
+#define TAVORIN_APP_PROJECT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/file_services.h"
+#include "app/user_interface.h"
+
+namespace tavorin {
+
+inline constexpr std::string_view kConfigFileName = "TAVORIN.CFG";
+inline constexpr std::string_view kDatabaseFileName = "TAGNAME.DB";
+inline constexpr std::string_view kCsvFileName = "TAGNAME.CSV";
+inline constexpr std::string_view kDeviceFileName = "DEVICE.DRV";
+inline constexpr std::size_t kConfigPathFieldSize = 256;
+inline constexpr std::size_t kConfigFileSize = 276;
+
+// The project directory of a first start: "C:\新工程".
+std::string_view DefaultProjectDirectory();
+
+// What the program's commands share: the seams, the start-up directory (home of TAVORIN.CFG)
+// and the project directory.
+struct Workspace {
+  FileSystem& fs;
+  UserInterface& ui;
+  std::string startup_directory;
+  std::string project_directory;
+};
+
+// The path of a file of `directory`. When no file of that exact name exists but one whose name
+// differs only in the case of Latin letters does (a project copied from Windows may hold
+// tagname.db), that one is used.
+std::string ProjectFilePath(FileSystem& fs, std::string_view directory, std::string_view name);
+
+// True when `directory` names an existing directory.
+bool ProjectDirectoryExists(FileSystem& fs, std::string_view directory);
+
+// True when directory, separator and the longest file name of the system fit kMaxPathBytes.
+bool ProjectDirectoryFits(const PathStyle& style, std::string_view directory);
+
+enum class DirectoryCheck {
+  kAccepted,
+  kNotGbk,      // 应用程序目录名含有无法用GBK表示的字符!
+  kTooLong,     // 应用程序目录路径过长!
+  kMissing,     // 应用程序目录不存在!
+  kNoDatabase,  // 此目录下没有变量数据库文件(TAGNAME.DB)!
+};
+
+// The message of a refused directory (caption 错误信息).
+std::string_view DirectoryCheckMessage(DirectoryCheck check);
+
+struct CheckedDirectory {
+  DirectoryCheck check;
+  std::string directory;  // the accepted directory, without its trailing separator
+};
+
+// The checks of the directory dialog's OK: one trailing separator removed (a root keeps it), the
+// length, the directory's existence, and a TAGNAME.DB with a valid signature there, which is
+// opened read-only and never created. Throws FileError when the database cannot be read.
+CheckedDirectory CheckProjectDirectory(FileSystem& fs, std::string_view text);
+
+// The project directory saved in TAVORIN.CFG of `startup_directory`, or nullopt when the file is
+// missing or its signature is not valid. Reads only. A path field without a NUL gives its first
+// 255 bytes.
+std::optional<std::string> ReadConfig(FileSystem& fs, std::string_view startup_directory);
+
+// Reads TAVORIN.CFG like ReadConfig; when it is missing or invalid, writes it with the default
+// project directory and returns that.
+std::string LoadConfig(FileSystem& fs, std::string_view startup_directory);
+
+// Writes the signature and `directory` (one trailing separator removed) into TAVORIN.CFG, which
+// is created when missing and never shortened.
+void SaveConfig(FileSystem& fs, std::string_view startup_directory, std::string_view directory);
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_APP_PROJECT_H_

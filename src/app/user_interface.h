@@ -1,0 +1,44 @@
+// The user-interface seam: what the commands show and ask. The Windows program implements it with
+// message boxes and the progress window, the console program with stderr lines and a terminal
+// prompt, the tests with a recorder. Every text is GBK.
+#ifndef TAVORIN_APP_USER_INTERFACE_H_
+#define TAVORIN_APP_USER_INTERFACE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/file_services.h"
+
+namespace tavorin {
+
+// How far a conversion has come; total 0 when it is not known.
+struct ProgressCount {
+  std::int64_t done = 0;
+  std::int64_t total = 0;
+};
+
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+
+  // An error: caption "错误信息", exclamation icon, OK.
+  virtual void ShowError(std::string_view text) = 0;
+  // A warning at the end of a command: caption "警告", exclamation icon, OK.
+  virtual void ShowWarning(std::string_view text) = 0;
+  // The question before a database is overwritten: caption "警告", question icon, Yes and No.
+  // True for Yes.
+  virtual bool AskYesNo(std::string_view text) = 0;
+  // A file error that ended a command: stop icon, OK, the message of the error.
+  virtual void ShowFileError(const FileError& error) = 0;
+  // Shows the four-line progress window, or updates its lines in place when it is open. An empty
+  // text is an empty line. The count is for front ends that show one (the console).
+  virtual void ShowProgress(std::string_view line1, std::string_view line2,
+                            std::string_view line3, std::string_view line4,
+                            ProgressCount count) = 0;
+  // Closes the progress window if it is open.
+  virtual void CloseProgress() = 0;
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_APP_USER_INTERFACE_H_

@@ -1,0 +1,76 @@
+#include "cli/console_ui.h"
+
+#include "app/gbk.h"
+#include "cli/console.h"
+
+namespace tavorin {
+
+ConsoleUi::ConsoleUi(bool assume_yes)
+    : assume_yes_(assume_yes), progress_to_terminal_(console::StderrIsTerminal()) {}
+
+void ConsoleUi::Message(std::string_view caption, std::string_view text) {
+  if (progress_shown_) CloseProgress();
+  line_.clear();
+  AppendGbkAsUtf8(caption, line_);
+  line_ += ": ";
+  AppendGbkAsUtf8(text, line_);
+  line_ += '\n';
+  console::WriteStderr(line_);
+}
+
+void ConsoleUi::ShowError(std::string_view text) { Message("错误信息"_gbk, text); }
+
+void ConsoleUi::ShowWarning(std::string_view text) { Message("警告"_gbk, text); }
+
+void ConsoleUi::ShowFileError(const FileError& error) { Message("Tavorin", error.message()); }
+
+bool ConsoleUi::AskYesNo(std::string_view text) {
+  if (assume_yes_) return true;
+  if (!console::StdinIsTerminal()) {
+    Message("警告"_gbk, text);
+    console::WriteStderr(
+        "tavorin-cli: no terminal to answer the question; the answer is No (use --yes to "
+        "answer Yes)\n");
+    return false;
+  }
+  std::string prompt;
+  AppendGbkAsUtf8("警告"_gbk, prompt);
+  prompt += ": ";
+  AppendGbkAsUtf8(text, prompt);
+  prompt += " [y/N] ";
+  console::WriteStderr(prompt);
+  const std::optional<std::string> answer = console::ReadLine();
+  return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes");
+}
+
+void ConsoleUi::ShowProgress(std::string_view line1, std::string_view line2,
+                             std::string_view line3, std::string_view line4,
+                             ProgressCount count) {
+  if (!progress_to_terminal_) return;
+  // A terminal shows a few tens of updates a second at most; the last one always shows.
+  const auto now = std::chrono::steady_clock::now();
+  const bool last = count.total > 0 && count.done == count.total;
+  if (progress_shown_ && !last && now - last_progress_ < std::chrono::milliseconds(40)) return;
+  last_progress_ = now;
+  line_.assign("\r\x1b[K");
+  if (count.total > 0) {
+    line_ += std::to_string(count.done);
+    line_ += '/';
+    line_ += std::to_string(count.total);
+  }
+  for (const std::string_view line : {line1, line2, line3, line4}) {
+    if (line.empty()) continue;
+    if (line_.size() > 4) line_ += "  ";
+    AppendGbkAsUtf8(line, line_);
+  }
+  console::WriteStderr(line_);
+  progress_shown_ = true;
+}
+
+void ConsoleUi::CloseProgress() {
+  if (!progress_shown_) return;
+  progress_shown_ = false;
+  console::WriteStderr("\r\x1b[K");
+}
+
+}  // namespace tavorin

@@ -1,0 +1,76 @@
+#include "tagdb/tag_record.h"
+
+#include <cstring>
+
+#include "app/gbk.h"
+#include "tagdb/coding.h"
+
+namespace tavorin {
+
+std::int32_t TagRecord::Int(Field f) const { return DecodeInt32(bytes_.data() + f.offset); }
+
+void TagRecord::SetInt(Field f, std::int32_t value) { EncodeInt32(bytes_.data() + f.offset, value); }
+
+float TagRecord::Real(Field f) const { return DecodeFloat32(bytes_.data() + f.offset); }
+
+void TagRecord::SetReal(Field f, float value) { EncodeFloat32(bytes_.data() + f.offset, value); }
+
+std::string_view TagRecord::Text(Field f) const {
+  const auto* begin = reinterpret_cast<const char*>(bytes_.data() + f.offset);
+  const void* nul = std::memchr(begin, '\0', f.width);
+  const std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - begin : f.width;
+  return {begin, length};
+}
+
+bool TagRecord::SetText(Field f, std::string_view text) {
+  const std::string_view fitted = GbkCutToBytes(text, f.width - 1u);
+  std::uint8_t* out = bytes_.data() + f.offset;
+  if (!fitted.empty()) std::memcpy(out, fitted.data(), fitted.size());
+  out[fitted.size()] = 0;
+  return fitted.size() == text.size();
+}
+
+void ResetTagRecord(TagRecord& r) {
+  using namespace field;
+  for (const Field f : {kId, kType, kInitialDiscrete, kInitialInteger, kAccessMode, kSaveOnExit,
+                        kConversionMode, kNameAsItem, kLogMode, kAlarmPriority, kAlarmMode,
+                        kDataType, kAlarmEnabled, kHighHighEnabled, kHighEnabled, kLowEnabled,
+                        kLowLowEnabled, kMajorDeviationEnabled, kMinorDeviationEnabled,
+                        kDeviationTargetEnabled, kDisplayMode, kStartPriority}) {
+    r.SetInt(f, 0);
+  }
+  for (const Field f : {kInitialReal, kMinValue, kMinIoValue, kHighHighLimit, kHighLimit, kLowLimit,
+                        kLowLowLimit, kMajorDeviationLimit, kMinorDeviationLimit, kDeviationTarget,
+                        kRateLimit, kMaxPercent}) {
+    r.SetReal(f, 0.0f);
+  }
+  for (const Field f : {kName, kDescription, kInitialMessage, kOnMessage, kOffMessage, kDeviceName,
+                        kRegisterName, kAlarmGroup, kPiecewiseText, kLongRegisterName,
+                        kAlarmExtension1, kAlarmExtension2, CurveTag(2), CurveTag(3), CurveTag(4),
+                        CurveTag(5), CurveTag(6), CurveTag(7), CurveTag(8)}) {
+    r.SetText(f, {});
+  }
+  r.SetReal(kMaxValue, 100.0f);
+  r.SetReal(kMaxIoValue, 100.0f);
+  r.SetReal(kLogDeadband, 1.0f);
+  r.SetReal(kChangeDeadband, 1.0f);
+  r.SetReal(kMinPercent, 100.0f);
+  r.SetReal(kReserved596, 1.0f);
+  r.SetInt(kReserved308, 1);
+  r.SetInt(kWebPublish, 1);
+  r.SetInt(kDeviceKind, -1);
+  r.SetInt(kScanPeriod, 1000);
+  r.SetInt(kRateUnit, 1);
+  r.SetInt(kEndPriority, 999);
+  r.SetInt(kReserved924, 1000);
+  // The reserved ranges with a value of zero.
+  std::uint8_t* bytes = r.data();
+  std::memset(bytes + 500, 0, 36);
+  std::memset(bytes + 572, 0, 8);
+  std::memset(bytes + 592, 0, 4);
+  std::memset(bytes + 888, 0, 12);
+  std::memset(bytes + 908, 0, 16);
+  std::memset(bytes + 932, 0, 28);
+}
+
+}  // namespace tavorin
