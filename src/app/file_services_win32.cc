@@ -1,0 +1,258 @@
+// Win32 file services. GBK paths are converted to UTF-16 through code page 936 and opened with
+// the W functions, so a Chinese path works on a Windows of any language.
+#include <windows.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "app/file_services.h"
+#include "app/gbk.h"
+#include "win32/wide_text.h"
+
+namespace tavorin {
+namespace {
+
+FileCause CauseOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return FileCause::kNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return FileCause::kBadPath;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return FileCause::kTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_DRIVE_LOCKED:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FileCause::kAccessDenied;
+    case ERROR_INVALID_HANDLE:
+      return FileCause::kInvalidHandle;
+    case ERROR_CANNOT_MAKE:
+      return FileCause::kDirectoryFull;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_SEEK_ON_DEVICE:
+    case ERROR_SEEK:
+      return FileCause::kBadSeek;
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_UNIT:
+    case ERROR_IO_DEVICE:
+      return FileCause::kHardwareIo;
+    case ERROR_SHARING_VIOLATION:
+      return FileCause::kSharingViolation;
+    case ERROR_LOCK_VIOLATION:
+      return FileCause::kLockViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileCause::kDiskFull;
+    case ERROR_HANDLE_EOF:
+      return FileCause::kEndOfFile;
+    default:
+      return FileCause::kGeneric;
+  }
+}
+
+[[noreturn]] void Fail(const std::string& path, DWORD error) {
+  throw FileError(CauseOf(error), path);
+}
+
+[[noreturn]] void FailWithLastError(const std::string& path) { Fail(path, ::GetLastError()); }
+
+// The UTF-16 form of a GBK path; a path that is not GBK cannot name a file.
+std::optional<std::wstring> WidePath(std::string_view path) {
+  std::optional<std::wstring> wide = win32::GbkToWideStrict(path);
+  if (!wide || wide->empty() || wide->find(L'\0') != std::wstring::npos) return std::nullopt;
+  return wide;
+}
+
+std::wstring WidePathOrFail(const std::string& path) {
+  std::optional<std::wstring> wide = WidePath(path);
+  if (!wide) throw FileError(FileCause::kBadPath, path);
+  return std::move(*wide);
+}
+
+// ReadFile and WriteFile take at most a DWORD of bytes at a time.
+constexpr std::size_t kMaxChunk = 1u << 30;
+
+class Win32File final : public File {
+ public:
+  Win32File(std::string path, HANDLE handle) : File(std::move(path)), handle_(handle) {}
+  ~Win32File() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+
+  void Seek(std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+      throw FileError(FileCause::kBadSeek, path());
+    }
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) FailWithLastError(path());
+  }
+
+  std::size_t Read(void* data, std::size_t size) override {
+    auto* out = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+      const DWORD chunk = static_cast<DWORD>(size - done < kMaxChunk ? size - done : kMaxChunk);
+      DWORD n = 0;
+      if (!::ReadFile(handle_, out + done, chunk, &n, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        Fail(path(), error);
+      }
+      if (n == 0) break;
+      done += n;
+    }
+    return done;
+  }
+
+  void Write(const void* data, std::size_t size) override {
+    const auto* in = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+      const DWORD chunk = static_cast<DWORD>(size - done < kMaxChunk ? size - done : kMaxChunk);
+      DWORD n = 0;
+      if (!::WriteFile(handle_, in + done, chunk, &n, nullptr)) FailWithLastError(path());
+      // A disk file takes every byte or fails; nothing written at all means no room.
+      if (n == 0) Fail(path(), ERROR_DISK_FULL);
+      done += n;
+    }
+  }
+
+  std::uint64_t Length() override {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) FailWithLastError(path());
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  void SetLength(std::uint64_t length) override {
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+      throw FileError(FileCause::kBadSeek, path());
+    }
+    // SetEndOfFile cuts or grows at the file pointer; the position is kept, as on POSIX.
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    LARGE_INTEGER position;
+    if (!::SetFilePointerEx(handle_, zero, &position, FILE_CURRENT)) FailWithLastError(path());
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(length);
+    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_)) {
+      FailWithLastError(path());
+    }
+    if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN)) FailWithLastError(path());
+  }
+
+  void Close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) FailWithLastError(path());
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    const std::wstring wide = WidePathOrFail(path);
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD disposition = OPEN_ALWAYS;
+    switch (mode) {
+      case OpenMode::kKeep:
+        break;
+      case OpenMode::kReplace:
+        disposition = CREATE_ALWAYS;
+        break;
+      case OpenMode::kReadOnly:
+        access = GENERIC_READ;
+        disposition = OPEN_EXISTING;
+        break;
+    }
+    // No sharing restriction towards other programs. A directory cannot be opened this way
+    // (access denied), just as MFC-era programs saw it.
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) FailWithLastError(path);
+    return std::make_unique<Win32File>(path, handle);
+  }
+
+  void Replace(const std::string& from, const std::string& to) override {
+    const std::wstring wide_from = WidePathOrFail(from);
+    const std::wstring wide_to = WidePathOrFail(to);
+    if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      FailWithLastError(to);
+    }
+  }
+
+  void Remove(const std::string& path) override {
+    const std::wstring wide = WidePathOrFail(path);
+    if (!::DeleteFileW(wide.c_str())) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Fail(path, error);
+    }
+  }
+
+  bool IsDirectory(const std::string& path) override {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  bool Exists(const std::string& path) override {
+    return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // The file systems of Windows ignore the case of names: the exact name is found anyway.
+  std::optional<std::string> FindNameIgnoringCase(const std::string&, std::string_view) override {
+    return std::nullopt;
+  }
+
+  std::string CurrentDirectory() override {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+      if (n == 0) FailWithLastError(".");
+      if (n < buffer.size()) {
+        buffer.resize(n);
+        break;
+      }
+      buffer.assign(n, L'\0');  // n counts the NUL when the buffer was too small
+    }
+    std::optional<std::string> gbk = win32::WideToGbk(buffer);
+    if (!gbk) throw FileError(FileCause::kBadPath, win32::WideToGbkLossy(buffer));
+    return std::move(*gbk);
+  }
+
+  PathStyle path_style() const override { return {'\\', true}; }
+
+ private:
+  static DWORD Attributes(const std::string& path) {
+    const std::optional<std::wstring> wide = WidePath(path);
+    return wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+  }
+};
+
+}  // namespace
+
+FileSystem& PlatformFileSystem() {
+  static Win32FileSystem file_system;
+  return file_system;
+}
+
+}  // namespace tavorin

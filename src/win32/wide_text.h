@@ -1,0 +1,34 @@
+// The texts of the Windows side: every conversion between the program's GBK texts (code page
+// 936, whatever code page the Windows it runs on uses) or UTF-8 and the UTF-16 of the W
+// functions happens here.
+#ifndef TAVORIN_WIN32_WIDE_TEXT_H_
+#define TAVORIN_WIN32_WIDE_TEXT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavorin::win32 {
+
+// The code page of every text of the system.
+inline constexpr unsigned kGbkCodePage = 936;
+
+// GBK to UTF-16 for display: a byte sequence that is not GBK becomes U+FFFD.
+std::wstring GbkToWide(std::string_view gbk);
+
+// GBK to UTF-16; nullopt when the bytes are not GBK. For paths, which must be exact.
+std::optional<std::wstring> GbkToWideStrict(std::string_view gbk);
+
+// UTF-16 to GBK; nullopt when a character has no GBK form (no best-fit replacement is taken).
+std::optional<std::string> WideToGbk(std::wstring_view wide);
+
+// UTF-16 to GBK for display: a character without a GBK form becomes '?'.
+std::string WideToGbkLossy(std::wstring_view wide);
+
+// UTF-16 to UTF-8 and back (the console and its arguments); invalid units become U+FFFD.
+std::string WideToUtf8(std::wstring_view wide);
+std::wstring Utf8ToWide(std::string_view utf8);
+
+}  // namespace tavorin::win32
+
+#endif  // TAVORIN_WIN32_WIDE_TEXT_H_

@@ -1,0 +1,70 @@
+#include "app/gbk.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorin {
+namespace {
+
+TEST(GbkTest, LiteralsAreGbkBytes) {
+  EXPECT_EQ("错误信息"_gbk, "\xB4\xED\xCE\xF3\xD0\xC5\xCF\xA2");
+  EXPECT_EQ("I/O离散"_gbk, "I/O\xC0\xEB\xC9\xA2");
+  EXPECT_EQ("€"_gbk, "\x80");
+  EXPECT_EQ("“TAGNAME.CSV”"_gbk, "\xA1\xB0TAGNAME.CSV\xA1\xB1");
+  EXPECT_EQ("："_gbk.size(), 2u);
+  EXPECT_EQ("abc"_gbk.data()[3], '\0');
+}
+
+TEST(GbkTest, ConvertsBothWays) {
+  const std::string utf8 = "C:\\新工程\\温度€";
+  const std::optional<std::string> gbk = Utf8ToGbk(utf8);
+  ASSERT_TRUE(gbk);
+  EXPECT_EQ(*gbk, "C:\\新工程\\温度€"_gbk);
+  EXPECT_EQ(GbkToUtf8Strict(*gbk), utf8);
+  EXPECT_EQ(GbkToUtf8(*gbk), utf8);
+}
+
+TEST(GbkTest, RefusesWhatItCannotConvert) {
+  EXPECT_FALSE(Utf8ToGbk("emoji \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(Utf8ToGbk("bad \xC3"));
+  EXPECT_FALSE(Utf8ToGbk("overlong \xC0\xAF"));
+  EXPECT_FALSE(GbkToUtf8Strict("\x81"));        // lone lead byte at the end
+  EXPECT_FALSE(GbkToUtf8Strict("\x81\x20"));    // lead byte without a trail byte
+  EXPECT_FALSE(GbkToUtf8Strict("\xFF"));
+  EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+
+  std::string out;
+  std::size_t replaced = 0;
+  AppendUtf8AsGbk("x\xF0\x9F\x98\x80y\xC3", out, replaced);
+  EXPECT_EQ(out, "x?y?");
+  EXPECT_EQ(replaced, 2u);
+}
+
+TEST(GbkTest, EndsWithCharKnowsTrailBytes) {
+  const std::string kTrail5C = "\xB1\x5C";  // a double-byte character ending in 0x5C
+  struct Case {
+    std::string text;
+    bool ends_with_backslash;
+  } cases[] = {
+      {"D:\\proj\\", true},
+      {"D:\\" + kTrail5C, false},
+      {"D:\\" + kTrail5C + "\\", true},
+      {"\\", true},
+      {"", false},
+      {"a\x81\\", false},  // 0x81 0x5C is one character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GbkEndsWithChar(c.text, '\\'), c.ends_with_backslash) << c.text;
+  }
+}
+
+TEST(GbkTest, CutsWithoutSplittingACharacter) {
+  const std::string text = std::string("ab") + std::string("温度"_gbk);  // 2 + 4 bytes
+  EXPECT_EQ(GbkCutToBytes(text, 6), text);
+  EXPECT_EQ(GbkCutToBytes(text, 5), text.substr(0, 4));
+  EXPECT_EQ(GbkCutToBytes(text, 4), text.substr(0, 4));
+  EXPECT_EQ(GbkCutToBytes(text, 3), "ab");
+  EXPECT_EQ(GbkCutToBytes("a\x81", 2), "a\x81");  // a lone lead byte is one byte
+}
+
+}  // namespace
+}  // namespace tavorin

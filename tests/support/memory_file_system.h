@@ -1,0 +1,52 @@
+// An in-memory FileSystem for tests and fuzz targets: files are byte strings, directories a set of
+// paths, and a file can be marked read-only.
+#ifndef TAVORIN_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
+#define TAVORIN_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/file_services.h"
+
+namespace tavorin {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  explicit MemoryFileSystem(PathStyle style = {'/', false}) : style_(style) {}
+
+  // Test set-up and inspection.
+  void AddDirectory(const std::string& path) { directories_.insert(path); }
+  void SetFile(const std::string& path, std::string bytes);
+  // The file's bytes, or nullptr when it does not exist.
+  const std::string* FileBytes(const std::string& path) const;
+  void SetReadOnly(const std::string& path) { read_only_.insert(path); }
+  void SetCurrentDirectory(std::string path) { current_ = std::move(path); }
+  // The number of files open now.
+  int open_files() const { return open_files_; }
+
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
+  void Replace(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  std::optional<std::string> FindNameIgnoringCase(const std::string& directory,
+                                                  std::string_view name) override;
+  std::string CurrentDirectory() override { return current_; }
+  PathStyle path_style() const override { return style_; }
+
+ private:
+  class MemoryFile;
+
+  PathStyle style_;
+  std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::set<std::string> directories_;
+  std::set<std::string> read_only_;
+  std::string current_ = "/";
+  int open_files_ = 0;
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_

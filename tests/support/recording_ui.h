@@ -1,0 +1,48 @@
+// A UserInterface that records what a command showed and answers its questions as told.
+#ifndef TAVORIN_TESTS_SUPPORT_RECORDING_UI_H_
+#define TAVORIN_TESTS_SUPPORT_RECORDING_UI_H_
+
+#include <string>
+#include <vector>
+
+#include "app/user_interface.h"
+
+namespace tavorin {
+
+class RecordingUi : public UserInterface {
+ public:
+  // Every message in order, as "kind: text" with kind error, warning, question or file-error.
+  std::vector<std::string> messages;
+  // Every progress update's third line.
+  std::vector<std::string> progress_lines;
+  int progress_windows_opened = 0;
+  bool progress_open = false;
+  bool answer = true;
+
+  void ShowError(std::string_view text) override { Record("error", text); }
+  void ShowWarning(std::string_view text) override { Record("warning", text); }
+  bool AskYesNo(std::string_view text) override {
+    Record("question", text);
+    return answer;
+  }
+  void ShowFileError(const FileError& error) override { Record("file-error", error.message()); }
+  void ShowProgress(std::string_view line1, std::string_view, std::string_view line3,
+                    std::string_view, ProgressCount) override {
+    if (!progress_open) ++progress_windows_opened;
+    progress_open = true;
+    first_progress_line = std::string(line1);
+    progress_lines.emplace_back(line3);
+  }
+  void CloseProgress() override { progress_open = false; }
+
+  std::string first_progress_line;
+
+ private:
+  void Record(std::string_view kind, std::string_view text) {
+    messages.push_back(std::string(kind) + ": " + std::string(text));
+  }
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_TESTS_SUPPORT_RECORDING_UI_H_

@@ -1,0 +1,45 @@
+// A fresh directory under the system's temporary directory, removed with everything in it.
+#ifndef TAVORIN_TESTS_SUPPORT_TEMP_DIR_H_
+#define TAVORIN_TESTS_SUPPORT_TEMP_DIR_H_
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace tavorin {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tavorin-test-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The path of an entry, as the program spells it (GBK equals UTF-8 for ASCII names).
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_TESTS_SUPPORT_TEMP_DIR_H_

@@ -1,0 +1,70 @@
+#include "tagdb/database.h"
+
+#include <gtest/gtest.h>
+
+#include "support/memory_file_system.h"
+
+namespace tavorin {
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  DatabaseTest() { fs.AddDirectory("/p"); }
+
+  std::unique_ptr<File> Open(std::string bytes) {
+    fs.SetFile("/p/TAGNAME.DB", std::move(bytes));
+    return fs.Open("/p/TAGNAME.DB", OpenMode::kReadOnly);
+  }
+
+  MemoryFileSystem fs;
+};
+
+std::string Header(std::string signature, std::int32_t next_index) {
+  signature.resize(20, '\0');
+  for (int i = 0; i < 4; ++i) signature += static_cast<char>(next_index >> (8 * i));
+  return signature;
+}
+
+TEST_F(DatabaseTest, SignatureComparesTwelveBytes) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"Brelvantock V7.12", true},
+      {"Brelvantock V9.99", true},
+      {"Brelvantock ", true},
+      {"Brelvantock_V7.12", false},
+      {"brelvantock V7.12", false},
+      {"", false},
+      {"Brelvantock", false},
+      {"File Header", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HasValidSignature(*Open(c.bytes)), c.valid) << c.bytes;
+  }
+  for (std::size_t n = 0; n < 12; ++n) {
+    EXPECT_FALSE(HasValidSignature(*Open(std::string("Brelvantock V7.12").substr(0, n)))) << n;
+  }
+}
+
+TEST_F(DatabaseTest, NextIndexOfShortFileIsEmptyDatabase) {
+  EXPECT_EQ(ReadNextIndex(*Open(Header("Brelvantock V7.12", 31))), 31);
+  EXPECT_EQ(ReadNextIndex(*Open(Header("Brelvantock V7.12", -5))), -5);
+  EXPECT_EQ(ReadNextIndex(*Open("Brelvantock V7.12")), kFirstUserIndex);
+  EXPECT_EQ(ReadNextIndex(*Open(Header("Brelvantock V7.12", 31).substr(0, 23))), kFirstUserIndex);
+}
+
+TEST_F(DatabaseTest, ReadsUserRecordsAndReportsTheEnd) {
+  std::string bytes(kUserAreaOffset + 2 * TagRecord::kSize - 1, '\0');
+  bytes[kUserAreaOffset + 8] = 'A';
+  auto file = Open(bytes);
+  TagRecord record;
+  ASSERT_TRUE(ReadUserRecord(*file, kFirstUserIndex, record));
+  EXPECT_EQ(record.Text(field::kName), "A");
+  EXPECT_FALSE(ReadUserRecord(*file, kFirstUserIndex + 1, record));  // one byte short
+  EXPECT_FALSE(ReadUserRecord(*file, 0x7FFFFFFF, record));
+  EXPECT_EQ(UserRecordOffset(0x7FFFFFFF), 0x3100 + (0x7FFFFFFFull - 26) * 1024);
+}
+
+}  // namespace
+}  // namespace tavorin
