@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "app/file_services.h"
-#include "app/gbk.h"
 #include "win32/wide_text.h"
 
 namespace tavorin {
@@ -184,8 +183,8 @@ class Win32FileSystem final : public FileSystem {
         disposition = OPEN_EXISTING;
         break;
     }
-    // No sharing restriction towards other programs. A directory cannot be opened this way
-    // (access denied), just as MFC-era programs saw it.
+    // No sharing restriction towards other programs. A directory cannot be opened this way: it
+    // fails with access denied.
     const HANDLE handle =
         ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);

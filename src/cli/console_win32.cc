@@ -1,0 +1,85 @@
+// The Windows console: arguments come from the UTF-16 command line, and texts go to a console
+// through WriteConsoleW, so that Chinese shows whatever the console's code page; output that is
+// redirected to a file or a pipe is UTF-8.
+#include <shellapi.h>
+#include <windows.h>
+
+#include <iostream>
+
+#include "cli/console.h"
+#include "win32/wide_text.h"
+
+namespace tavorin::console {
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+void Write(DWORD which, std::string_view utf8) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || utf8.empty()) return;
+  if (IsConsole(handle)) {
+    const std::wstring wide = win32::Utf8ToWide(utf8);
+    std::size_t done = 0;
+    while (done < wide.size()) {
+      const DWORD chunk = static_cast<DWORD>(wide.size() - done < 8192 ? wide.size() - done : 8192);
+      DWORD n = 0;
+      if (!::WriteConsoleW(handle, wide.data() + done, chunk, &n, nullptr) || n == 0) return;
+      done += n;
+    }
+    return;
+  }
+  std::size_t done = 0;
+  while (done < utf8.size()) {
+    const DWORD chunk = static_cast<DWORD>(utf8.size() - done < 65536 ? utf8.size() - done : 65536);
+    DWORD n = 0;
+    if (!::WriteFile(handle, utf8.data() + done, chunk, &n, nullptr) || n == 0) return;
+    done += n;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Arguments(int, char**) {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (argv == nullptr) return args;
+  for (int i = 1; i < count; ++i) args.push_back(win32::WideToUtf8(argv[i]));
+  ::LocalFree(argv);
+  return args;
+}
+
+void WriteStdout(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }
+void WriteStderr(std::string_view utf8) { Write(STD_ERROR_HANDLE, utf8); }
+
+bool StdinIsTerminal() { return IsConsole(::GetStdHandle(STD_INPUT_HANDLE)); }
+bool StderrIsTerminal() { return IsConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
+
+std::optional<std::string> ReadLine() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (IsConsole(input)) {
+    std::wstring line;
+    wchar_t buffer[256];
+    for (;;) {
+      DWORD n = 0;
+      if (!::ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &n, nullptr) ||
+          n == 0) {
+        if (line.empty()) return std::nullopt;
+        break;
+      }
+      line.append(buffer, n);
+      if (line.back() == L'\n') break;
+    }
+    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
+    return win32::WideToUtf8(line);
+  }
+  std::string line;
+  if (!std::getline(std::cin, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace tavorin::console
