@@ -1,8 +1,9 @@
 // The Windows console: arguments come from the UTF-16 command line, and texts go to a console
 // through WriteConsoleW, so that Chinese shows whatever the console's code page; output that is
 // redirected to a file or a pipe is UTF-8.
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <iostream>
 
