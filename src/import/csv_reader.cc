@@ -1,0 +1,180 @@
+#include "import/csv_reader.h"
+
+#include <algorithm>
+
+#include "app/gbk.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+enum class State {
+  kFieldStart,  // nothing of the field read yet
+  kUnquoted,    // in a field that did not begin with a quote, or after a quoted field's close
+  kQuoted,      // inside the quotes of a quoted field
+  kQuoteSeen,   // a quote inside a quoted field: the close, or the first half of ""
+};
+
+}  // namespace
+
+std::string_view CsvRow::Field(int n) const {
+  if (n < 1 || n > field_count()) return {};
+  const std::size_t begin = n == 1 ? 0 : ends_[n - 2];
+  return std::string_view(text_).substr(begin, ends_[n - 1] - begin);
+}
+
+void CsvRow::Clear() {
+  text_.clear();
+  ends_.clear();
+  line_number_ = 0;
+  has_text_ = false;
+  too_long_ = false;
+  replaced_ = 0;
+}
+
+CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes) {
+  file_.Seek(0);
+  // A short read means the end of the file, but a few more tries cost nothing here.
+  while (end_ < kUtf8Mark.size() && !at_end_) {
+    const std::size_t n = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n == 0) at_end_ = true;
+    end_ += n;
+  }
+  if (std::string_view(buffer_.data(), end_).substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+    utf8_ = true;
+    pos_ = kUtf8Mark.size();
+  }
+}
+
+bool CsvReader::Fill() {
+  if (pos_ < end_) return true;
+  if (at_end_) return false;
+  pos_ = 0;
+  end_ = file_.Read(buffer_.data(), buffer_.size());
+  if (end_ == 0) at_end_ = true;
+  return end_ != 0;
+}
+
+void CsvReader::AddText(const char* bytes, std::size_t size) {
+  if (size == 0) return;
+  has_text_ = true;
+  AddFrame(size);
+  if (!too_long_) text_->append(bytes, size);
+}
+
+void CsvReader::AddFrame(std::size_t size) {
+  row_bytes_ += size;
+  if (!too_long_ && row_bytes_ > kMaxRowBytes) {
+    // Drop what was gathered; the rest of the row is only scanned for its end.
+    too_long_ = true;
+    text_->clear();
+    ends_->clear();
+  }
+}
+
+void CsvReader::EndField() {
+  if (!too_long_) ends_->push_back(text_->size());
+}
+
+bool CsvReader::Next(CsvRow& row) {
+  row.Clear();
+  if (!Fill()) return false;
+  row.line_number_ = line_;
+  row_bytes_ = 0;
+  too_long_ = false;
+  has_text_ = false;
+  text_ = utf8_ ? &raw_ : &row.text_;
+  ends_ = utf8_ ? &raw_ends_ : &row.ends_;
+  text_->clear();
+  ends_->clear();
+
+  State state = State::kFieldStart;
+  // A CR outside quotes: the first half of a line end if an LF follows, else an ordinary byte.
+  bool pending_cr = false;
+  for (;;) {
+    if (!Fill()) {
+      if (pending_cr) AddText("\r", 1);
+      EndField();
+      break;
+    }
+    const char c = buffer_[pos_];
+    const char* const from = buffer_.data() + pos_;
+    const char* const limit = buffer_.data() + end_;
+    if (pending_cr) {
+      pending_cr = false;
+      if (c == '\n') {
+        ++pos_;
+        ++line_;
+        EndField();
+        break;
+      }
+      AddText("\r", 1);
+      state = State::kUnquoted;
+    }
+    if (state == State::kFieldStart) {
+      if (c == '"') {
+        ++pos_;
+        AddFrame(1);
+        state = State::kQuoted;
+        continue;
+      }
+      state = State::kUnquoted;
+    }
+    if (state == State::kQuoteSeen) {
+      if (c == '"') {
+        ++pos_;
+        AddText("\"", 1);
+        state = State::kQuoted;
+        continue;
+      }
+      state = State::kUnquoted;
+    }
+    if (state == State::kQuoted) {
+      const char* const to = std::find(from, limit, '"');
+      line_ += std::count(from, to, '\n');
+      AddText(from, static_cast<std::size_t>(to - from));
+      pos_ += static_cast<std::size_t>(to - from);
+      if (pos_ < end_) {
+        ++pos_;
+        AddFrame(1);
+        state = State::kQuoteSeen;
+      }
+      continue;
+    }
+    // kUnquoted.
+    if (c == ',') {
+      ++pos_;
+      AddFrame(1);
+      EndField();
+      state = State::kFieldStart;
+    } else if (c == '\n') {
+      ++pos_;
+      ++line_;
+      EndField();
+      break;
+    } else if (c == '\r') {
+      ++pos_;
+      pending_cr = true;
+    } else {
+      const char* const to =
+          std::find_if(from, limit, [](char b) { return b == ',' || b == '\n' || b == '\r'; });
+      AddText(from, static_cast<std::size_t>(to - from));
+      pos_ += static_cast<std::size_t>(to - from);
+    }
+  }
+
+  row.has_text_ = has_text_;
+  row.too_long_ = too_long_;
+  if (utf8_ && !too_long_) {
+    std::size_t begin = 0;
+    for (const std::size_t end : raw_ends_) {
+      AppendUtf8AsGbk(std::string_view(raw_).substr(begin, end - begin), row.text_, row.replaced_);
+      row.ends_.push_back(row.text_.size());
+      begin = end;
+    }
+  }
+  return true;
+}
+
+}  // namespace tavorin

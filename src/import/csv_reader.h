@@ -1,0 +1,121 @@
+// The reader of TAGNAME.CSV: rows and their fields as spreadsheets write them.
+//
+// Fields (RFC 4180 as Excel and LibreOffice save it):
+// - Fields are separated by commas. A field that begins with a double quote is a quoted field:
+//   its text runs to the closing quote, "" inside it stands for one quote, and commas and line
+//   ends (CR, LF, CR LF) inside it are part of the text. Bytes between the closing quote and the
+//   next separator are appended as they are.
+// - A double quote inside a field that does not begin with one is an ordinary byte.
+// - Outside quotes a row ends at CR LF or at a lone LF; a lone CR is an ordinary byte. The end of
+//   the file ends the last row, also inside an unclosed quoted field. NUL is an ordinary byte.
+// - Line numbers count physical lines: every LF, also one inside a quoted field, begins a line.
+//
+// Limits: a row of more than kMaxRowBytes bytes in the file (its line end excluded) is reported as
+// too long and its fields are dropped; the reader skips it up to its real end, quotes respected,
+// and reads the next row normally. Memory stays bounded whatever the file holds: one read buffer
+// and the fields of one row.
+//
+// A file that begins with the UTF-8 byte-order mark is read as UTF-8: the mark is skipped and the
+// fields are converted to GBK. The separators, quotes and line ends are the same bytes in both
+// encodings and never the trail byte of a GBK character, so the rows are cut alike.
+#ifndef TAVORIN_IMPORT_CSV_READER_H_
+#define TAVORIN_IMPORT_CSV_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/file_services.h"
+
+namespace tavorin {
+
+// The longest row the reader takes, in bytes of the file, its line end excluded. Every row that
+// the export can write is far shorter (about 2.5 KB at most).
+inline constexpr std::size_t kMaxRowBytes = 16384;
+
+// One row of TAGNAME.CSV, its fields unquoted (GBK). Views stay valid until the next call of
+// CsvReader::Next with this row. A row can be reused for every call; once its buffers have grown
+// to the longest row, reading allocates nothing.
+class CsvRow {
+ public:
+  // Column n, counted from 1; the empty text for a column the row does not have (also n < 1).
+  std::string_view Field(int n) const;
+  // The number of fields: at least 1 for a row that was read, 0 for a too-long row.
+  int field_count() const { return static_cast<int>(ends_.size()); }
+  // True when every field is the empty text (a lone space is not empty; "" quoted is). Also
+  // answered for a too-long row, from the fields it had in the file.
+  bool IsBlank() const { return !has_text_; }
+  // The line of the file (counted from 1) on which the row begins.
+  std::int64_t line_number() const { return line_number_; }
+  // True when the row was longer than kMaxRowBytes: its fields are not kept (field_count() is 0).
+  bool too_long() const { return too_long_; }
+  // For a UTF-8 file: the number of characters of this row that GBK cannot hold, and of invalid
+  // UTF-8 sequences, each replaced by '?'. Always 0 for a GBK file and for a too-long row.
+  std::size_t replaced_characters() const { return replaced_; }
+
+ private:
+  friend class CsvReader;
+
+  void Clear();
+
+  std::string text_;               // the fields one after another
+  std::vector<std::size_t> ends_;  // the end of each field in text_
+  std::int64_t line_number_ = 0;
+  bool has_text_ = false;
+  bool too_long_ = false;
+  std::size_t replaced_ = 0;
+};
+
+// Reads TAGNAME.CSV sequentially from offset 0 to its end through one fixed buffer.
+class CsvReader {
+ public:
+  // The size of the read buffer: the file is read in pieces of this size.
+  static constexpr std::size_t kBufferBytes = 64 * 1024;
+
+  // Positions `file` at its start and reads its first piece to look for the byte-order mark.
+  // Throws FileError from the file. The file must outlive the reader; nothing else may move its
+  // position while the reader is in use.
+  explicit CsvReader(File& file);
+
+  // Reads the next row into `row`; false at the end of the file (an empty file has no row at
+  // all; a file whose last line ends with a line end has no extra empty row after it). Throws
+  // FileError from the file.
+  bool Next(CsvRow& row);
+
+  // True when the file began with the UTF-8 byte-order mark EF BB BF.
+  bool utf8() const { return utf8_; }
+
+ private:
+  // Makes at least one unread byte available; false at the end of the file.
+  bool Fill();
+  // Adds bytes of the row's content, and their text to the current field unless the row is
+  // already too long.
+  void AddText(const char* bytes, std::size_t size);
+  // Counts bytes of the row's content that are not text (quotes, separators).
+  void AddFrame(std::size_t size);
+  void EndField();
+
+  File& file_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  bool utf8_ = false;
+  std::int64_t line_ = 1;
+
+  // The row being read: its content bytes so far and where its fields go. In UTF-8 mode the
+  // fields are gathered in raw_ / raw_ends_ and converted at the end of the row.
+  std::size_t row_bytes_ = 0;
+  bool too_long_ = false;
+  bool has_text_ = false;
+  std::string* text_ = nullptr;
+  std::vector<std::size_t>* ends_ = nullptr;
+  std::string raw_;
+  std::vector<std::size_t> raw_ends_;
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_IMPORT_CSV_READER_H_
