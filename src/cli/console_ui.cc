@@ -10,11 +10,18 @@ ConsoleUi::ConsoleUi(bool assume_yes)
 
 void ConsoleUi::Message(std::string_view caption, std::string_view text) {
   if (progress_shown_) CloseProgress();
+  // A text of several lines becomes one "caption: line" for each.
   line_.clear();
-  AppendGbkAsUtf8(caption, line_);
-  line_ += ": ";
-  AppendGbkAsUtf8(text, line_);
-  line_ += '\n';
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    AppendGbkAsUtf8(caption, line_);
+    line_ += ": ";
+    AppendGbkAsUtf8(text.substr(begin, end - begin), line_);
+    line_ += '\n';
+    begin = end + 1;
+  }
   console::WriteStderr(line_);
 }
 
@@ -43,9 +50,8 @@ bool ConsoleUi::AskYesNo(std::string_view text) {
   return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes");
 }
 
-void ConsoleUi::ShowProgress(std::string_view line1, std::string_view line2,
-                             std::string_view line3, std::string_view line4,
-                             ProgressCount count) {
+void ConsoleUi::ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
+                             std::string_view line4, ProgressCount count) {
   if (!progress_to_terminal_) return;
   // A terminal shows a few tens of updates a second at most; the last one always shows.
   const auto now = std::chrono::steady_clock::now();

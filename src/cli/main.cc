@@ -11,6 +11,8 @@
 #include "app/project.h"
 #include "cli/console.h"
 #include "cli/console_ui.h"
+#include "export/export_command.h"
+#include "import/import_command.h"
 
 namespace tavorin {
 namespace {
@@ -18,6 +20,7 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitWarned = 3;
 
 constexpr std::string_view kUsage =
     "Usage: tavorin-cli COMMAND [OPTIONS] [DIR]\n"
@@ -25,14 +28,23 @@ constexpr std::string_view kUsage =
     "Converts the tag database of a project (TAGNAME.DB) to and from TAGNAME.CSV.\n"
     "\n"
     "Commands:\n"
-    "  set-dir DIR   check that DIR holds a tag database and save it as the project\n"
-    "                directory in TAVORIN.CFG of the current directory\n"
+    "  set-dir DIR       check that DIR holds a tag database and save it as the project\n"
+    "                    directory in TAVORIN.CFG of the current directory\n"
+    "  export [DIR]      write TAGNAME.CSV from TAGNAME.DB\n"
+    "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV\n"
+    "\n"
+    "Without DIR, export and import work in the project directory saved in TAVORIN.CFG of the\n"
+    "current directory.\n"
     "\n"
     "Options:\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
+    "  --encoding ENC    export: gbk (the default) or utf-8 (with a byte-order mark, for\n"
+    "                    Excel's \"CSV UTF-8\")\n"
+    "  --yes, -y         import: answer Yes to the question before the database is overwritten\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 an error was reported, 2 wrong usage.\n";
+    "Messages go to stderr as \"CAPTION: TEXT\". Exit status: 0 done, 1 an error was reported\n"
+    "(or the question was answered No), 2 wrong usage, 3 done with warnings.\n";
 
 int Usage(std::string_view problem) {
   console::WriteStderr("tavorin-cli: " + std::string(problem) + "\n");
@@ -45,7 +57,7 @@ int ExitStatus(Outcome outcome) {
     case Outcome::kDone:
       return kExitDone;
     case Outcome::kWarned:
-      return 3;
+      return kExitWarned;
     case Outcome::kFailed:
     case Outcome::kDeclined:
       return kExitError;
@@ -68,35 +80,91 @@ int SetDirCommand(FileSystem& fs, ConsoleUi& ui, const std::vector<std::string>&
   }));
 }
 
-int Main(const std::vector<std::string>& args) {
+// The project directory of export and import: DIR, or the one saved in TAVORIN.CFG.
+std::optional<std::string> ProjectDirectory(FileSystem& fs, ConsoleUi& ui,
+                                            const std::vector<std::string>& operands) {
+  if (!operands.empty()) {
+    std::optional<std::string> directory = Utf8ToGbk(operands[0]);
+    if (!directory) ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kNotGbk));
+    return directory;
+  }
+  std::optional<std::string> saved = ReadConfig(fs, fs.CurrentDirectory());
+  if (!saved || !ProjectDirectoryExists(fs, *saved)) {
+    ui.ShowError("请先选择应用程序目录!"_gbk);
+    return std::nullopt;
+  }
+  return saved;
+}
+
+struct Options {
   std::string command;
   std::vector<std::string> operands;
+  bool yes = false;
+  std::optional<CsvEncoding> encoding;
+};
+
+int Main(const std::vector<std::string>& args) {
+  Options options;
   bool operands_only = false;
-  for (const std::string& arg : args) {
-    if (!operands_only && arg == "--help") {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (operands_only || arg.size() < 2 || arg[0] != '-') {
+      if (options.command.empty()) {
+        options.command = arg;
+      } else {
+        options.operands.push_back(arg);
+      }
+    } else if (arg == "--") {
+      operands_only = true;
+    } else if (arg == "--help" || arg == "-h") {
       console::WriteStdout(kUsage);
       return kExitDone;
-    }
-    if (!operands_only && arg == "--version") {
+    } else if (arg == "--version") {
       console::WriteStdout("tavorin-cli (Tavorin V7.12)\n");
       return kExitDone;
-    }
-    if (!operands_only && arg == "--") {
-      operands_only = true;
-    } else if (!operands_only && arg.size() > 1 && arg[0] == '-') {
-      return Usage("unknown option " + arg);
-    } else if (command.empty()) {
-      command = arg;
+    } else if (arg == "--yes" || arg == "-y") {
+      options.yes = true;
+    } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
+      std::string value;
+      if (arg == "--encoding") {
+        if (++i == args.size()) return Usage("--encoding needs a value: gbk or utf-8");
+        value = args[i];
+      } else {
+        value = arg.substr(sizeof("--encoding=") - 1);
+      }
+      if (value == "gbk" || value == "GBK") {
+        options.encoding = CsvEncoding::kGbk;
+      } else if (value == "utf-8" || value == "UTF-8" || value == "utf8") {
+        options.encoding = CsvEncoding::kUtf8;
+      } else {
+        return Usage("unknown encoding " + value + " (gbk or utf-8)");
+      }
     } else {
-      operands.push_back(arg);
+      return Usage("unknown option " + arg);
     }
   }
-  if (command.empty()) return Usage("no command given");
+  if (options.command.empty()) return Usage("no command given");
+  const std::string& command = options.command;
+  if (options.yes && command != "import") return Usage("--yes belongs to import");
+  if (options.encoding && command != "export") return Usage("--encoding belongs to export");
 
   FileSystem& fs = PlatformFileSystem();
-  ConsoleUi ui;
-  if (command == "set-dir") return SetDirCommand(fs, ui, operands);
-  return Usage("unknown command " + command);
+  ConsoleUi ui(options.yes);
+  if (command == "set-dir") return SetDirCommand(fs, ui, options.operands);
+  if (command != "export" && command != "import") return Usage("unknown command " + command);
+  if (options.operands.size() > 1) return Usage(command + " takes at most one directory");
+
+  std::optional<std::string> directory;
+  const Outcome found = RunCommand(ui, [&] {
+    directory = ProjectDirectory(fs, ui, options.operands);
+    return directory ? Outcome::kDone : Outcome::kFailed;
+  });
+  if (found != Outcome::kDone) return ExitStatus(found);
+  Workspace workspace{fs, ui, {}, std::move(*directory)};
+  if (command == "export") {
+    return ExitStatus(ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk)}));
+  }
+  return ExitStatus(ImportCommand(workspace));
 }
 
 }  // namespace

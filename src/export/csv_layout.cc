@@ -1,0 +1,201 @@
+#include "export/csv_layout.h"
+
+#include "app/gbk.h"
+
+namespace tavorin {
+namespace {
+
+using C = Conversion;
+namespace f = field;
+namespace e = enumeration;
+
+constexpr Column Enum(std::string_view header, Field field, const Enumeration& values) {
+  return {header, C::kEnumeration, field, &values};
+}
+
+// The columns that several layouts share.
+namespace col {
+constexpr Column kName{"变量名称"_gbk, C::kText, f::kName};
+constexpr Column kType{"变量类型"_gbk, C::kTypeText, f::kType};
+constexpr Column kDescription{"变量描述"_gbk, C::kText, f::kDescription};
+constexpr Column kAlarmGroup{"报警组名"_gbk, C::kText, f::kAlarmGroup};
+constexpr Column kAccessMode = Enum("读写属性"_gbk, f::kAccessMode, e::kAccessMode);
+constexpr Column kInitialDiscrete{"初始值"_gbk, C::kOneZero, f::kInitialDiscrete};
+constexpr Column kInitialNumber{"初始值"_gbk, C::kInitialNumber, f::kInitialInteger};
+constexpr Column kInitialMessage{"初始值"_gbk, C::kText, f::kInitialMessage};
+constexpr Column kOnMessage{"变量值为真时信息"_gbk, C::kText, f::kOnMessage};
+constexpr Column kOffMessage{"变量值为假时信息"_gbk, C::kText, f::kOffMessage};
+constexpr Column kMinValue{"最小值"_gbk, C::kNumber, f::kMinValue};
+constexpr Column kMaxValue{"最大值"_gbk, C::kNumber, f::kMaxValue};
+constexpr Column kChangeDeadband{"数据变化灵敏度"_gbk, C::kNumber, f::kChangeDeadband};
+constexpr Column kDeviceName{"设备对象名"_gbk, C::kDeviceName, f::kDeviceName};
+constexpr Column kRegisterName{"寄存器名"_gbk, C::kRegisterName, f::kRegisterName};
+constexpr Column kDataType{"数据类型"_gbk, C::kDataType, f::kDataType};
+constexpr Column kScanPeriod{"采集频率"_gbk, C::kInteger, f::kScanPeriod};
+constexpr Column kLogMode = Enum("记录数据方式"_gbk, f::kLogMode, e::kLogMode);
+constexpr Column kLogDeadband{"记录数据灵敏度"_gbk, C::kNumber, f::kLogDeadband};
+constexpr Column kAlarmEnabled{"是否报警"_gbk, C::kYesIfOne, f::kAlarmEnabled};
+constexpr Column kAlarmPriority{"报警优先级"_gbk, C::kInteger, f::kAlarmPriority};
+constexpr Column kAlarmMode = Enum("警报方式"_gbk, f::kAlarmMode, e::kAlarmMode);
+constexpr Column kLowLowLimit{"低低报警限"_gbk, C::kNumber, f::kLowLowLimit};
+constexpr Column kLowLimit{"低报警限"_gbk, C::kNumber, f::kLowLimit};
+constexpr Column kHighLimit{"高报警限"_gbk, C::kNumber, f::kHighLimit};
+constexpr Column kHighHighLimit{"高高报警限"_gbk, C::kNumber, f::kHighHighLimit};
+constexpr Column kMinorDeviationLimit{"小偏差报警限"_gbk, C::kNumber, f::kMinorDeviationLimit};
+constexpr Column kMajorDeviationLimit{"大偏差报警限"_gbk, C::kNumber, f::kMajorDeviationLimit};
+constexpr Column kDeviationTarget{"目标值"_gbk, C::kNumber, f::kDeviationTarget};
+constexpr Column kRateLimit{"变化率报警限"_gbk, C::kFixed, f::kRateLimit};
+constexpr Column kRateUnit = Enum("变化率单位"_gbk, f::kRateUnit, e::kRateUnit);
+constexpr Column kWebPublish{"是否WEB发布"_gbk, C::kYesNo, f::kWebPublish};
+constexpr Column kSaveOnExit{"退出时是否保存"_gbk, C::kYesNo, f::kSaveOnExit};
+constexpr Column kNameAsItem{"变量名作为项目名"_gbk, C::kYesNo, f::kNameAsItem};
+constexpr Column kAlarmExtension1{"报警扩展域1"_gbk, C::kText, f::kAlarmExtension1};
+constexpr Column kAlarmExtension2{"报警扩展域2"_gbk, C::kText, f::kAlarmExtension2};
+}  // namespace col
+
+using namespace col;
+
+constexpr Column kMemoryDiscrete[] = {
+    kName,      kType,       kDescription, kAlarmGroup,      kInitialDiscrete,
+    kOnMessage, kOffMessage, kLogMode,     kAlarmEnabled,    kAlarmPriority,
+    kAlarmMode, kWebPublish, kSaveOnExit,  kAlarmExtension1, kAlarmExtension2,
+};
+
+constexpr Column kMemoryNumber[] = {
+    kName,
+    kType,
+    kDescription,
+    kAlarmGroup,
+    kInitialNumber,
+    kMinValue,
+    kMaxValue,
+    kChangeDeadband,
+    kLogMode,
+    kLogDeadband,
+    kAlarmEnabled,
+    kAlarmPriority,
+    kLowLowLimit,
+    kLowLimit,
+    kHighLimit,
+    kHighHighLimit,
+    kMinorDeviationLimit,
+    kMajorDeviationLimit,
+    kDeviationTarget,
+    kRateLimit,
+    kRateUnit,
+    kWebPublish,
+    kSaveOnExit,
+    kAlarmExtension1,
+    kAlarmExtension2,
+};
+
+constexpr Column kMemoryMessage[] = {
+    kName, kType, kDescription, kAlarmGroup, kInitialMessage, kWebPublish, kSaveOnExit,
+};
+
+constexpr Column kIoDiscrete[] = {
+    kName,
+    kType,
+    kDescription,
+    kAccessMode,
+    kAlarmGroup,
+    kInitialDiscrete,
+    kOnMessage,
+    kOffMessage,
+    kDeviceName,
+    kRegisterName,
+    kDataType,
+    kScanPeriod,
+    Enum("是否记录"_gbk, f::kLogMode, e::kLogMode),
+    kAlarmEnabled,
+    kAlarmPriority,
+    kAlarmMode,
+    kWebPublish,
+    kSaveOnExit,
+    kNameAsItem,
+    kAlarmExtension1,
+    kAlarmExtension2,
+};
+
+constexpr Column kIoNumber[] = {
+    kName,
+    kType,
+    kDescription,
+    kAccessMode,
+    kAlarmGroup,
+    kInitialNumber,
+    kMinValue,
+    kMaxValue,
+    {"最小IO值"_gbk, C::kNumber, f::kMinIoValue},
+    {"最大IO值"_gbk, C::kNumber, f::kMaxIoValue},
+    kChangeDeadband,
+    {"数据转换方式"_gbk, C::kConversionMode, f::kConversionMode},
+    kDeviceName,
+    kRegisterName,
+    kDataType,
+    kScanPeriod,
+    kLogMode,
+    kLogDeadband,
+    kAlarmEnabled,
+    kAlarmPriority,
+    kLowLowLimit,
+    kLowLimit,
+    kHighLimit,
+    kHighHighLimit,
+    kMinorDeviationLimit,
+    kMajorDeviationLimit,
+    kDeviationTarget,
+    kRateLimit,
+    kRateUnit,
+    kWebPublish,
+    kSaveOnExit,
+    kNameAsItem,
+    kAlarmExtension1,
+    kAlarmExtension2,
+};
+
+constexpr Column kIoMessage[] = {
+    kName,         kType,     kDescription, kAccessMode, kAlarmGroup, kInitialMessage, kDeviceName,
+    kRegisterName, kDataType, kScanPeriod,  kWebPublish, kSaveOnExit, kNameAsItem,
+};
+
+constexpr Column kAlarmWindow[] = {
+    kName,
+    kType,
+    kDescription,
+    kAlarmGroup,
+    {"起始优先级"_gbk, C::kInteger, f::kStartPriority},
+    {"终止优先级"_gbk, C::kInteger, f::kEndPriority},
+};
+
+constexpr Column kHistoryCurve[] = {
+    kName,
+    kType,
+    kDescription,
+    kAlarmGroup,
+    Enum("显示方式"_gbk, f::kDisplayMode, e::kDisplayMode),
+    {"最小百分比值"_gbk, C::kFixed, f::kMinPercent},
+    {"最大百分比值"_gbk, C::kFixed, f::kMaxPercent},
+    {"曲线1变量名称"_gbk, C::kText, f::CurveTag(1)},
+    {"曲线2变量名称"_gbk, C::kText, f::CurveTag(2)},
+    {"曲线3变量名称"_gbk, C::kText, f::CurveTag(3)},
+    {"曲线4变量名称"_gbk, C::kText, f::CurveTag(4)},
+    {"曲线5变量名称"_gbk, C::kText, f::CurveTag(5)},
+    {"曲线6变量名称"_gbk, C::kText, f::CurveTag(6)},
+    {"曲线7变量名称"_gbk, C::kText, f::CurveTag(7)},
+    {"曲线8变量名称"_gbk, C::kText, f::CurveTag(8)},
+};
+
+const Layout kLayouts[kUserTagTypes] = {
+    {kMemoryDiscrete, false, false, false}, {kMemoryNumber, false, true, false},
+    {kMemoryNumber, true, true, false},     {kMemoryMessage, false, false, false},
+    {kIoDiscrete, false, false, false},     {kIoNumber, false, true, false},
+    {kIoNumber, true, true, false},         {kIoMessage, false, false, false},
+    {kAlarmWindow, false, false, true},     {kHistoryCurve, false, false, true},
+};
+
+}  // namespace
+
+const Layout& LayoutOf(TagType type) { return kLayouts[static_cast<int>(type)]; }
+
+}  // namespace tavorin

@@ -1,0 +1,145 @@
+#include "export/csv_row.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "app/gbk.h"
+#include "export/csv_layout.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+template <typename T>
+void AppendChars(std::string& out, T value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// Appends prefix + text as one column, quoted when the text holds a comma, quote, CR or LF.
+void AppendField(std::string_view prefix, std::string_view text, std::string& out) {
+  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) out += '"';
+  out += prefix;
+  if (!quoted) {
+    out += text;
+    return;
+  }
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// Renders one column of the record.
+void AppendColumn(const Column& column, const Layout& layout, const TagRecord& record,
+                  std::string& out) {
+  const std::int32_t device_kind = record.Int(field::kDeviceKind);
+  switch (column.conversion) {
+    case Conversion::kTypeText:
+      out += TagTypeText(static_cast<TagType>(record.Int(field::kType)));
+      return;
+    case Conversion::kText:
+    case Conversion::kDeviceName:
+      AppendTextField(record.Text(column.field), out);
+      return;
+    case Conversion::kRegisterName:
+      AppendTextField(record.Text(device_kind == kLongRegisterDeviceKind ? field::kLongRegisterName
+                                                                         : field::kRegisterName),
+                      out);
+      return;
+    case Conversion::kInteger:
+      AppendInteger(record.Int(column.field), out);
+      return;
+    case Conversion::kNumber:
+      if (layout.real_numbers) {
+        AppendFixed(record.Real(column.field), out);
+      } else {
+        AppendWholeNumber(record.Real(column.field), out);
+      }
+      return;
+    case Conversion::kFixed:
+      AppendFixed(record.Real(column.field), out);
+      return;
+    case Conversion::kInitialNumber:
+      if (layout.real_numbers) {
+        AppendFixed(record.Real(field::kInitialReal), out);
+      } else {
+        AppendInteger(record.Int(field::kInitialInteger), out);
+      }
+      return;
+    case Conversion::kYesNo:
+      out += record.Int(column.field) != 0 ? "是"_gbk : "否"_gbk;
+      return;
+    case Conversion::kYesIfOne:
+      out += record.Int(column.field) == 1 ? "是"_gbk : "否"_gbk;
+      return;
+    case Conversion::kOneZero:
+      out += record.Int(column.field) == 1 ? '1' : '0';
+      return;
+    case Conversion::kEnumeration:
+      out += column.enumeration->TextOf(record.Int(column.field));
+      return;
+    case Conversion::kDataType:
+      out += enumeration::DataTypeFor(device_kind).TextOf(record.Int(column.field));
+      return;
+    case Conversion::kConversionMode: {
+      const std::int32_t mode = record.Int(column.field);
+      if (mode != kPiecewiseLinear) {
+        out += ConversionModeText(mode);
+        return;
+      }
+      // The prefix and the point list form one column, quoted as a whole when needed.
+      AppendField(PiecewisePrefix(), record.Text(field::kPiecewiseText), out);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void AppendInteger(std::int32_t value, std::string& out) { AppendChars(out, value); }
+
+void AppendWholeNumber(float value, std::string& out) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  const double widened = value;
+  if (!(std::fabs(widened) < kLimit)) {  // also NaN
+    out += '0';
+    return;
+  }
+  AppendChars(out, static_cast<std::int64_t>(widened));
+}
+
+void AppendFixed(float value, std::string& out) {
+  char buffer[64];  // the longest float32 in this form takes 46 characters with its sign
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                    std::chars_format::fixed, 4);
+  out.append(buffer, result.ptr);
+}
+
+void AppendTextField(std::string_view text, std::string& out) { AppendField({}, text, out); }
+
+void CsvHeaderRow(TagType type, std::string& line) {
+  line.clear();
+  for (const Column& column : LayoutOf(type).columns) {
+    line += column.header;
+    line += ',';
+  }
+  line += kLineEnd;
+}
+
+void CsvTagRow(const TagRecord& record, std::string& line) {
+  line.clear();
+  const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
+  for (const Column& column : layout.columns) {
+    AppendColumn(column, layout, record, line);
+    line += ',';
+  }
+  line += kLineEnd;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,28 @@
+// The export: every used user record of TAGNAME.DB becomes one row of TAGNAME.CSV, with a header
+// row before every run of rows of one tag type.
+#ifndef TAVORIN_EXPORT_EXPORT_COMMAND_H_
+#define TAVORIN_EXPORT_EXPORT_COMMAND_H_
+
+#include "app/command.h"
+#include "app/project.h"
+
+namespace tavorin {
+
+enum class CsvEncoding {
+  kGbk,   // the system's encoding
+  kUtf8,  // UTF-8 with a byte-order mark, as Excel's "CSV UTF-8" expects
+};
+
+struct ExportOptions {
+  CsvEncoding encoding = CsvEncoding::kGbk;
+};
+
+// Runs the export in the workspace's project directory. TAGNAME.DB and DEVICE.DRV are only read
+// and never created. The rows go to a temporary file that replaces TAGNAME.CSV only when it is
+// complete, so a failed export leaves the previous TAGNAME.CSV as it was. Messages, progress and
+// file errors go to the workspace's user interface; the result says how the command ended.
+Outcome ExportCommand(Workspace& workspace, const ExportOptions& options = {});
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_EXPORT_EXPORT_COMMAND_H_

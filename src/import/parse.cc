@@ -1,0 +1,86 @@
+#include "import/parse.h"
+
+#include <charconv>
+#include <limits>
+
+namespace tavorin {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips leading white space and one sign; true for a minus sign.
+bool SkipSpaceAndSign(std::string_view text, std::size_t& pos) {
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '-';
+  return false;
+}
+
+}  // namespace
+
+std::int32_t ParseIntegerPrefix(std::string_view text) {
+  std::size_t pos = 0;
+  const bool negative = SkipSpaceAndSign(text, pos);
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  std::int64_t magnitude = 0;
+  for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+    magnitude = magnitude * 10 + (text[pos] - '0');
+    if (magnitude > kMax + 1) magnitude = kMax + 1;  // saturates; the rest changes nothing
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  return static_cast<std::int32_t>(value > kMax ? kMax : value);
+}
+
+float ParseRealPrefix(std::string_view text) {
+  std::size_t pos = 0;
+  const bool negative = SkipSpaceAndSign(text, pos);
+  // The decimal number's extent: digits, point, digits, and an exponent only when it has digits.
+  const std::size_t start = pos;
+  std::size_t digits = 0;
+  std::int64_t scale = 0;  // decimal exponent of the first significant digit, roughly
+  bool significant = false;
+  bool after_point = false;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (IsDigit(c)) {
+      ++digits;
+      if (c != '0') significant = true;
+      if (significant && !after_point) ++scale;
+      if (!significant && after_point) --scale;
+    } else if (c == '.' && !after_point) {
+      after_point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return 0.0f;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    std::size_t e = pos + 1;
+    const bool negative_exponent = e < text.size() && text[e] == '-';
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    if (e < text.size() && IsDigit(text[e])) {
+      std::int64_t exponent = 0;
+      for (; e < text.size() && IsDigit(text[e]); ++e) {
+        if (exponent < 100000) exponent = exponent * 10 + (text[e] - '0');
+      }
+      scale += negative_exponent ? -exponent : exponent;
+      pos = e;
+    }
+  }
+  if (!significant) return negative ? -0.0f : 0.0f;
+
+  constexpr float kMax = std::numeric_limits<float>::max();
+  double value = 0;
+  const auto result = std::from_chars(text.data() + start, text.data() + pos, value);
+  float magnitude;
+  if (result.ec == std::errc::result_out_of_range) {
+    magnitude = scale > 0 ? kMax : 0.0f;
+  } else if (value > kMax) {
+    magnitude = kMax;
+  } else {
+    magnitude = static_cast<float>(value);
+  }
+  return negative ? -magnitude : magnitude;
+}
+
+}  // namespace tavorin
