@@ -20,19 +20,32 @@ struct SystemVariable {
 
 // Slot k (1 to 26) holds the variable kSystemVariableTable[k - 1] with the id k.
 constexpr SystemVariable kSystemVariableTable[kSystemVariables] = {
-    {kSystemIntegerType, "$访问级别"_gbk},  {kSystemDiscreteType, "$配置用户"_gbk},
-    {kSystemMessageType, "$用户名"_gbk},    {kSystemDiscreteType, "$用户登录"_gbk},
-    {kSystemDiscreteType, "$密码输入"_gbk}, {kSystemDiscreteType, "$改变密码"_gbk},
-    {kSystemIntegerType, "$日期"_gbk},      {kSystemMessageType, "$日期信息"_gbk},
-    {kSystemIntegerType, "$年"_gbk},        {kSystemIntegerType, "$月"_gbk},
-    {kSystemIntegerType, "$日"_gbk},        {kSystemIntegerType, "$时间"_gbk},
-    {kSystemMessageType, "$时间信息"_gbk},  {kSystemIntegerType, "$时"_gbk},
-    {kSystemIntegerType, "$分"_gbk},        {kSystemIntegerType, "$秒"_gbk},
-    {kSystemIntegerType, "$毫秒"_gbk},      {kSystemDiscreteType, "$历史记录"_gbk},
-    {kSystemDiscreteType, "$报警记录"_gbk}, {kSystemDiscreteType, "$新报警"_gbk},
-    {kSystemIntegerType, "$垂直坐标"_gbk},  {kSystemIntegerType, "$水平坐标"_gbk},
-    {kSystemIntegerType, "$双机热备"_gbk},  {kSystemDiscreteType, "$启动高速命令语言"_gbk},
-    {kSystemSpecialType, "$系统"_gbk},      {kSystemIntegerType, "$用户菜单"_gbk},
+    {kSystemIntegerType, "$访问级别"_gbk},           // 1
+    {kSystemDiscreteType, "$配置用户"_gbk},          // 2
+    {kSystemMessageType, "$用户名"_gbk},             // 3
+    {kSystemDiscreteType, "$用户登录"_gbk},          // 4
+    {kSystemDiscreteType, "$密码输入"_gbk},          // 5
+    {kSystemDiscreteType, "$改变密码"_gbk},          // 6
+    {kSystemIntegerType, "$日期"_gbk},               // 7
+    {kSystemMessageType, "$日期信息"_gbk},           // 8
+    {kSystemIntegerType, "$年"_gbk},                 // 9
+    {kSystemIntegerType, "$月"_gbk},                 // 10
+    {kSystemIntegerType, "$日"_gbk},                 // 11
+    {kSystemIntegerType, "$时间"_gbk},               // 12
+    {kSystemMessageType, "$时间信息"_gbk},           // 13
+    {kSystemIntegerType, "$时"_gbk},                 // 14
+    {kSystemIntegerType, "$分"_gbk},                 // 15
+    {kSystemIntegerType, "$秒"_gbk},                 // 16
+    {kSystemIntegerType, "$毫秒"_gbk},               // 17
+    {kSystemDiscreteType, "$历史记录"_gbk},          // 18
+    {kSystemDiscreteType, "$报警记录"_gbk},          // 19
+    {kSystemDiscreteType, "$新报警"_gbk},            // 20
+    {kSystemIntegerType, "$垂直坐标"_gbk},           // 21
+    {kSystemIntegerType, "$水平坐标"_gbk},           // 22
+    {kSystemIntegerType, "$双机热备"_gbk},           // 23
+    {kSystemDiscreteType, "$启动高速命令语言"_gbk},  // 24
+    {kSystemSpecialType, "$系统"_gbk},               // 25
+    {kSystemIntegerType, "$用户菜单"_gbk},           // 26
 };
 
 using SlotImage = std::array<std::uint8_t, kSlotSize>;
