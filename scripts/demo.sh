@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# The main job on the bundled example project: installs what is missing, builds, and runs
-# tavorin-cli on a copy of examples/ in build/example-project.
+# The main job on the bundled example project: installs what is missing, builds, then in a copy
+# of examples/ (build/example-project) imports its TAGNAME.CSV into a fresh TAGNAME.DB, exports the
+# database again and shows that the two CSV files are identical.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/build.sh native >/dev/null
-cli=build/bin/tavorin-cli
+cli=$PWD/build/bin/tavorin-cli
 project=build/example-project
 rm -rf "$project"
 mkdir -p "$project"
-# A tag database without user tags.
-printf 'Brelvantock V7.12\0\0\0\x1a\0\0\0' >"$project/TAGNAME.DB"
-(cd build && bin/tavorin-cli set-dir example-project)
-echo "Project directory saved in build/TAVORIN.CFG: $(cd build && tr -d '\0' <TAVORIN.CFG | cut -c18-)"
+cp examples/TAGNAME.CSV examples/DEVICE.DRV "$project/"
+
+echo "== tavorin-cli import $project"
+"$cli" import --yes "$project"
+echo "   TAGNAME.DB: $(stat -c %s "$project/TAGNAME.DB") bytes"
+echo "== tavorin-cli export $project"
+"$cli" export "$project"
+echo "== $project/TAGNAME.CSV (shown as UTF-8)"
+iconv -f GBK -t UTF-8 "$project/TAGNAME.CSV" | sed 's/\r$//' | head -n 12
+echo "   ..."
+if cmp -s examples/TAGNAME.CSV "$project/TAGNAME.CSV"; then
+  echo "== round trip: the exported TAGNAME.CSV is identical to examples/TAGNAME.CSV"
+else
+  echo "== round trip: the exported TAGNAME.CSV differs from examples/TAGNAME.CSV" >&2
+  exit 1
+fi
