@@ -1,0 +1,156 @@
+#include "win32/dialogs.h"
+
+#include <shlobj.h>
+
+#include "app/command.h"
+#include "app/paths.h"
+#include "app/project.h"
+#include "win32/resource.h"
+#include "win32/texts.h"
+#include "win32/wide_text.h"
+#include "win32/window_ui.h"
+#include "win32/window_util.h"
+
+namespace tavorin::win32 {
+namespace {
+
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      HwndSetText(dialog, texts::kAboutCaption);
+      DialogItemSetText(dialog, IDC_ABOUT_TEXT, texts::kAboutText);
+      DialogItemSetText(dialog, IDOK, texts::kOk);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
+        ::EndDialog(dialog, LOWORD(wparam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+struct ProjectDirState {
+  FileSystem& fs;
+  std::string_view startup_directory;
+  std::string_view directory;
+  std::optional<std::string> accepted;
+};
+
+// OK: the text must be GBK and fit a path; then the core's checks, and TAVORIN.CFG is saved.
+// A refusal leaves the dialog open with the edit's text selected.
+void OnProjectDirOk(HWND dialog, ProjectDirState& state) {
+  const HWND edit = ::GetDlgItem(dialog, IDC_DIRECTORY);
+  const std::optional<std::string> text = WideToGbk(HwndGetWideText(edit));
+  WindowUi ui(dialog, nullptr);
+  if (!text) {
+    ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kNotGbk));
+    SelectAndFocusEdit(edit);
+    return;
+  }
+  if (text->size() > kMaxPathBytes) {
+    MsgBox(dialog, texts::kTooManyCharacters, texts::kAppName, MB_ICONEXCLAMATION | MB_OK);
+    SelectAndFocusEdit(edit);
+    return;
+  }
+  std::optional<std::string> accepted;
+  RunCommand(ui, [&] {
+    CheckedDirectory checked = CheckProjectDirectory(state.fs, *text);
+    if (checked.check != DirectoryCheck::kAccepted) {
+      ui.ShowError(DirectoryCheckMessage(checked.check));
+      return Outcome::kFailed;
+    }
+    SaveConfig(state.fs, state.startup_directory, checked.directory);
+    accepted = std::move(checked.directory);
+    return Outcome::kDone;
+  });
+  if (!accepted) {
+    SelectAndFocusEdit(edit);
+    return;
+  }
+  state.accepted = std::move(accepted);
+  ::EndDialog(dialog, IDOK);
+}
+
+void OnProjectDirBrowse(HWND dialog) {
+  const std::optional<std::wstring> folder = BrowseForFolder(dialog, texts::kBrowseTitle);
+  if (!folder) return;
+  const HWND edit = ::GetDlgItem(dialog, IDC_DIRECTORY);
+  HwndSetWideText(edit, *folder);
+  SelectAndFocusEdit(edit);
+}
+
+INT_PTR CALLBACK ProjectDirProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* state = reinterpret_cast<ProjectDirState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      ::SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+      state = reinterpret_cast<ProjectDirState*>(lparam);
+      HwndSetText(dialog, texts::kDirectoryCaption);
+      DialogItemSetText(dialog, IDC_DIRECTORY_GROUP, texts::kDirectoryGroup);
+      DialogItemSetText(dialog, IDC_BROWSE, texts::kBrowse);
+      DialogItemSetText(dialog, IDOK, texts::kOk);
+      DialogItemSetText(dialog, IDCANCEL, texts::kCancel);
+      const HWND edit = ::GetDlgItem(dialog, IDC_DIRECTORY);
+      // Typing stops at 255 characters; OK counts the bytes of the GBK text.
+      ::SendMessageW(edit, EM_SETLIMITTEXT, kMaxPathBytes, 0);
+      HwndSetText(edit, state->directory);
+      return TRUE;  // the focus goes to the edit, the first control that takes it
+    }
+    case WM_COMMAND:
+      if (state == nullptr) return FALSE;
+      switch (LOWORD(wparam)) {
+        case IDOK:
+          OnProjectDirOk(dialog, *state);
+          return TRUE;
+        case IDCANCEL:
+          ::EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        case IDC_BROWSE:
+          if (HIWORD(wparam) == BN_CLICKED) OnProjectDirBrowse(dialog);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void RunAboutBox(HWND owner) {
+  ::DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_ABOUTBOX), owner, AboutProc, 0);
+}
+
+std::optional<std::string> RunProjectDirDialog(HWND owner, FileSystem& fs,
+                                               std::string_view startup_directory,
+                                               std::string_view directory) {
+  ProjectDirState state{fs, startup_directory, directory, std::nullopt};
+  const INT_PTR result = ::DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_PROJECT_DIR),
+                                           owner, ProjectDirProc, reinterpret_cast<LPARAM>(&state));
+  if (result != IDOK) return std::nullopt;
+  return std::move(state.accepted);
+}
+
+std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title) {
+  const std::wstring title = GbkToWide(gbk_title);
+  wchar_t display_name[MAX_PATH] = {};
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.pidlRoot = nullptr;  // the desktop
+  info.pszDisplayName = display_name;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+  PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info);
+  if (chosen == nullptr) return std::nullopt;
+  wchar_t path[MAX_PATH] = {};
+  const BOOL has_path = ::SHGetPathFromIDListW(chosen, path);
+  ::CoTaskMemFree(chosen);
+  if (!has_path) return std::nullopt;
+  return std::wstring(path);
+}
+
+}  // namespace tavorin::win32

@@ -1,0 +1,34 @@
+// The modal dialogs of Tavorin.exe, each one function over DialogBoxParamW: it takes its data,
+// runs the dialog and returns the result.
+#ifndef TAVORIN_WIN32_DIALOGS_H_
+#define TAVORIN_WIN32_DIALOGS_H_
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/file_services.h"
+
+namespace tavorin::win32 {
+
+// The About box (resource 100).
+void RunAboutBox(HWND owner);
+
+// The project-directory dialog (resource 214), its edit filled with `directory`. OK accepts only
+// an existing directory with a valid TAGNAME.DB, and saves it in TAVORIN.CFG of
+// `startup_directory` before the dialog closes; the accepted directory is returned, without its
+// trailing backslash. nullopt when the dialog was cancelled: nothing changed then.
+std::optional<std::string> RunProjectDirDialog(HWND owner, FileSystem& fs,
+                                               std::string_view startup_directory,
+                                               std::string_view directory);
+
+// The shell's folder picker: file-system folders only, the desktop as the root, `gbk_title` above
+// the tree. The chosen folder's path, or nullopt when the user cancelled or the folder has no
+// file-system path.
+std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title);
+
+}  // namespace tavorin::win32
+
+#endif  // TAVORIN_WIN32_DIALOGS_H_

@@ -1,0 +1,145 @@
+#include "win32/main_window.h"
+
+#include <exception>
+
+#include "app/command.h"
+#include "export/export_command.h"
+#include "import/import_command.h"
+#include "win32/dialogs.h"
+#include "win32/menu.h"
+#include "win32/resource.h"
+#include "win32/texts.h"
+#include "win32/wide_text.h"
+#include "win32/window_util.h"
+
+namespace tavorin::win32 {
+namespace {
+
+// Overlapped window with caption, system menu, sizing border, minimise and maximise boxes,
+// created maximised.
+constexpr DWORD kMainStyle = 0x01CF0000;
+static_assert(kMainStyle == (WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
+// Horizontal and vertical redraw, double clicks.
+constexpr UINT kClassStyle = 0x000B;
+static_assert(kClassStyle == (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS));
+
+bool RegisterMainClass(WNDPROC proc) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = kClassStyle;
+  window_class.lpfnWndProc = proc;
+  window_class.hInstance = ProgramInstance();
+  window_class.hIcon = ::LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+  window_class.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_SCROLLBAR + 1));
+  window_class.lpszClassName = texts::kWindowClass.data();
+  return ::RegisterClassExW(&window_class) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(FileSystem& fs)
+    : ui_(nullptr, &progress_),
+      workspace_{fs, ui_, fs.CurrentDirectory(), std::string()},
+      accelerators_(BuildAccelerators()) {
+  workspace_.project_directory = LoadConfig(fs, workspace_.startup_directory);
+}
+
+MainWindow::~MainWindow() {
+  progress_.Close();
+  if (hwnd_ != nullptr) {
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    ::DestroyWindow(hwnd_);
+  }
+}
+
+bool MainWindow::Create() {
+  if (!RegisterMainClass(&MainWindow::WindowProc)) return false;
+  UniqueMenu menu = BuildMenuBar(MainMenuRows());
+  const std::wstring title = GbkToWide(texts::kMainTitle);
+  hwnd_ = ::CreateWindowExW(0, texts::kWindowClass.data(), title.c_str(), kMainStyle, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu.get(),
+                            ProgramInstance(), this);
+  if (hwnd_ == nullptr) return false;
+  menu.release();  // the window owns its menu now
+  ui_.set_owner(hwnd_);
+  progress_.set_owner(hwnd_);
+  ::ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+  ::UpdateWindow(hwnd_);
+  return true;
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+  if (self->hwnd_ == nullptr) self->hwnd_ = hwnd;
+  return self->HandleMessage(message, wparam, lparam);
+}
+
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wparam));
+      return 0;
+    case WM_ERASEBKGND: {
+      // The client area stays empty in the window colour.
+      RECT client;
+      ::GetClientRect(hwnd_, &client);
+      ::FillRect(reinterpret_cast<HDC>(wparam), &client, ::GetSysColorBrush(COLOR_WINDOW));
+      return 1;
+    }
+    case WM_CLOSE:
+      progress_.Close();
+      ::DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+      hwnd_ = nullptr;
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd_, message, wparam, lparam);
+  }
+}
+
+void MainWindow::OnCommand(UINT id) {
+  // No exception may cross the window system's frames: one that is not a file error (the
+  // commands report those themselves) ends the command like a generic file error.
+  try {
+    switch (id) {
+      case ID_SET_DIRECTORY:
+        SetDirectoryCommand();
+        break;
+      case ID_EXPORT:
+        RunCommand(ui_, [&] { return ExportCommand(workspace_); });
+        break;
+      case ID_IMPORT:
+        RunCommand(ui_, [&] { return ImportCommand(workspace_); });
+        break;
+      case ID_APP_ABOUT:
+        RunAboutBox(hwnd_);
+        break;
+      case ID_APP_EXIT:
+        ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        break;
+      default:
+        // The blank entry and the accelerators of the empty document reach nothing.
+        break;
+    }
+  } catch (const std::exception&) {
+    ui_.CloseProgress();
+    ui_.ShowFileError(FileError(FileCause::kGeneric, workspace_.project_directory));
+  }
+}
+
+void MainWindow::SetDirectoryCommand() {
+  std::optional<std::string> accepted = RunProjectDirDialog(
+      hwnd_, workspace_.fs, workspace_.startup_directory, workspace_.project_directory);
+  if (accepted) workspace_.project_directory = std::move(*accepted);
+}
+
+}  // namespace tavorin::win32

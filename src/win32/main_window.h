@@ -1,0 +1,50 @@
+// The main window of Tavorin.exe: it owns the state of the conversions (the workspace with its
+// project directory, and the progress window) and dispatches the menu commands to them. Every
+// command runs to its end inside its handler; the conversions pump no messages while they run.
+#ifndef TAVORIN_WIN32_MAIN_WINDOW_H_
+#define TAVORIN_WIN32_MAIN_WINDOW_H_
+
+#include <windows.h>
+
+#include "app/file_services.h"
+#include "app/project.h"
+#include "win32/progress_window.h"
+#include "win32/window_ui.h"
+#include "win32/window_util.h"
+
+namespace tavorin::win32 {
+
+class MainWindow {
+ public:
+  // Takes the current directory as the start-up directory and reads (or first writes) its
+  // TAVORIN.CFG. Throws FileError when that fails; no window exists then.
+  explicit MainWindow(FileSystem& fs);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Registers the window class (once per process) and creates the window, maximised, with its
+  // title and menu. False when the window system refuses either.
+  bool Create();
+
+  HWND hwnd() const { return hwnd_; }
+  HACCEL accelerators() const { return accelerators_.get(); }
+  // The progress window while one is open, for IsDialogMessage.
+  HWND progress_hwnd() const { return progress_.hwnd(); }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnCommand(UINT id);
+  void SetDirectoryCommand();
+
+  HWND hwnd_ = nullptr;
+  ProgressWindow progress_;
+  WindowUi ui_;
+  Workspace workspace_;
+  UniqueAccel accelerators_;
+};
+
+}  // namespace tavorin::win32
+
+#endif  // TAVORIN_WIN32_MAIN_WINDOW_H_

@@ -1,0 +1,44 @@
+// The texts of Tavorin.exe's own windows, as GBK bytes. The messages of the commands belong to
+// the commands; these are the frame's.
+#ifndef TAVORIN_WIN32_TEXTS_H_
+#define TAVORIN_WIN32_TEXTS_H_
+
+#include <string_view>
+
+#include "app/gbk.h"
+
+namespace tavorin::win32::texts {
+
+// The application's name: the caption of its own message boxes.
+inline constexpr std::string_view kAppName = "Tavorin";
+inline constexpr std::string_view kMainTitle = "Brelvantock实用程序：变量数据库转换"_gbk;
+inline constexpr std::wstring_view kWindowClass = L"Brelvantock Tavorin Class";
+
+inline constexpr std::string_view kErrorCaption = "错误信息"_gbk;
+inline constexpr std::string_view kWarningCaption = "警告"_gbk;
+inline constexpr std::string_view kNoDocument = "建立空文档失败。"_gbk;
+
+inline constexpr std::string_view kAboutCaption = "关于 Tavorin"_gbk;
+inline constexpr std::string_view kAboutText = "实用程序 Tavorin V7.12"_gbk;
+inline constexpr std::string_view kOk = "确定"_gbk;
+inline constexpr std::string_view kCancel = "取消"_gbk;
+
+inline constexpr std::string_view kDirectoryCaption = "设置应用程序目录"_gbk;
+inline constexpr std::string_view kDirectoryGroup = "应用程序目录"_gbk;
+inline constexpr std::string_view kBrowse = "浏览"_gbk;
+inline constexpr std::string_view kBrowseTitle = "选择应用程序目录"_gbk;
+// The refusal of a directory text longer than the 255 bytes of a path.
+inline constexpr std::string_view kTooManyCharacters = "请填入不多于255个的字符。"_gbk;
+
+// The menu bar.
+inline constexpr std::string_view kMenuSetDirectory = "设置应用程序目录[&S]"_gbk;
+inline constexpr std::string_view kMenuOptions = "选项[&O]"_gbk;
+inline constexpr std::string_view kMenuExport = "变量数据库(.DB) --> EXCEL(.CSV)"_gbk;
+inline constexpr std::string_view kMenuImport = "EXCEL(.CSV) --> 变量数据库(.DB)"_gbk;
+inline constexpr std::string_view kMenuAbout = "关于[A]"_gbk;
+inline constexpr std::string_view kMenuAboutTavorin = "关于 Tavorin ..."_gbk;
+inline constexpr std::string_view kMenuExit = "退出(&X)"_gbk;
+
+}  // namespace tavorin::win32::texts
+
+#endif  // TAVORIN_WIN32_TEXTS_H_

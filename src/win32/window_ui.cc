@@ -1,0 +1,33 @@
+#include "win32/window_ui.h"
+
+#include "win32/texts.h"
+#include "win32/window_util.h"
+
+namespace tavorin::win32 {
+
+void WindowUi::ShowError(std::string_view text) {
+  MsgBox(owner_, text, texts::kErrorCaption, MB_ICONEXCLAMATION | MB_OK);
+}
+
+void WindowUi::ShowWarning(std::string_view text) {
+  MsgBox(owner_, text, texts::kWarningCaption, MB_ICONEXCLAMATION | MB_OK);
+}
+
+bool WindowUi::AskYesNo(std::string_view text) {
+  return MsgBox(owner_, text, texts::kWarningCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+}
+
+void WindowUi::ShowFileError(const FileError& error) {
+  MsgBox(owner_, error.message(), texts::kAppName, MB_ICONSTOP | MB_OK);
+}
+
+void WindowUi::ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
+                            std::string_view line4, ProgressCount) {
+  if (progress_ != nullptr) progress_->Show({line1, line2, line3, line4});
+}
+
+void WindowUi::CloseProgress() {
+  if (progress_ != nullptr) progress_->Close();
+}
+
+}  // namespace tavorin::win32

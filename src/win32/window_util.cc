@@ -1,0 +1,40 @@
+#include "win32/window_util.h"
+
+#include <limits>
+
+#include "win32/wide_text.h"
+
+namespace tavorin::win32 {
+
+HINSTANCE ProgramInstance() { return ::GetModuleHandleW(nullptr); }
+
+void HwndSetText(HWND hwnd, std::string_view gbk) {
+  ::SetWindowTextW(hwnd, GbkToWide(gbk).c_str());
+}
+
+void DialogItemSetText(HWND dialog, int id, std::string_view gbk) {
+  ::SetDlgItemTextW(dialog, id, GbkToWide(gbk).c_str());
+}
+
+std::wstring HwndGetWideText(HWND hwnd) {
+  const int length = ::GetWindowTextLengthW(hwnd);
+  if (length <= 0 || length == std::numeric_limits<int>::max()) return std::wstring();
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = ::GetWindowTextW(hwnd, text.data(), length + 1);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}
+
+void HwndSetWideText(HWND hwnd, const std::wstring& text) { ::SetWindowTextW(hwnd, text.c_str()); }
+
+int MsgBox(HWND owner, std::string_view gbk_text, std::string_view gbk_caption, UINT type) {
+  return ::MessageBoxW(owner, GbkToWide(gbk_text).c_str(), GbkToWide(gbk_caption).c_str(), type);
+}
+
+void SelectAndFocusEdit(HWND edit) {
+  ::SendMessageW(edit, EM_SETSEL, 0, -1);
+  ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+  ::SetFocus(edit);
+}
+
+}  // namespace tavorin::win32

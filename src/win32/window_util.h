@@ -1,0 +1,64 @@
+// Thin free functions over the W functions of user32, taking the program's GBK texts, and RAII
+// owners of the window system's handles.
+#ifndef TAVORIN_WIN32_WINDOW_UTIL_H_
+#define TAVORIN_WIN32_WINDOW_UTIL_H_
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace tavorin::win32 {
+
+HINSTANCE ProgramInstance();
+
+void HwndSetText(HWND hwnd, std::string_view gbk);
+void DialogItemSetText(HWND dialog, int id, std::string_view gbk);
+// The window's text as the W functions give it.
+std::wstring HwndGetWideText(HWND hwnd);
+void HwndSetWideText(HWND hwnd, const std::wstring& text);
+
+// A modal message box owned by `owner` (which it disables while it is open); the button pressed.
+int MsgBox(HWND owner, std::string_view gbk_text, std::string_view gbk_caption, UINT type);
+
+// Selects the whole text of an edit control, scrolls the caret into view and focuses it.
+void SelectAndFocusEdit(HWND edit);
+
+// Owns a handle and releases it with `Release`; moves, never copies.
+template <typename Handle, auto Release>
+class Unique {
+ public:
+  Unique() = default;
+  explicit Unique(Handle handle) : handle_(handle) {}
+  ~Unique() { reset(); }
+  Unique(Unique&& other) noexcept : handle_(other.release()) {}
+  Unique& operator=(Unique&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  Unique(const Unique&) = delete;
+  Unique& operator=(const Unique&) = delete;
+
+  Handle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  Handle release() {
+    Handle handle = handle_;
+    handle_ = nullptr;
+    return handle;
+  }
+  void reset(Handle handle = nullptr) {
+    if (handle_ != nullptr) Release(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  Handle handle_ = nullptr;
+};
+
+using UniqueMenu = Unique<HMENU, &::DestroyMenu>;
+using UniqueAccel = Unique<HACCEL, &::DestroyAcceleratorTable>;
+using UniqueWindow = Unique<HWND, &::DestroyWindow>;
+
+}  // namespace tavorin::win32
+
+#endif  // TAVORIN_WIN32_WINDOW_UTIL_H_
