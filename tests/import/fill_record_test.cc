@@ -1,0 +1,231 @@
+#include "import/fill_record.h"
+
+#include <gtest/gtest.h>
+
+#include "app/gbk.h"
+#include "support/csv_fixture.h"
+#include "tagdb/coding.h"
+#include "tagdb/database.h"
+
+namespace tavorin {
+namespace {
+
+using namespace field;
+
+DeviceTable Devices() {
+  DeviceTable devices;
+  const std::pair<std::int32_t, std::string_view> records[] = {
+      {7, "PLC1"}, {3, "Meter"}, {5, "PLC1"}, {7, ""}};
+  for (const auto& [kind, name] : records) {
+    std::array<std::uint8_t, kDeviceRecordSize> record{};
+    EncodeInt32(record.data(), kind);
+    std::copy(name.begin(), name.end(), record.begin() + kDeviceNameOffset);
+    devices.Add(record);
+  }
+  return devices;
+}
+
+// Resets a record, gives it the row's type and fills it from the row.
+TagRecord Fill(std::string_view line, const DeviceTable& devices = DeviceTable()) {
+  const CsvRow row = ParseRow(std::string(line));
+  const std::optional<TagType> type = TagTypeFromText(row.Field(2));
+  EXPECT_TRUE(type) << line;
+  TagRecord r;
+  ResetTagRecord(r);
+  r.SetInt(kType, static_cast<std::int32_t>(type.value_or(TagType::kMemoryDiscrete)));
+  FillRecord(*type, row, devices, r);
+  return r;
+}
+
+TEST(FillRecordTest, MemoryDiscrete) {
+  const TagRecord r =
+      Fill("泵,内存离散,描述,组,1,开,关,按灵敏度记录,是,7,关报警,否,是,扩1,扩2,"_gbk);
+  EXPECT_EQ(r.Text(kName), "泵"_gbk);
+  EXPECT_EQ(r.Text(kDescription), "描述"_gbk);
+  EXPECT_EQ(r.Text(kAlarmGroup), "组"_gbk);
+  EXPECT_EQ(r.Int(kInitialDiscrete), 1);
+  EXPECT_EQ(r.Text(kOnMessage), "开"_gbk);
+  EXPECT_EQ(r.Text(kOffMessage), "关"_gbk);
+  EXPECT_EQ(r.Int(kLogMode), 1);
+  EXPECT_EQ(r.Int(kAlarmEnabled), 1);
+  EXPECT_EQ(r.Int(kAlarmPriority), 7);
+  EXPECT_EQ(r.Int(kAlarmMode), 1);
+  EXPECT_EQ(r.Int(kWebPublish), 0);
+  EXPECT_EQ(r.Int(kSaveOnExit), 1);
+  EXPECT_EQ(r.Text(kAlarmExtension1), "扩1"_gbk);
+  EXPECT_EQ(r.Text(kAlarmExtension2), "扩2"_gbk);
+}
+
+TEST(FillRecordTest, ColumnFallbacks) {
+  struct Case {
+    std::string_view column5;  // 初始值 of a memory discrete row
+    std::int32_t initial;
+  } initial[] = {{"1", 1},      {"0", 0}, {"1.0", 0},  {" 1", 0},
+                 {"是"_gbk, 0}, {"", 0},  {"\"1\"", 1}};  // a quoted field is unquoted first
+  for (const Case& c : initial) {
+    const TagRecord r =
+        Fill("a,"_gbk.data() + std::string("内存离散,,,"_gbk) + std::string(c.column5) + ",");
+    EXPECT_EQ(r.Int(kInitialDiscrete), c.initial) << c.column5;
+  }
+
+  struct Enum {
+    std::string_view text;  // 记录数据方式 (column 8) and 警报方式 (column 11)
+    std::int32_t code;
+  } enums[] = {
+      {"不记录"_gbk, 0}, {"按灵敏度记录"_gbk, 1}, {"定时记录"_gbk, 2}, {"", 2}, {" 不记录"_gbk, 2}};
+  for (const Enum& c : enums) {
+    std::string line = std::string("a,内存离散,,,,,,"_gbk) + std::string(c.text) + ",";
+    EXPECT_EQ(Fill(line).Int(kLogMode), c.code) << GbkToUtf8(c.text);
+  }
+}
+
+TEST(FillRecordTest, MemoryNumberWithOnlyTwoColumnsKeepsNoDefault) {
+  const TagRecord r = Fill("x,内存整数"_gbk);
+  EXPECT_EQ(r.Real(kMaxValue), 0.0f);
+  EXPECT_EQ(r.Real(kLogDeadband), 0.0f);
+  EXPECT_EQ(r.Real(kChangeDeadband), 0.0f);
+  EXPECT_EQ(r.Int(kRateUnit), 2);
+  EXPECT_EQ(r.Int(kLogMode), 2);
+  EXPECT_EQ(r.Int(kWebPublish), 0);
+  EXPECT_EQ(r.Int(kHighEnabled), 0);
+}
+
+TEST(FillRecordTest, MemoryRealInitialValueAndLimitFlags) {
+  // 25 columns; limits: 低低 -1, 低 0, 高 80, 高高 -0, 小偏差 1e-50, 大偏差 0.0000, 目标值 3,
+  // 变化率报警限 5.
+  const TagRecord r = Fill(
+      "t,内存实数,,,12.7,-2,99.99,0.5,定时记录,2,是,3,-1,0,80,-0,1e-50,0.0000,3,5,时,是,否,,,"_gbk);
+  EXPECT_EQ(r.Int(kInitialInteger), 12);
+  EXPECT_EQ(r.Real(kInitialReal), 12.7f);
+  EXPECT_EQ(r.Real(kMinValue), -2.0f);
+  EXPECT_EQ(r.Real(kMaxValue), 99.99f);
+  EXPECT_EQ(r.Real(kRateLimit), 5.0f);
+  EXPECT_EQ(r.Int(kRateUnit), 0);
+  EXPECT_EQ(r.Int(kLowLowEnabled), 1);  // negative limits count
+  EXPECT_EQ(r.Int(kLowEnabled), 0);
+  EXPECT_EQ(r.Int(kHighEnabled), 1);
+  EXPECT_EQ(r.Int(kHighHighEnabled), 0);
+  EXPECT_EQ(r.Int(kMinorDeviationEnabled), 0);  // 1e-50 is 0.0 in float32
+  EXPECT_EQ(r.Int(kMajorDeviationEnabled), 0);
+  EXPECT_EQ(r.Int(kDeviationTargetEnabled), 1);
+  EXPECT_EQ(r.Int(kWebPublish), 1);
+
+  const TagRecord m = Fill("t,内存整数,,,-3.9,"_gbk);
+  EXPECT_EQ(m.Int(kInitialInteger), -3);
+  EXPECT_EQ(m.Real(kInitialReal), -3.9f);
+}
+
+TEST(FillRecordTest, DeviceLookUpChoosesRegisterFieldAndDataTypeSet) {
+  const DeviceTable devices = Devices();
+  struct Case {
+    std::string_view device;
+    std::string_view data_type;
+    std::int32_t kind;
+    bool long_register;
+    std::int32_t code;
+  } cases[] = {
+      {"PLC1", "BYTE", 7, true, 1},  // the first of two devices of that name wins
+      {"PLC1", "BIT", 7, true, 0},           {"PLC1", "STRING", 7, true, 9},
+      {"Meter", "BYTE", 3, false, 2},        {"Meter", "STRING", 3, false, 256},
+      {"Meter", "BOOLEAN", 3, false, 256},   {"Meter", "float", 3, false, 256},
+      {"plc1", "BYTE", -1, false, 2},        {"PLC1 ", "INT", -1, false, 4},
+      {"Missing", "LONGBCD", -1, false, 64}, {"", "BOOLEAN", 7, true, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::string("io,I/O离散,,,,,,,"_gbk) + std::string(c.device) + ",R1," +
+                             std::string(c.data_type) + ",";
+    const TagRecord r = Fill(line, devices);
+    EXPECT_EQ(r.Int(kDeviceKind), c.kind) << c.device;
+    EXPECT_EQ(r.Text(kDeviceName), c.device);
+    EXPECT_EQ(r.Text(c.long_register ? kLongRegisterName : kRegisterName), "R1") << c.device;
+    EXPECT_EQ(r.Text(c.long_register ? kRegisterName : kLongRegisterName), "") << c.device;
+    EXPECT_EQ(r.Int(kDataType), c.code) << c.device << " " << c.data_type;
+  }
+}
+
+TEST(FillRecordTest, IoRowsWithOnlyTwoColumns) {
+  for (const std::string_view type : {"I/O离散"_gbk, "I/O整数"_gbk, "I/O信息"_gbk}) {
+    const TagRecord r = Fill(std::string("n,") + std::string(type));
+    EXPECT_EQ(r.Int(kAccessMode), 2);
+    EXPECT_EQ(r.Int(kScanPeriod), 0);
+    EXPECT_EQ(r.Int(kWebPublish), 0);
+    EXPECT_EQ(r.Int(kNameAsItem), 0);
+    EXPECT_EQ(r.Int(kDataType), 256);
+    EXPECT_EQ(r.Int(kDeviceKind), -1);
+  }
+  // An empty device name finds the device whose name is empty: kind 7, data type 0.
+  EXPECT_EQ(Fill("n,I/O信息"_gbk, Devices()).Int(kDataType), 0);
+  const TagRecord r = Fill("n,I/O实数"_gbk);
+  EXPECT_EQ(r.Int(kConversionMode), 0);
+  EXPECT_EQ(r.Int(kRateUnit), 2);
+  EXPECT_EQ(r.Int(kLogMode), 2);
+  EXPECT_EQ(r.Real(kMaxIoValue), 0.0f);
+}
+
+TEST(FillRecordTest, ConversionModeAndPointList) {
+  struct Case {
+    std::string_view text;
+    std::int32_t mode;
+    std::string_view points;
+  } cases[] = {
+      {"线性转换"_gbk, 0, ""},
+      {"开方转换"_gbk, 1, ""},
+      {"直接累计"_gbk, 2, ""},
+      {"差值累计"_gbk, 3, ""},
+      {"分段线性:"_gbk, 4, ""},
+      {"分段线性:0:0;10:100"_gbk, 4, "0:0;10:100"},
+      {"\"分段线性:0,0;10,100\""_gbk, 4, "0,0;10,100"},
+      {"分段线性"_gbk, 0, ""},
+      {"分段线性："_gbk, 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::string("n,I/O整数,,,,,,,,,,"_gbk) + std::string(c.text) + ",,R,";
+    const TagRecord r = Fill(line);
+    EXPECT_EQ(r.Int(kConversionMode), c.mode) << GbkToUtf8(c.text);
+    EXPECT_EQ(r.Text(kPiecewiseText), c.points) << GbkToUtf8(c.text);
+    EXPECT_EQ(r.Text(kRegisterName), "R");
+  }
+}
+
+TEST(FillRecordTest, IoMessageAlarmWindowAndHistoryCurve) {
+  const TagRecord m = Fill("m,I/O信息,d,只读,g,007,PLC1,DB1,STRING,250,是,是,是,"_gbk, Devices());
+  EXPECT_EQ(m.Int(kAccessMode), 1);
+  EXPECT_EQ(m.Text(kInitialMessage), "007");
+  EXPECT_EQ(m.Text(kLongRegisterName), "DB1");
+  EXPECT_EQ(m.Int(kDataType), 9);
+  EXPECT_EQ(m.Int(kScanPeriod), 250);
+  EXPECT_EQ(m.Int(kNameAsItem), 1);
+
+  const TagRecord a = Fill("w,报警窗口,,,1,"_gbk);
+  EXPECT_EQ(a.Int(kStartPriority), 1);
+  EXPECT_EQ(a.Int(kEndPriority), 0);  // empty, not the default 999
+  EXPECT_EQ(a.Int(kWebPublish), 0);
+  EXPECT_EQ(a.Int(kSaveOnExit), 0);
+
+  const TagRecord h = Fill("h,历史曲线,,,最大值/最小值,,,c1,c2,c3"_gbk);
+  EXPECT_EQ(h.Int(kDisplayMode), 0);
+  EXPECT_EQ(h.Real(kMinPercent), 0.0f);
+  EXPECT_EQ(h.Text(CurveTag(3)), "c3");
+  EXPECT_EQ(h.Text(CurveTag(4)), "");
+  EXPECT_EQ(h.Int(kWebPublish), 0);
+  EXPECT_EQ(Fill("h,历史曲线,,,平均值"_gbk).Int(kDisplayMode), 1);
+  EXPECT_EQ(Fill("h,历史曲线"_gbk).Int(kDisplayMode), 1);
+}
+
+TEST(FillRecordTest, LongTextsAreCutAtACharacterAndReported) {
+  const std::string name = std::string(34, 'a') + std::string("温"_gbk);  // 36 bytes
+  const CsvRow row = ParseRow(name + ",报警窗口,"_gbk.data() + std::string(70, 'd') + ",g,");
+  TagRecord r;
+  ResetTagRecord(r);
+  r.SetInt(kType, 8);
+  const FillResult result = FillRecord(TagType::kAlarmWindow, row, DeviceTable(), r);
+  EXPECT_EQ(r.Text(kName), std::string(34, 'a'));
+  EXPECT_EQ(r.Text(kDescription), std::string(63, 'd'));
+  EXPECT_EQ(r.Text(kAlarmGroup), "g");
+  EXPECT_EQ(result.cut_texts, 2);
+  EXPECT_EQ(result.first_cut_header, "变量名称"_gbk);
+}
+
+}  // namespace
+}  // namespace tavorin

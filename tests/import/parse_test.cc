@@ -1,0 +1,53 @@
+#include "import/parse.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavorin {
+namespace {
+
+TEST(ParseTest, IntegerPrefix) {
+  const std::pair<std::string_view, std::int32_t> cases[] = {
+      {"42", 42},
+      {"  42", 42},
+      {"\t-7", -7},
+      {"+5", 5},
+      {"42kg", 42},
+      {"12.7", 12},
+      {"-3.9", -3},
+      {"", 0},
+      {"abc", 0},
+      {"- 5", 0},
+      {"\"5\"", 0},
+      {"1e3", 1},
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483647},
+      {"-2147483648", -2147483648},
+      {"-99999999999999999999", -2147483648},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(ParseIntegerPrefix(text), value) << text;
+}
+
+TEST(ParseTest, RealPrefix) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const std::pair<std::string_view, float> cases[] = {
+      {"12.7", 12.7f},      {" -3.5", -3.5f},
+      {"1e3", 1000.0f},     {"1E-2x", 0.01f},
+      {".5", 0.5f},         {"5.", 5.0f},
+      {"1e", 1.0f},         {"1e+", 1.0f},
+      {"100.0000", 100.0f}, {"", 0.0f},
+      {"abc", 0.0f},        {".", 0.0f},
+      {"\"1\"", 0.0f},      {"inf", 0.0f},
+      {"nan", 0.0f},        {"0x10", 0.0f},
+      {"1e-50", 0.0f},      {"1e39", kMax},
+      {"-1e400", -kMax},    {"340282346638528859811704183484516925440.0000", kMax},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(ParseRealPrefix(text), value) << text;
+  EXPECT_TRUE(std::signbit(ParseRealPrefix("-0")));
+  EXPECT_EQ(ParseRealPrefix(std::string(100000, '9') + "e-99990"), 1e10f);
+}
+
+}  // namespace
+}  // namespace tavorin

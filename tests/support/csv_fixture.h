@@ -1,0 +1,26 @@
+// Rows of TAGNAME.CSV made from text, for the tests of the import.
+#ifndef TAVORIN_TESTS_SUPPORT_CSV_FIXTURE_H_
+#define TAVORIN_TESTS_SUPPORT_CSV_FIXTURE_H_
+
+#include <string>
+
+#include "import/csv_reader.h"
+#include "support/memory_file_system.h"
+
+namespace tavorin {
+
+// The first row of a CSV file holding `bytes`.
+inline CsvRow ParseRow(const std::string& bytes) {
+  MemoryFileSystem fs;
+  fs.AddDirectory("/");
+  fs.SetFile("/row.csv", bytes);
+  auto file = fs.Open("/row.csv", OpenMode::kReadOnly);
+  CsvReader reader(*file);
+  CsvRow row;
+  reader.Next(row);
+  return row;
+}
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_TESTS_SUPPORT_CSV_FIXTURE_H_
