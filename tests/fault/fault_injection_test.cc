@@ -1,0 +1,155 @@
+// Runs the export and the import over the fixture project once for every file operation they
+// perform, with that operation failing, for each cause of failure that a project directory on a
+// local or network drive meets, and checks what each failure leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "export/export_command.h"
+#include "fault/fixture_project.h"
+#include "import/import_command.h"
+#include "support/fault_injecting_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/recording_ui.h"
+#include "tagdb/coding.h"
+#include "tagdb/database.h"
+
+namespace tavorin {
+namespace {
+
+constexpr FileCause kCauses[] = {FileCause::kAccessDenied, FileCause::kSharingViolation,
+                                 FileCause::kDiskFull, FileCause::kHardwareIo};
+
+struct Command {
+  const char* name;
+  Outcome (*run)(Workspace&);
+  bool writes_database;
+};
+
+const Command kExport = {"export", [](Workspace& ws) { return ExportCommand(ws); }, false};
+const Command kImport = {"import", [](Workspace& ws) { return ImportCommand(ws); }, true};
+
+// The fixture project with every file operation going through the fault injector.
+struct Project {
+  MemoryFileSystem base;
+  FaultInjectingFileSystem fs{base};
+  RecordingUi ui;
+  Workspace ws{fs, ui, "/", kFixtureDirectory};
+
+  Project() { AddFixtureProject(base); }
+  std::string Bytes(const char* path) const {
+    const std::string* bytes = base.FileBytes(path);
+    return bytes == nullptr ? "<missing>" : *bytes;
+  }
+};
+
+bool Writes(const LoggedOperation& op) {
+  return op.operation == FileOperation::kWrite || op.operation == FileOperation::kSetLength ||
+         op.operation == FileOperation::kReplace ||
+         (op.operation == FileOperation::kOpen && op.mode == OpenMode::kReplace);
+}
+
+std::string Describe(const LoggedOperation& op) {
+  return std::string(FileOperationName(op.operation)) + " " + op.path;
+}
+
+// Whether a database file passes the signature test, and if so whether its header counts only
+// records that the file holds whole.
+void ExpectHeaderCountsOnlyWholeRecords(const std::string& db) {
+  SignatureBlock block{};
+  std::copy_n(db.begin(), std::min(db.size(), block.size()), block.begin());
+  if (db.size() < kSignatureComparedBytes || !IsValidSignature(block)) return;
+  ASSERT_GE(db.size(), kNextIndexOffset + 4) << "a signed database without its header";
+  const std::int32_t next_index =
+      DecodeInt32(reinterpret_cast<const std::uint8_t*>(db.data()) + kNextIndexOffset);
+  EXPECT_GE(next_index, kFirstUserIndex);
+  EXPECT_GE(db.size(), UserRecordOffset(next_index))
+      << "the header counts " << next_index - kFirstUserIndex << " records, the file is "
+      << db.size() << " bytes";
+}
+
+class FaultInjectionTest : public ::testing::TestWithParam<Command> {};
+
+TEST_P(FaultInjectionTest, EveryFailingOperationIsReportedAndKeepsThePromises) {
+  const Command& command = GetParam();
+
+  // The run without a fault: what the command does, operation by operation.
+  Project clean;
+  const std::string database_before = clean.Bytes(kFixtureDatabase);
+  const std::string csv_before = clean.Bytes(kFixtureCsv);
+  const std::string devices_before = clean.Bytes(kFixtureDevices);
+  ASSERT_EQ(command.run(clean.ws), Outcome::kDone);
+  ASSERT_EQ(clean.base.open_files(), 0);
+  const std::vector<LoggedOperation> log = clean.fs.log();
+  const std::int64_t operations = clean.fs.operations();
+  // The first operation that may change the database (the export never does).
+  std::int64_t first_database_write = operations + 1;
+  for (std::int64_t i = 0; i < operations; ++i) {
+    if (Writes(log[i]) && log[i].path == kFixtureDatabase) {
+      first_database_write = i + 1;
+      break;
+    }
+  }
+  if (command.writes_database) {
+    ASSERT_LE(first_database_write, operations);
+    ASSERT_NE(clean.Bytes(kFixtureDatabase), database_before) << "the fixture must change the DB";
+  } else {
+    ASSERT_EQ(first_database_write, operations + 1);
+    ASSERT_NE(clean.Bytes(kFixtureCsv), csv_before) << "the fixture must change the CSV";
+  }
+
+  for (std::int64_t n = 1; n <= operations; ++n) {
+    for (const FileCause cause : kCauses) {
+      SCOPED_TRACE(std::string(command.name) + ": operation " + std::to_string(n) + " (" +
+                   Describe(log[n - 1]) + ") fails with cause " +
+                   std::to_string(static_cast<int>(cause)));
+      Project p;
+      p.fs.FailAt(n, cause);
+      EXPECT_EQ(command.run(p.ws), Outcome::kFailed);
+      ASSERT_TRUE(p.fs.injected().has_value());
+      EXPECT_EQ(p.fs.injected()->path(), log[n - 1].path);
+
+      // One file-error message, of the injected error; the question before it is the only other
+      // message the user sees.
+      std::vector<std::string> shown;
+      for (const std::string& m : p.ui.messages) {
+        if (m.rfind("question: ", 0) != 0) shown.push_back(m);
+      }
+      EXPECT_EQ(shown, std::vector<std::string>{"file-error: " + p.fs.injected()->message()});
+      EXPECT_EQ(p.base.open_files(), 0);
+      EXPECT_FALSE(p.ui.progress_open);
+
+      EXPECT_EQ(p.Bytes(kFixtureDevices), devices_before);
+      if (n <= first_database_write) {
+        EXPECT_EQ(p.Bytes(kFixtureDatabase), database_before);
+      } else {
+        ExpectHeaderCountsOnlyWholeRecords(p.Bytes(kFixtureDatabase));
+      }
+      // The export replaces TAGNAME.CSV only by a complete file, and the import only reads it.
+      EXPECT_EQ(p.Bytes(kFixtureCsv), csv_before);
+      // No file that the command wrote besides the project's own is left behind.
+      for (const LoggedOperation& op : p.fs.log()) {
+        if (op.operation == FileOperation::kOpen && op.mode != OpenMode::kReadOnly &&
+            op.path != kFixtureDatabase && op.path != kFixtureCsv) {
+          EXPECT_FALSE(p.base.Exists(op.path)) << op.path << " is left behind";
+        }
+      }
+    }
+  }
+
+  const std::int64_t runs = operations * static_cast<std::int64_t>(std::size(kCauses));
+  RecordProperty("operations", static_cast<int>(operations));
+  RecordProperty("runs", static_cast<int>(runs));
+  std::printf("fault matrix of the %s: %lld operations x %zu causes = %lld runs\n", command.name,
+              static_cast<long long>(operations), std::size(kCauses), static_cast<long long>(runs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FaultInjectionTest, ::testing::Values(kExport, kImport),
+                         [](const ::testing::TestParamInfo<Command>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace tavorin

@@ -1,0 +1,93 @@
+#include "fault/fixture_project.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/gbk.h"
+#include "export/export_command.h"
+#include "support/project_fixture.h"
+#include "support/recording_ui.h"
+#include "tagdb/coding.h"
+#include "tagdb/database.h"
+#include "tagdb/device_table.h"
+#include "tagdb/new_database.h"
+#include "tagdb/value_codes.h"
+
+namespace tavorin {
+
+using namespace field;
+
+std::vector<TagRecord> FixtureTags(int variant) {
+  const std::string suffix = variant == 0 ? "" : std::to_string(variant);
+  std::vector<TagRecord> tags;
+  for (int t = 0; t <= kUserTagTypes; ++t) {
+    const auto type = static_cast<TagType>(t % kUserTagTypes);
+    TagRecord r;
+    ResetTagRecord(r);
+    r.SetInt(kType, static_cast<std::int32_t>(type));
+    std::string name(TagTypeText(type));
+    name += std::to_string(t) + suffix;
+    r.SetText(kName, name);
+    r.SetText(kDescription, "含逗号,和\"引号\"的说明"_gbk);
+    r.SetText(kAlarmGroup, "反应釜"_gbk);
+    const bool io = type >= TagType::kIoDiscrete && type <= TagType::kIoMessage;
+    if (io) {
+      const bool kind7 = t % 2 == 0;
+      r.SetText(kDeviceName, kind7 ? "PLC1" : "流量计"_gbk);
+      r.SetInt(kDeviceKind, kind7 ? 7 : 3);
+      r.SetText(kind7 ? kLongRegisterName : kRegisterName, "DB1.DBW" + std::to_string(t * 2));
+      r.SetInt(kDataType, 1);
+    }
+    if (type == TagType::kIoReal) {
+      r.SetInt(kConversionMode, kPiecewiseLinear);
+      r.SetText(kPiecewiseText, "0,0;50,20.5;100,100");
+    }
+    if (type == TagType::kMemoryReal || type == TagType::kIoInteger) {
+      r.SetReal(kHighLimit, 80.0f);
+      r.SetInt(kHighEnabled, 1);
+      r.SetReal(kMaxValue, 3000000000.0f);
+    }
+    if (type == TagType::kHistoryCurve) {
+      r.SetText(CurveTag(1), "内存实型2"_gbk);
+      r.SetText(CurveTag(8), "IO实型6"_gbk);
+    }
+    tags.push_back(r);
+  }
+  return tags;
+}
+
+std::string FixtureDeviceFile() {
+  return DeviceFileBytes({{7, "PLC1"}, {3, std::string("流量计"_gbk)}});
+}
+
+std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags) {
+  MemoryFileSystem fs;
+  fs.AddDirectory(kFixtureDirectory);
+  InitDatabase(fs, kFixtureDatabase);
+  std::int32_t index = kFirstUserIndex;
+  for (TagRecord tag : tags) AppendRecord(fs, kFixtureDatabase, index++, tag);
+  return *fs.FileBytes(kFixtureDatabase);
+}
+
+std::string ExportedCsv(const std::string& database, const std::string& devices) {
+  MemoryFileSystem fs;
+  fs.AddDirectory(kFixtureDirectory);
+  fs.SetFile(kFixtureDatabase, database);
+  fs.SetFile(kFixtureDevices, devices);
+  RecordingUi ui;
+  Workspace ws{fs, ui, "/", kFixtureDirectory};
+  if (ExportCommand(ws) != Outcome::kDone) throw std::runtime_error("the fixture does not export");
+  return *fs.FileBytes(kFixtureCsv);
+}
+
+void AddFixtureProject(MemoryFileSystem& fs) {
+  static const std::string devices = FixtureDeviceFile();
+  static const std::string database = ImportedDatabaseBytes(FixtureTags(0));
+  static const std::string csv = ExportedCsv(ImportedDatabaseBytes(FixtureTags(1)), devices);
+  fs.AddDirectory(kFixtureDirectory);
+  fs.SetFile(kFixtureDevices, devices);
+  fs.SetFile(kFixtureDatabase, database);
+  fs.SetFile(kFixtureCsv, csv);
+}
+
+}  // namespace tavorin

@@ -1,0 +1,37 @@
+// A small but complete project in an in-memory file system, for the tests that run the commands
+// against failing and damaged files: a DEVICE.DRV with a device of kind 7 and one of another kind,
+// a TAGNAME.DB with tags of all ten types, and a TAGNAME.CSV with tags of all ten types that are
+// not those of the database (so that both an export and an import change what they write).
+#ifndef TAVORIN_TESTS_FAULT_FIXTURE_PROJECT_H_
+#define TAVORIN_TESTS_FAULT_FIXTURE_PROJECT_H_
+
+#include <string>
+#include <vector>
+
+#include "support/memory_file_system.h"
+#include "tagdb/tag_record.h"
+
+namespace tavorin {
+
+inline constexpr char kFixtureDirectory[] = "/project";
+inline constexpr char kFixtureDatabase[] = "/project/TAGNAME.DB";
+inline constexpr char kFixtureCsv[] = "/project/TAGNAME.CSV";
+inline constexpr char kFixtureDevices[] = "/project/DEVICE.DRV";
+
+// Tags of every user type, the first type again at the end; `variant` changes their names and
+// descriptions.
+std::vector<TagRecord> FixtureTags(int variant);
+
+// The DEVICE.DRV of the fixture.
+std::string FixtureDeviceFile();
+// The bytes of the TAGNAME.DB that the import writes for `tags`.
+std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags);
+// The bytes of the TAGNAME.CSV that the export writes of `database` beside `devices`.
+std::string ExportedCsv(const std::string& database, const std::string& devices);
+
+// Adds the fixture's directory and files to `fs`.
+void AddFixtureProject(MemoryFileSystem& fs);
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_TESTS_FAULT_FIXTURE_PROJECT_H_
