@@ -18,7 +18,7 @@ std::string DatabaseBytes(std::int32_t next_index, const std::vector<TagRecord>&
   return bytes;
 }
 
-std::string DeviceFileBytes(const std::vector<std::pair<std::int32_t, std::string>>& devices) {
+std::string DeviceFileBytes(const std::vector<std::pair<std::int32_t, std::string_view>>& devices) {
   std::string bytes(kDeviceRecordsOffset + devices.size() * kDeviceRecordSize, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
   std::memcpy(p, kSignatureText.data(), kSignatureText.size());

@@ -19,7 +19,7 @@ namespace tavorin {
 std::string DatabaseBytes(std::int32_t next_index, const std::vector<TagRecord>& records);
 
 // The bytes of a DEVICE.DRV holding the given (kind, name) devices.
-std::string DeviceFileBytes(const std::vector<std::pair<std::int32_t, std::string>>& devices);
+std::string DeviceFileBytes(const std::vector<std::pair<std::int32_t, std::string_view>>& devices);
 
 // A record fresh from the reset, of `type`, named `name`.
 TagRecord MakeTag(TagType type, std::string_view name);
@@ -38,7 +38,9 @@ struct ProjectFixture {
   std::string Path(std::string_view name) const {
     return std::string(kDirectory) + "/" + std::string(name);
   }
-  void Set(std::string_view name, std::string bytes) { fs.SetFile(Path(name), std::move(bytes)); }
+  void Set(std::string_view name, std::string_view bytes) {
+    fs.SetFile(Path(name), std::string(bytes));
+  }
   const std::string* Get(std::string_view name) const { return fs.FileBytes(Path(name)); }
   Workspace workspace() { return Workspace{fs, ui, "/", kDirectory}; }
 

@@ -1,0 +1,207 @@
+#include "import/import_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/gbk.h"
+#include "export/csv_row.h"
+#include "support/project_fixture.h"
+#include "tagdb/database.h"
+#include "tagdb/new_database.h"
+
+namespace tavorin {
+namespace {
+
+using namespace field;
+
+constexpr std::size_t kFreshSize = 12544;
+
+class ImportCommandTest : public ::testing::Test, public ProjectFixture {
+ protected:
+  Outcome Import() {
+    Workspace ws = workspace();
+    return ImportCommand(ws);
+  }
+
+  std::vector<TagRecord> Records() const { return UserRecords(*Get("TAGNAME.DB")); }
+
+  std::string Warning() const {
+    for (const std::string& m : ui.messages) {
+      if (m.starts_with("warning: ")) return m.substr(9);
+    }
+    return {};
+  }
+
+  static std::string Header(TagType type) {
+    std::string line;
+    CsvHeaderRow(type, line);
+    return line;
+  }
+};
+
+const std::string kAlarmRow = "w,报警窗口,,,1,999,\r\n"_gbk.data();
+
+TEST_F(ImportCommandTest, RowsBecomeRecordsNumberedFrom101) {
+  Set("TAGNAME.CSV", Header(TagType::kAlarmWindow) + kAlarmRow + Header(TagType::kMemoryMessage) +
+                         "m,内存信息,,,hello,是,否,\r\n"_gbk.data() + kAlarmRow);
+  EXPECT_EQ(Import(), Outcome::kDone);
+  EXPECT_TRUE(ui.messages.empty());  // no database yet: no question
+  const std::string& db = *Get("TAGNAME.DB");
+  EXPECT_EQ(db.size(), kFreshSize + 3 * 1024);
+  EXPECT_EQ(db.substr(20, 4), std::string("\x1D\0\0\0", 4));
+  const std::vector<TagRecord> records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(records[i].Int(kId), 101 + i);
+  EXPECT_EQ(records[1].Text(kInitialMessage), "hello");
+  EXPECT_EQ(records[1].Int(kWebPublish), 1);
+  EXPECT_EQ(ui.first_progress_line, "Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk);
+  EXPECT_EQ(ui.progress_lines, (std::vector<std::string>{"正在转换“TAGNAME.CSV”"_gbk.data()}));
+  EXPECT_FALSE(ui.progress_open);
+  EXPECT_EQ(fs.open_files(), 0);
+}
+
+TEST_F(ImportCommandTest, QuestionBeforeAnExistingDatabaseIsOverwritten) {
+  const std::string valid = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "old")});
+  struct Case {
+    std::string database;  // "-" for none
+    bool asked;
+  } cases[] = {{valid, true}, {"damaged, not empty", true}, {"", false}, {"-", false}};
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    ui.answer = false;
+    fs.Remove(Path("TAGNAME.DB"));
+    if (c.database != "-") Set("TAGNAME.DB", c.database);
+    Set("TAGNAME.CSV", kAlarmRow);
+    const Outcome outcome = Import();
+    EXPECT_EQ(!ui.messages.empty(), c.asked) << c.database;
+    if (c.asked) {
+      EXPECT_EQ(outcome, Outcome::kDeclined);
+      EXPECT_EQ(ui.messages[0],
+                "question: " + std::string("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk));
+      EXPECT_EQ(*Get("TAGNAME.DB"), c.database);  // No changes nothing
+      EXPECT_EQ(ui.progress_windows_opened, 0);
+    } else {
+      EXPECT_EQ(outcome, Outcome::kDone);
+      EXPECT_EQ(Get("TAGNAME.DB")->size(), kFreshSize + 1024);
+    }
+  }
+  ui.answer = true;
+  Set("TAGNAME.DB", valid);
+  EXPECT_EQ(Import(), Outcome::kDone);
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].Text(kName), "w");
+}
+
+TEST_F(ImportCommandTest, MissingCsvChangesNothing) {
+  const std::string valid = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "old")});
+  Set("TAGNAME.DB", valid);
+  EXPECT_EQ(Import(), Outcome::kFailed);
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector<std::string>{"error: " + std::string("EXCEL文件(TAGNAME.CSV)不存在!"_gbk)}));
+  EXPECT_EQ(*Get("TAGNAME.DB"), valid);
+  EXPECT_EQ(Get("TAGNAME.CSV"), nullptr);
+  EXPECT_EQ(Get("DEVICE.DRV"), nullptr);
+
+  Workspace ws{fs, ui, "/", "/nowhere"};
+  EXPECT_EQ(ImportCommand(ws), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), "error: " + std::string("请先选择应用程序目录!"_gbk));
+}
+
+TEST_F(ImportCommandTest, ReadOnlyAndEmptyCsv) {
+  Set("TAGNAME.CSV", "");
+  fs.SetReadOnly(Path("TAGNAME.CSV"));
+  EXPECT_EQ(Import(), Outcome::kDone);
+  EXPECT_EQ(Get("TAGNAME.DB")->size(), kFreshSize);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ImportCommandTest, StopsAtAnUnknownRowAndSaysSoUnlessOnlyBlankRowsFollow) {
+  struct Case {
+    std::string tail;
+    std::size_t records;
+    std::string warning;
+  } cases[] = {
+      {"", 2, ""},
+      {",,,,,,\n,,,\r\n\r\n", 2, ""},  // blank rows as spreadsheets write them
+      {"\r\n" + kAlarmRow, 2,
+       "第3行的变量类型“”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入2个变量。"_gbk.data()},
+      {"x,报警窗囗,,\r\n"_gbk.data(), 2,
+       "第3行的变量类型“报警窗囗”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入2个变量。"_gbk
+           .data()},
+      {" ,\r\n", 2,
+       "第3行的变量类型“”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入2个变量。"_gbk.data()},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    Set("TAGNAME.CSV", kAlarmRow + kAlarmRow + c.tail);
+    EXPECT_EQ(Import(), c.warning.empty() ? Outcome::kDone : Outcome::kWarned);
+    EXPECT_EQ(Records().size(), c.records);
+    EXPECT_EQ(Warning(), c.warning);
+    EXPECT_FALSE(ui.progress_open);
+  }
+}
+
+TEST_F(ImportCommandTest, RowsAsSpreadsheetsSaveThem) {
+  // LF line ends, quoted fields, padding commas.
+  Set("TAGNAME.CSV",
+      "\"a,b\",报警窗口,\"say \"\"hi\"\"\",g,1,999,,,,\n\"multi\r\nline\",历史曲线,,,,,,,,,\n"_gbk);
+  EXPECT_EQ(Import(), Outcome::kDone);
+  const std::vector<TagRecord> records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Text(kName), "a,b");
+  EXPECT_EQ(records[0].Text(kDescription), "say \"hi\"");
+  EXPECT_EQ(records[1].Text(kName), "multi\r\nline");
+}
+
+TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {
+  const std::string long_name(40, 'n');
+  Set("TAGNAME.CSV",
+      long_name + ",报警窗口,,,1,2,\r\n"_gbk.data() + std::string(20000, 'x') + "\r\n" + kAlarmRow);
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  EXPECT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[0].Text(kName), std::string(35, 'n'));
+  EXPECT_EQ(Warning(), std::string("第1行的“变量名称”超出字段长度, 已截断。\n"
+                                   "第2行过长(超过16384字节), 未导入。"_gbk));
+
+  ui.messages.clear();
+  Set("TAGNAME.CSV", "\xEF\xBB\xBF温度😀,报警窗口,描述,,1,2,\r\n");
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].Text(kName), "温度?"_gbk);
+  EXPECT_EQ(Records()[0].Text(kDescription), "描述"_gbk);
+  EXPECT_EQ(Warning(), "第1行有1个字符无法用GBK表示, 已替换为“?”。"_gbk);
+}
+
+TEST_F(ImportCommandTest, EachRecordDependsOnlyOnItsRow) {
+  Set("TAGNAME.CSV",
+      std::string("w,报警窗口,"_gbk) + std::string(60, 'd') + ",,1,2,\r\n" + kAlarmRow);
+  EXPECT_EQ(Import(), Outcome::kDone);
+  const std::vector<TagRecord> records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  TagRecord expected = MakeTag(TagType::kAlarmWindow, "w");
+  expected.Clear();
+  ResetTagRecord(expected);
+  expected.SetInt(kType, 8);
+  expected.SetText(kName, "w");
+  expected.SetInt(kStartPriority, 1);
+  expected.SetInt(kEndPriority, 999);
+  expected.SetInt(kWebPublish, 0);
+  expected.SetInt(kId, 102);
+  EXPECT_EQ(std::memcmp(records[1].data(), expected.data(), TagRecord::kSize), 0);
+}
+
+TEST_F(ImportCommandTest, StopsBeforeTheTagThatWouldGetTheFreeSlotId) {
+  std::string csv;
+  for (std::int64_t i = 0; i < kMaxImportedTags + 2; ++i) csv += kAlarmRow;
+  Set("TAGNAME.CSV", csv);
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  const std::string& db = *Get("TAGNAME.DB");
+  EXPECT_EQ(db.size(), kFreshSize + kMaxImportedTags * 1024);
+  EXPECT_EQ(UserRecords(db).back().Int(kId), 0xFFFE);
+  EXPECT_EQ(Warning(), "变量数目超过上限65434个, 自第65435行起的各行未导入。"_gbk);
+}
+
+}  // namespace
+}  // namespace tavorin
