@@ -1,0 +1,188 @@
+// Export then import gives the same records; import then export gives the same file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "app/gbk.h"
+#include "export/csv_layout.h"
+#include "export/export_command.h"
+#include "import/import_command.h"
+#include "support/project_fixture.h"
+#include "tagdb/database.h"
+
+namespace tavorin {
+namespace {
+
+using namespace field;
+
+const std::vector<std::pair<std::int32_t, std::string_view>> kDevices = {
+    {7, "PLC1"}, {3, "流量计"_gbk}, {12, "变频器,1"_gbk}};
+
+// Records that the import can give back exactly: every field a column carries holds a value the
+// column renders without loss, and every other field the value the import leaves there.
+class RecordGenerator {
+ public:
+  explicit RecordGenerator(unsigned seed) : random_(seed) {}
+
+  TagRecord Make(TagType type, std::int32_t id) {
+    TagRecord r;
+    ResetTagRecord(r);
+    r.SetInt(kType, static_cast<std::int32_t>(type));
+    const Layout& layout = LayoutOf(type);
+    std::int32_t device_kind = -1;
+    for (const Column& column : layout.columns) {
+      switch (column.conversion) {
+        case Conversion::kTypeText:
+          break;
+        case Conversion::kText:
+          r.SetText(column.field, Text(column.field.width - 1));
+          break;
+        case Conversion::kDeviceName: {
+          const auto& device = kDevices[Pick(static_cast<std::uint32_t>(kDevices.size()))];
+          if (Pick(4) == 0) {
+            r.SetText(column.field, "无此设备"_gbk);
+          } else {
+            r.SetText(column.field, device.second);
+            device_kind = device.first;
+          }
+          r.SetInt(kDeviceKind, device_kind);
+          break;
+        }
+        case Conversion::kRegisterName:
+          r.SetText(device_kind == 7 ? kLongRegisterName : kRegisterName,
+                    Text(device_kind == 7 ? 143 : 35));
+          break;
+        case Conversion::kInteger:
+          r.SetInt(column.field, static_cast<std::int32_t>(random_()));
+          break;
+        case Conversion::kNumber:
+          r.SetReal(column.field, layout.real_numbers ? Sixteenths() : Whole());
+          break;
+        case Conversion::kFixed:
+          r.SetReal(column.field, Sixteenths());
+          break;
+        case Conversion::kInitialNumber:
+          if (layout.real_numbers) {
+            const float value = Sixteenths();
+            r.SetReal(kInitialReal, value);
+            r.SetInt(kInitialInteger, static_cast<std::int32_t>(value));
+          } else {
+            const auto value = static_cast<std::int32_t>(Pick(2000000)) - 1000000;
+            r.SetInt(kInitialInteger, value);
+            r.SetReal(kInitialReal, static_cast<float>(value));
+          }
+          break;
+        case Conversion::kYesNo:
+        case Conversion::kYesIfOne:
+        case Conversion::kOneZero:
+          r.SetInt(column.field, static_cast<std::int32_t>(Pick(2)));
+          break;
+        case Conversion::kEnumeration:
+          r.SetInt(column.field, PickCode(*column.enumeration));
+          break;
+        case Conversion::kDataType:
+          r.SetInt(column.field, PickCode(enumeration::DataTypeFor(device_kind)));
+          break;
+        case Conversion::kConversionMode: {
+          const auto mode = static_cast<std::int32_t>(Pick(5));
+          r.SetInt(column.field, mode);
+          if (mode == kPiecewiseLinear) r.SetText(kPiecewiseText, Text(143));
+          break;
+        }
+      }
+    }
+    if (layout.has_limit_flags) {
+      const std::pair<Field, Field> flags[] = {{kLowLowLimit, kLowLowEnabled},
+                                               {kLowLimit, kLowEnabled},
+                                               {kHighHighLimit, kHighHighEnabled},
+                                               {kHighLimit, kHighEnabled},
+                                               {kMajorDeviationLimit, kMajorDeviationEnabled},
+                                               {kMinorDeviationLimit, kMinorDeviationEnabled},
+                                               {kDeviationTarget, kDeviationTargetEnabled}};
+      for (const auto& [limit, flag] : flags) r.SetInt(flag, r.Real(limit) != 0.0f);
+    }
+    if (layout.display_object) {
+      r.SetInt(kWebPublish, 0);
+      r.SetInt(kSaveOnExit, 0);
+    }
+    r.SetInt(kId, id);
+    return r;
+  }
+
+ private:
+  std::uint32_t Pick(std::uint32_t n) { return random_() % n; }
+
+  // A GBK text of up to `max_bytes` bytes: Latin, Chinese, commas, quotes and line ends.
+  std::string Text(std::size_t max_bytes) {
+    static constexpr std::string_view kPieces[] = {
+        "a", "Z", "7", " ", ",", "\"", "\r\n", "\n", "温"_gbk, "度"_gbk, "表"_gbk, "\\", "."};
+    std::string text;
+    const std::size_t length = Pick(static_cast<std::uint32_t>(max_bytes) + 1);
+    while (true) {
+      const std::string_view piece = kPieces[Pick(std::size(kPieces))];
+      if (text.size() + piece.size() > length) break;
+      text += piece;
+    }
+    return text;
+  }
+
+  float Whole() { return static_cast<float>(static_cast<std::int32_t>(Pick(20000000)) - 10000000); }
+  float Sixteenths() {
+    return static_cast<float>(static_cast<std::int32_t>(Pick(2000000)) - 1000000) / 16;
+  }
+
+  std::int32_t PickCode(const Enumeration& values) {
+    return values.codes[Pick(static_cast<std::uint32_t>(values.codes.size()))].code;
+  }
+
+  std::mt19937 random_;
+};
+
+class RoundTripTest : public ::testing::Test, public ProjectFixture {
+ protected:
+  RoundTripTest() { Set("DEVICE.DRV", DeviceFileBytes(kDevices)); }
+
+  void Export() {
+    Workspace ws = workspace();
+    ASSERT_EQ(ExportCommand(ws), Outcome::kDone) << (ui.messages.empty() ? "" : ui.messages[0]);
+  }
+  void Import() {
+    Workspace ws = workspace();
+    ASSERT_EQ(ImportCommand(ws), Outcome::kDone) << (ui.messages.size() < 2 ? "" : ui.messages[1]);
+  }
+};
+
+TEST_F(RoundTripTest, EveryTypeComesBackFieldForField) {
+  RecordGenerator generator(2026);
+  std::vector<TagRecord> records;
+  for (int i = 0; i < 400; ++i) {
+    const auto type = static_cast<TagType>(i / 4 % kUserTagTypes);  // runs of four
+    records.push_back(generator.Make(type, kFirstUserId + i));
+  }
+  const std::string original =
+      DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records);
+  Set("TAGNAME.DB", original);
+  Export();
+  const std::string exported = *Get("TAGNAME.CSV");
+
+  Import();
+  const std::vector<TagRecord> imported = UserRecords(*Get("TAGNAME.DB"));
+  ASSERT_EQ(imported.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
+      ASSERT_EQ(imported[i].data()[b], records[i].data()[b])
+          << "record " << i << " (type " << records[i].Int(kType) << ") byte " << b;
+    }
+  }
+
+  Export();
+  EXPECT_EQ(*Get("TAGNAME.CSV"), exported);
+  const std::string database = *Get("TAGNAME.DB");
+  Import();
+  EXPECT_EQ(*Get("TAGNAME.DB"), database);
+}
+
+}  // namespace
+}  // namespace tavorin
