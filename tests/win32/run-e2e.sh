@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The end-to-end tests of Tavorin.exe under wine on a virtual X display of their own:
+#
+#   run-e2e.sh BUILD_DIR SOURCE_DIR
+#
+# Starts Xvfb and a wine server with a wine prefix of its own (BUILD_DIR/wine-e2e), runs the
+# driver program tavorin-e2e.exe, and stops both again, whatever happens. Every step is bounded in
+# time. With TAVORIN_E2E_SHOTS=DIR it also leaves screenshots of the main window and of the
+# progress window in DIR. Exit status: the driver's (0 all passed), 77 when Xvfb or wine is missing.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+wine_run="$build/wine-run.sh"
+
+for tool in Xvfb wine wineserver; do
+  command -v "$tool" >/dev/null || { echo "run-e2e: $tool is missing; skipped"; exit 77; }
+done
+[ -x "$wine_run" ] || { echo "run-e2e: $wine_run is missing; skipped"; exit 77; }
+
+export TAVORIN_WINEPREFIX="$build/wine-e2e"
+export WINEPREFIX="$TAVORIN_WINEPREFIX"
+work="$build/e2e-work"
+rm -rf "$work"
+mkdir -p "$work"
+
+# A display number that no other X server holds.
+display=
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "run-e2e: no free display"; exit 1; }
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+
+cleanup() {
+  timeout 20 wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.1
+done
+[ -e "/tmp/.X11-unix/X$display" ] || { echo "run-e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+# The prefix, made once; then one virtual desktop for every program, so that windows are framed,
+# maximised and brought to the front as on Windows.
+timeout 300 "$wine_run" cmd /c exit >/dev/null 2>&1 || { echo "run-e2e: no wine prefix"; exit 1; }
+timeout 60 "$wine_run" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+timeout 60 "$wine_run" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f \
+  >/dev/null 2>&1
+# The wine server stays up between the programs of the run.
+timeout 20 wineserver -p >/dev/null 2>&1 || true
+
+win() { printf 'Z:%s' "${1//\//\\}"; }
+
+timeout 600 "$wine_run" "$build/bin/tavorin-e2e.exe" "$(win "$build/bin/Tavorin.exe")" \
+  "$(win "$work")" "$(win "$source/examples")"
+status=$?
+[ "$status" -eq 124 ] && echo "run-e2e: the driver did not finish within 600 s"
+exit "$status"
