@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# tavorin-cli end to end in a temporary directory: usage, set-dir and its messages.
+# tavorin-cli end to end in a temporary directory: usage, set-dir, export and import, their
+# messages and exit statuses.
 set -u
-cli=$1
+cli=$(realpath "$1")
+examples=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../examples" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -36,6 +38,29 @@ size=$(stat -c %s "$work/TAVORIN.CFG" 2>/dev/null || echo 0)
 want=$(printf '%s' "$work/项目" | iconv -f UTF-8 -t GBK | od -An -tx1)
 got=$(dd if="$work/TAVORIN.CFG" bs=1 skip=20 count=${#want} 2>/dev/null | head -c "$(printf '%s' "$work/项目" | iconv -f UTF-8 -t GBK | wc -c)" | od -An -tx1)
 [ "$want" = "$got" ] || { echo "FAIL TAVORIN.CFG holds $got"; failures=$((failures + 1)); }
+
+# export and import on a copy of the example project.
+rm -f "$work/TAVORIN.CFG"
+check export-no-config 1 "错误信息: 请先选择应用程序目录!" -- "$cli" export
+[ -e "$work/TAVORIN.CFG" ] && { echo "FAIL export created TAVORIN.CFG"; failures=$((failures + 1)); }
+mkdir "$work/p"
+cp "$examples/TAGNAME.CSV" "$examples/DEVICE.DRV" "$work/p/"
+check import-fresh 0 "" -- "$cli" import "$work/p"
+cp "$work/p/TAGNAME.DB" "$work/db.before"
+check import-no-terminal 1 "警告: 本数据转换将覆盖系统原有变量数据库，是否继续?" -- "$cli" import "$work/p" </dev/null
+cmp -s "$work/p/TAGNAME.DB" "$work/db.before" || { echo "FAIL the declined import changed TAGNAME.DB"; failures=$((failures + 1)); }
+check set-dir-p 0 "" -- "$cli" set-dir "$work/p"
+check export-saved-dir 0 "" -- "$cli" export
+cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL export differs from the example"; failures=$((failures + 1)); }
+check export-utf8 0 "" -- "$cli" export --encoding utf-8 "$work/p"
+head -c 3 "$work/p/TAGNAME.CSV" | od -An -tx1 | grep -q "ef bb bf" || { echo "FAIL no byte-order mark"; failures=$((failures + 1)); }
+check import-utf8 0 "" -- "$cli" import --yes "$work/p"
+check export-gbk-again 0 "" -- "$cli" export "$work/p"
+cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL the UTF-8 round trip differs"; failures=$((failures + 1)); }
+printf 'a,%s,,,1,2,\r\nnot a row\r\n' "$(printf '报警窗口' | iconv -f UTF-8 -t GBK)" >"$work/p/TAGNAME.CSV"
+check import-warned 3 "警告: 第2行的变量类型“”无法识别" -- "$cli" import -y "$work/p"
+check bad-encoding 2 "unknown encoding" -- "$cli" export --encoding latin1 "$work/p"
+check yes-on-export 2 "--yes belongs to import" -- "$cli" export --yes "$work/p"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"
