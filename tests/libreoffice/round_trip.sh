@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# TAGNAME.CSV through a real spreadsheet, as an engineer edits it: export, open the CSV in
+# LibreOffice Calc (headless) as GBK, save it as CSV again, import that file, export again. The
+# second export must equal the first byte for byte, and the import of Calc's file must be silent.
+#
+#   round_trip.sh TAVORIN_CLI
+#
+# Exits 77 (ctest: skipped) when LibreOffice is not installed (scripts/install-deps.sh libreoffice).
+#
+# Calc rewrites what it reads: LF line ends, rows padded with commas to the widest row less the
+# trailing comma, quotes only where a cell holds a comma or a quote, and with the columns read as
+# Standard numbers in its own form (100.0000 becomes 100, 3.4e38 becomes 3.40282346638529E+38).
+# The import reads all of that back to the same records. Texts that look like numbers (leading
+# zeros, 1e3, 1/2, TRUE) survive only when the columns are read as Text, which is how an engineer
+# opens such a file; the cases below use both settings. One rewrite the import cannot undo: a
+# tiny negative value, exported as -0.0000, comes back as 0.0000 (a spreadsheet has no negative
+# zero), so the fixtures hold none.
+set -u
+cli=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+examples=$here/../../examples
+
+soffice=$(command -v soffice || command -v libreoffice) || {
+  echo "LibreOffice (soffice) is not installed: skipped"
+  exit 77
+}
+
+work=$(mktemp -d)
+failures=0
+passed=0
+# Kept after a failure, for a look at the three files of each case.
+trap '[ "$failures" -eq 0 ] && rm -rf "$work" || echo "files kept in $work"' EXIT
+# A private profile and home, so that no user settings, first-start dialogs or locks get in.
+export HOME=$work/home LC_ALL=C.UTF-8
+mkdir -p "$HOME"
+profile=file://$work/profile
+
+# Calc's CSV filter options: separator 44 (,), text delimiter 34 ("), character set 61 (code page
+# 936; the names GBK or CP936 silently fall back to UTF-8), from line 1, column formats, language
+# 1033. On reading, quoted cells stay text; on saving, cells are written as shown.
+all_text=$(for i in $(seq 1 64); do printf '%s%d/2' "${sep-}" "$i"; sep=/; done)
+save_filter="csv:Text - txt - csv (StarCalc):44,34,61,1,,1033,false,true,true"
+
+to_utf8() { iconv -f CP936 -t UTF-8 -c "$1"; }
+
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+
+# Opens IN in Calc with the column formats COLUMNS (empty: Standard) and saves it as OUT.
+calc_resave() {
+  local in=$1 out=$2 columns=$3 outdir
+  outdir=$(mktemp -d "$work/calc.XXXX")
+  timeout 120 "$soffice" --headless --norestore --nolockcheck "-env:UserInstallation=$profile" \
+    --infilter="Text - txt - csv (StarCalc):44,34,61,1,$columns,1033,true" \
+    --convert-to "$save_filter" --outdir "$outdir" "$in" >"$outdir.log" 2>&1
+  local status=$?
+  # soffice exits 0 even when it converted nothing: the file is the only evidence.
+  if [ ! -s "$outdir/$(basename "$in")" ]; then
+    echo "soffice (status $status) wrote no $(basename "$in"):"
+    cat "$outdir.log"
+    return 1
+  fi
+  mv "$outdir/$(basename "$in")" "$out"
+}
+
+# Runs the CLI command, failing the case with its stderr when the status is not 0.
+cli_ok() {
+  local what=$1
+  shift
+  if ! "$cli" "$@" >"$work/out" 2>"$work/err"; then
+    fail "$case_name: $what exited $?: $(cat "$work/err")"
+    return 1
+  fi
+}
+
+# Prints the first differing lines of A, Calc's B and C, in UTF-8.
+show_difference() {
+  local dir=$1
+  echo "  first differing lines (A: first export, B: saved by Calc, C: export after its import):"
+  paste -d '\n' <(to_utf8 "$dir/A.csv" | sed 's/\r$//; s/^/  A: /') \
+    <(to_utf8 "$dir/B.csv" | sed 's/^/  B: /') \
+    <(to_utf8 "$dir/C.csv" | sed 's/\r$//; s/^/  C: /') |
+    awk 'NR % 3 == 1 { a = $0; next }
+         NR % 3 == 2 { b = $0; next }
+         { if (substr(a, 6) != substr($0, 6) && shown++ < 5) print a "\n" b "\n" $0 }'
+  diff <(to_utf8 "$dir/A.csv") <(to_utf8 "$dir/C.csv") | head -20 | sed 's/^/  /'
+}
+
+# round_trip NAME SOURCE_CSV_GBK COLUMNS: the project gets SOURCE as TAGNAME.CSV and the example
+# project's DEVICE.DRV; its import gives the records that A.csv is the export of.
+round_trip() {
+  case_name=$1
+  local source=$2 columns=$3 dir=$work/$1
+  local project=$dir/project
+  mkdir -p "$project"
+  cp "$source" "$project/TAGNAME.CSV"
+  cp "$examples/DEVICE.DRV" "$project/DEVICE.DRV"
+  cli_ok "first import" import --yes "$project" || return
+  cli_ok "first export" export "$project" || return
+  cp "$project/TAGNAME.CSV" "$dir/A.csv"
+  calc_resave "$dir/A.csv" "$dir/B.csv" "$columns" || {
+    fail "$case_name: Calc did not save the CSV"
+    return
+  }
+  cp "$dir/B.csv" "$project/TAGNAME.CSV"
+  cli_ok "import of Calc's file" import --yes "$project" || return
+  cli_ok "second export" export "$project" || return
+  cp "$project/TAGNAME.CSV" "$dir/C.csv"
+  if ! cmp -s "$dir/A.csv" "$dir/C.csv"; then
+    fail "$case_name: the export after Calc differs from the first export"
+    show_difference "$dir"
+    return
+  fi
+  passed=$((passed + 1))
+}
+
+gbk() {  # the UTF-8 fixture FILE as GBK with CR LF row ends (a line end inside quotes stays LF)
+  awk '{ quotes += gsub(/"/, "&"); printf "%s%s\n", $0, (quotes % 2 ? "" : "\r") }' "$here/$1" |
+    iconv -f UTF-8 -t GBK >"$work/$1"
+  echo "$work/$1"
+}
+
+round_trip example-standard "$examples/TAGNAME.CSV" ""
+round_trip example-text "$examples/TAGNAME.CSV" "$all_text"
+round_trip numbers-standard "$(gbk numbers.csv)" ""
+round_trip texts-as-text "$(gbk texts.csv)" "$all_text"
+
+echo "libreoffice round trip: $passed passed, $failures failed"
+[ "$failures" -eq 0 ]
