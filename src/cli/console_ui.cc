@@ -64,11 +64,13 @@ void ConsoleUi::ShowProgress(std::string_view line1, std::string_view line2, std
     line_ += '/';
     line_ += std::to_string(count.total);
   }
-  for (const std::string_view line : {line1, line2, line3, line4}) {
-    if (line.empty()) continue;
-    if (line_.size() > 4) line_ += "  ";
-    AppendGbkAsUtf8(line, line_);
+  // One short line, so that the terminal does not wrap it: the count and the most specific text.
+  std::string_view text = line1;
+  for (const std::string_view line : {line2, line3, line4}) {
+    if (!line.empty()) text = line;
   }
+  if (line_.size() > 4) line_ += ' ';
+  AppendGbkAsUtf8(text, line_);
   console::WriteStderr(line_);
   progress_shown_ = true;
 }
