@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ bool CheckEq(const std::wstring& got, const std::wstring& want, const std::wstri
 bool WaitFor(const std::function<bool()>& condition, DWORD timeout = kWait) {
   const ULONGLONG end = ::GetTickCount64() + timeout;
   for (;;) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
     if (condition()) return true;
     if (::GetTickCount64() >= end) return false;
     ::Sleep(50);
@@ -281,6 +284,22 @@ fs::path MakeProject(const Paths& paths, const std::wstring& name) {
   return dir;
 }
 
+// A menu command on its way: true once its handler has returned.
+using Call = std::shared_ptr<bool>;
+
+// Chooses a menu command. The answer comes back when the command has ended, as a callback that
+// WaitFor's message pump delivers.
+Call Menu(HWND main, int id) {
+  static std::vector<Call> calls;  // alive until their answers come
+  Call call = std::make_shared<bool>(false);
+  calls.push_back(call);
+  ::SendMessageCallbackW(
+      main, WM_COMMAND, MAKEWPARAM(id, 0), 0,
+      [](HWND, UINT, ULONG_PTR data, LRESULT) { *reinterpret_cast<bool*>(data) = true; },
+      reinterpret_cast<ULONG_PTR>(call.get()));
+  return call;
+}
+
 // Expects a message box of the program with its caption, text and button; presses the button.
 void ExpectBox(const Program& program, const std::wstring& caption, const std::wstring& text,
                int button, const std::wstring& what) {
@@ -293,8 +312,8 @@ void ExpectBox(const Program& program, const std::wstring& caption, const std::w
 }
 
 // The command ran to its end without a box or window that nobody expected.
-void ExpectQuiet(const Program& program, HWND main, const std::wstring& what) {
-  Check(WaitIdle(main), what + L": the program handles messages again");
+void ExpectQuiet(const Program& program, const Call& call, HWND main, const std::wstring& what) {
+  Check(WaitFor([&] { return *call; }, 120000), what + L": the command has ended");
   std::wstring others;
   for (HWND hwnd : TopLevelWindows(program.pid())) {
     if (hwnd == main) continue;
@@ -303,8 +322,6 @@ void ExpectQuiet(const Program& program, HWND main, const std::wstring& what) {
   }
   Check(others.empty(), what + L": no other window" + others);
 }
-
-void PostCommand(HWND main, int id) { ::PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -332,12 +349,12 @@ void FirstStartAndMainWindow(const Paths& paths) {
         L"TAVORIN.CFG names C:\\新工程");
 
   // The default directory does not exist: both conversions say so.
-  PostCommand(main, 32775);
+  Menu(main, 32775);
   ExpectBox(program, kErrorCaption, L"请先选择应用程序目录!", IDOK, L"export without directory");
-  PostCommand(main, 32771);
+  Menu(main, 32771);
   ExpectBox(program, kErrorCaption, L"请先选择应用程序目录!", IDOK, L"import without directory");
 
-  PostCommand(main, 57664);
+  Menu(main, 57664);
   const HWND about = WaitForDialog(program.pid(), L"关于 Tavorin");
   if (Check(about != nullptr, L"the About box opens")) {
     CheckEq(ControlText(about, 1001), std::wstring(L"实用程序 Tavorin V7.12"), L"About text");
@@ -348,13 +365,13 @@ void FirstStartAndMainWindow(const Paths& paths) {
 
   // The blank entry and the accelerators' commands change nothing.
   for (const int id : {1, 57600, 57601, 57603, 57635, 57680}) {
-    PostCommand(main, id);
-    ExpectQuiet(program, main, L"command " + std::to_wstring(id));
+    const Call call = Menu(main, id);
+    ExpectQuiet(program, call, main, L"command " + std::to_wstring(id));
   }
   CheckEq(Text(main), std::wstring(kTitle), L"title unchanged after the accelerators' commands");
   Check(ReadAll(home / L"TAVORIN.CFG") == config, L"TAVORIN.CFG unchanged");
 
-  PostCommand(main, 57665);
+  Menu(main, 57665);
   const std::optional<DWORD> code = program.WaitExit();
   Check(code && *code == 0, L"Exit ends the program");
 }
@@ -370,7 +387,7 @@ void DirectoryDialog(const Paths& paths) {
   if (!Check(main != nullptr, L"main window")) return;
   const std::string config = ReadAll(home / L"TAVORIN.CFG");
 
-  PostCommand(main, 32774);
+  Menu(main, 32774);
   HWND dialog = WaitForDialog(program.pid(), L"设置应用程序目录");
   if (!Check(dialog != nullptr, L"the dialog opens")) return;
   CheckEq(ControlText(dialog, 1224), std::wstring(L"C:\\新工程"), L"the edit holds the directory");
@@ -416,7 +433,7 @@ void DirectoryDialog(const Paths& paths) {
   Check(WaitGone(dialog), L"Cancel closes the dialog");
   Check(ReadAll(home / L"TAVORIN.CFG") == config, L"Cancel leaves TAVORIN.CFG as it was");
 
-  PostCommand(main, 32774);
+  Menu(main, 32774);
   dialog = WaitForDialog(program.pid(), L"设置应用程序目录");
   if (!Check(dialog != nullptr, L"the dialog opens again")) return;
   CheckEq(ControlText(dialog, 1224), std::wstring(L"C:\\新工程"), L"Cancel kept the directory");
@@ -428,12 +445,12 @@ void DirectoryDialog(const Paths& paths) {
 
   // The accepted directory is the project directory now.
   const std::string before = ReadAll(project / L"TAGNAME.DB");
-  PostCommand(main, 32771);
+  const Call declined = Menu(main, 32771);
   ExpectBox(program, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDNO,
             L"import answered No");
-  ExpectQuiet(program, main, L"import answered No");
+  ExpectQuiet(program, declined, main, L"import answered No");
   Check(ReadAll(project / L"TAGNAME.DB") == before, L"No leaves TAGNAME.DB unchanged");
-  PostCommand(main, 57665);
+  Menu(main, 57665);
   program.WaitExit();
 }
 
@@ -450,24 +467,24 @@ void ExportAndImport(const Paths& paths) {
   const HWND main = program.WaitForMainWindow();
   if (!Check(main != nullptr, L"main window")) return;
 
-  PostCommand(main, 32771);
+  const Call accepted = Menu(main, 32771);
   ExpectBox(program, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDYES,
             L"import answered Yes");
-  ExpectQuiet(program, main, L"import answered Yes");
+  ExpectQuiet(program, accepted, main, L"import answered Yes");
   const std::string imported = ReadAll(project / L"TAGNAME.DB");
   Check(imported.size() > fresh_database.size(), L"Yes fills TAGNAME.DB with the CSV's tags");
 
   fs::remove(project / L"TAGNAME.CSV");
-  PostCommand(main, 32775);
-  ExpectQuiet(program, main, L"export");
+  const Call export_call = Menu(main, 32775);
+  ExpectQuiet(program, export_call, main, L"export");
   const std::string exported = ReadAll(project / L"TAGNAME.CSV");
   Check(!exported.empty() && exported == example,
         L"export writes TAGNAME.CSV, the example's rows byte for byte");
 
-  PostCommand(main, 32771);
+  const Call declined_again = Menu(main, 32771);
   ExpectBox(program, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDNO,
             L"import answered No");
-  ExpectQuiet(program, main, L"import answered No");
+  ExpectQuiet(program, declined_again, main, L"import answered No");
   Check(ReadAll(project / L"TAGNAME.DB") == imported, L"No leaves TAGNAME.DB unchanged");
 
   // A project directory without its files.
@@ -477,13 +494,13 @@ void ExportAndImport(const Paths& paths) {
   program.Start(home);
   const HWND again = program.WaitForMainWindow();
   if (!Check(again != nullptr, L"main window, bare project")) return;
-  PostCommand(again, 32775);
+  Menu(again, 32775);
   ExpectBox(program, kErrorCaption, L"变量数据库文件(TAGNAME.DB)不存在!", IDOK,
             L"export, no database");
-  PostCommand(again, 32771);
+  const Call import = Menu(again, 32771);
   ExpectBox(program, kErrorCaption, L"EXCEL文件(TAGNAME.CSV)不存在!", IDOK, L"import, no CSV");
-  ExpectQuiet(program, again, L"after the errors");
-  PostCommand(again, 57665);
+  ExpectQuiet(program, import, again, L"after the errors");
+  Menu(again, 57665);
   program.WaitExit();
 }
 
@@ -495,17 +512,26 @@ void SecondStart(const Paths& paths) {
   const HWND main = first.WaitForMainWindow();
   if (!Check(main != nullptr, L"main window")) return;
 
-  PostCommand(main, 32774);
+  Menu(main, 32774);
   const HWND dialog = WaitForDialog(first.pid(), L"设置应用程序目录");
   Check(dialog != nullptr, L"the first instance shows its dialog");
+  // Another program's window comes to the front first.
+  const HWND other = ::CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW, 0, 0,
+                                       300, 200, nullptr, nullptr, nullptr, nullptr);
+  ::ShowWindow(other, SW_SHOW);
+  ::SetForegroundWindow(other);
+  Check(WaitFor([&] { return ::GetForegroundWindow() == other; }, 5000),
+        L"another window is in front");
   {
     Program second(paths.exe);
     second.Start(home);
     const std::optional<DWORD> code = second.WaitExit();
     Check(code && *code == 0, L"the second start ends by itself, silently");
   }
-  Check(WaitFor([&] { return ::GetForegroundWindow() == dialog; }, 5000),
-        L"the first instance's open dialog is in front");
+  const bool in_front = WaitFor([&] { return ::GetForegroundWindow() == dialog; }, 5000);
+  Check(in_front, L"the first instance's open dialog is in front" +
+                      (in_front ? L"" : L" (in front: " + Text(::GetForegroundWindow()) + L")"));
+  ::DestroyWindow(other);
   int windows = 0;
   ::EnumWindows(
       [](HWND hwnd, LPARAM count) -> BOOL {
@@ -526,7 +552,7 @@ void SecondStart(const Paths& paths) {
   }
   Check(WaitFor([&] { return ::IsZoomed(main) != FALSE && !::IsIconic(main); }, 5000),
         L"a second start brings the minimised window back maximised");
-  PostCommand(main, 57665);
+  Menu(main, 57665);
   first.WaitExit();
 }
 
