@@ -19,9 +19,17 @@ void AppendChars(std::string& out, T value) {
   out.append(buffer, result.ptr);
 }
 
+bool NeedsQuotes(std::string_view text) {
+  // A plain loop: find_first_of looks every byte up in the set with memchr.
+  for (const char c : text) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
 // Appends prefix + text as one column, quoted when the text holds a comma, quote, CR or LF.
 void AppendField(std::string_view prefix, std::string_view text, std::string& out) {
-  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+  const bool quoted = NeedsQuotes(text);
   if (quoted) out += '"';
   out += prefix;
   if (!quoted) {
