@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "app/gbk.h"
 
@@ -196,6 +199,27 @@ TEST(RenderingTest, FixedFourDecimals) {
     std::string out;
     AppendFixed(value, out);
     EXPECT_EQ(out, text) << value;
+  }
+}
+
+// The fast path of AppendFixed against printf, over floats of every magnitude and the values
+// that lie exactly halfway between two outputs.
+TEST(RenderingTest, FixedAgreesWithPrintf) {
+  std::vector<float> values = {0.03125f,  -0.03125f, 0.09375f, 1.00005f, 0.00005f,
+                               1e-45f,    -1e-45f,   8.99e11f, 9.01e11f, 1099511627776.0f,
+                               0.999949f, 0.99995f,  -0.99995f};
+  for (std::uint32_t bits = 0; bits < 0x7F800000u; bits += 9973) {
+    const float v = std::bit_cast<float>(bits);
+    values.push_back(v);
+    values.push_back(-v);
+  }
+  for (int k = 0; k < 4000; ++k) values.push_back(static_cast<float>(k) / 32.0f + 0.03125f);
+  for (const float value : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%0.4f", static_cast<double>(value));
+    std::string out;
+    AppendFixed(value, out);
+    ASSERT_EQ(out, expected) << std::hexfloat << value;
   }
 }
 
