@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct Command {
   Outcome (*run)(Workspace&);
   bool writes_database;
 };
+
+void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
 
 const Command kExport = {"export", [](Workspace& ws) { return ExportCommand(ws); }, false};
 const Command kImport = {"import", [](Workspace& ws) { return ImportCommand(ws); }, true};
