@@ -16,7 +16,7 @@ template <typename T>
 void AppendChars(std::string& out, T value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 bool NeedsQuotes(std::string_view text) {
@@ -146,7 +146,7 @@ void AppendFixed(float value, std::string& out) {
   char buffer[64];  // the longest float32 in this form takes 46 characters with its sign
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                     std::chars_format::fixed, 4);
-  out.append(buffer, result.ptr);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 void AppendTextField(std::string_view text, std::string& out) { AppendField({}, text, out); }
