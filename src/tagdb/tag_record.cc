@@ -7,21 +7,6 @@
 
 namespace tavorin {
 
-std::int32_t TagRecord::Int(Field f) const { return DecodeInt32(bytes_.data() + f.offset); }
-
-void TagRecord::SetInt(Field f, std::int32_t value) { EncodeInt32(bytes_.data() + f.offset, value); }
-
-float TagRecord::Real(Field f) const { return DecodeFloat32(bytes_.data() + f.offset); }
-
-void TagRecord::SetReal(Field f, float value) { EncodeFloat32(bytes_.data() + f.offset, value); }
-
-std::string_view TagRecord::Text(Field f) const {
-  const auto* begin = reinterpret_cast<const char*>(bytes_.data() + f.offset);
-  const void* nul = std::memchr(begin, '\0', f.width);
-  const std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - begin : f.width;
-  return {begin, length};
-}
-
 bool TagRecord::SetText(Field f, std::string_view text) {
   const std::string_view fitted = GbkCutToBytes(text, f.width - 1u);
   std::uint8_t* out = bytes_.data() + f.offset;

@@ -8,7 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "tagdb/coding.h"
 
 namespace tavorin {
 
@@ -121,6 +124,26 @@ class TagRecord {
  private:
   std::array<std::uint8_t, kSize> bytes_{};
 };
+
+// The accessors are inline: the export and the import call them for every column of every row.
+inline std::int32_t TagRecord::Int(Field f) const { return DecodeInt32(bytes_.data() + f.offset); }
+
+inline void TagRecord::SetInt(Field f, std::int32_t value) {
+  EncodeInt32(bytes_.data() + f.offset, value);
+}
+
+inline float TagRecord::Real(Field f) const { return DecodeFloat32(bytes_.data() + f.offset); }
+
+inline void TagRecord::SetReal(Field f, float value) {
+  EncodeFloat32(bytes_.data() + f.offset, value);
+}
+
+inline std::string_view TagRecord::Text(Field f) const {
+  const auto* begin = reinterpret_cast<const char*>(bytes_.data() + f.offset);
+  const void* nul = std::memchr(begin, '\0', f.width);
+  const std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - begin : f.width;
+  return {begin, length};
+}
 
 // Gives every field with a default its default value (texts empty: their first byte NUL). Other
 // bytes, including the tails of texts behind their first byte, keep what they held.
