@@ -126,14 +126,14 @@ void AppendFixed(float value, std::string& out) {
   // The common case in integer arithmetic, which is several times faster than the general
   // formatting: a float has 24 significant bits and 10^4 = 2^4 * 625 adds 10, so the product is
   // exact in a double, and rounding it to a whole number, ties to even, rounds the float's exact
-  // decimal value to four places as "%0.4f" does.
-  const double scaled = static_cast<double>(value) * 10000.0;
+  // decimal value to four places as "%0.4f" does. That rounding is symmetric, so the magnitude
+  // is rounded and the sign written apart (also for values that round to zero: "-0.0000").
+  const double scaled = std::fabs(static_cast<double>(value) * 10000.0);
   constexpr double kExactLimit = 9007199254740992.0;  // 2^53: every whole number below is exact
-  if (std::fabs(scaled) < kExactLimit) {
-    double whole = std::floor(scaled);
-    const double fraction = scaled - whole;  // exact
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-    const auto units = static_cast<std::int64_t>(std::fabs(whole));
+  if (scaled < kExactLimit) {
+    auto units = static_cast<std::uint64_t>(scaled);              // cut toward zero: the floor
+    const double fraction = scaled - static_cast<double>(units);  // exact
+    if (fraction > 0.5 || (fraction == 0.5 && units % 2 != 0)) ++units;
     if (std::signbit(value)) out += '-';
     AppendChars(out, units / 10000);
     const auto decimals = static_cast<int>(units % 10000);
