@@ -1,7 +1,10 @@
 // tavorin-bench: how long the export and the import take from 1,000 to 500,000 tags, how much
 // memory the console program needs for them, and how that compares with the bytes themselves.
 //
-//   tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] [--dir=DIR]
+//   tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] [--dir=DIR] [--keep]
+//
+// --dir is where the projects are made (the temporary directory by default); --keep leaves them
+// there, for profiling the console program on them.
 //
 // For every size it generates a project in a fresh directory on the real file system and
 // measures, each R times (the median is reported, the minimum kept in the CSV):
@@ -261,7 +264,8 @@ struct Figures {
   ChildRun import_cli;
 };
 
-Figures Measure(const std::string& root, const std::string& cli, std::int64_t tags, int repeats) {
+Figures Measure(const std::string& root, const std::string& cli, std::int64_t tags, int repeats,
+                bool keep) {
   FileSystem& fs = PlatformFileSystem();
   const std::string dir = root + "/n" + std::to_string(tags);
   std::filesystem::create_directories(dir);
@@ -301,7 +305,7 @@ Figures Measure(const std::string& root, const std::string& cli, std::int64_t ta
     if (ExportCommand(workspace) != Outcome::kDone) Die("export after import: " + ui.message());
     if (ReadWhole(csv) != exported) Die("the import did not give back the exported rows");
   }
-  std::filesystem::remove_all(dir);
+  if (!keep) std::filesystem::remove_all(dir);
   return f;
 }
 
@@ -414,6 +418,7 @@ int Main(int argc, char** argv) {
   if (argc > 1 && argv[1] == kMeasureChild) return MeasureChildMain(argc, argv);
   std::vector<std::int64_t> sizes{1000, 10000, 65434, 500000};
   int repeats = 5;
+  bool keep = false;
   std::string csv_path;
   std::string cli = (std::filesystem::canonical("/proc/self/exe").parent_path() / "tavorin-cli");
   std::string parent = std::filesystem::temp_directory_path();
@@ -433,11 +438,13 @@ int Main(int argc, char** argv) {
       csv_path = *c;
     } else if (auto p = OptionValue(arg, "--cli")) {
       cli = *p;
+    } else if (arg == "--keep") {
+      keep = true;
     } else if (auto d = OptionValue(arg, "--dir")) {
       parent = *d;
     } else {
       Die("usage: tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] "
-          "[--dir=DIR]");
+          "[--dir=DIR] [--keep]");
     }
   }
   for (const std::int64_t n : sizes) {
@@ -451,9 +458,13 @@ int Main(int argc, char** argv) {
   std::vector<Figures> all;
   for (const std::int64_t n : sizes) {
     std::fprintf(stderr, "tavorin-bench: %lld tags ...\n", static_cast<long long>(n));
-    all.push_back(Measure(root, cli, n, repeats));
+    all.push_back(Measure(root, cli, n, repeats, keep));
   }
-  std::filesystem::remove_all(root);
+  if (keep) {
+    std::fprintf(stderr, "tavorin-bench: the projects are kept in %s\n", root.c_str());
+  } else {
+    std::filesystem::remove_all(root);
+  }
   PrintTable(all, baseline_kib);
   if (!csv_path.empty()) WriteCsv(csv_path, all, baseline_kib);
   return 0;
