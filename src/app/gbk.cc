@@ -30,6 +30,14 @@ void AppendUtf8(char32_t cp, std::string& out) {
   }
 }
 
+// The end of the run of ASCII bytes that starts at `pos`. ASCII is the same in GBK and UTF-8, so
+// the conversions copy such a run whole instead of a character at a time (paths, numbers and
+// most CSV columns are ASCII).
+std::size_t AsciiRunEnd(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 // Decodes the GBK character at `pos` and advances past it; 0xFFFFFFFF when it is not GBK.
 char32_t DecodeGbk(std::string_view gbk, std::size_t& pos) {
   const auto b = static_cast<unsigned char>(gbk[pos]);
@@ -54,6 +62,10 @@ char32_t DecodeGbk(std::string_view gbk, std::size_t& pos) {
 // `replaced` is null, else puts '?' there and counts it.
 bool AppendGbk(std::string_view utf8, std::string& out, std::size_t* replaced) {
   for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t ascii_end = AsciiRunEnd(utf8, pos);
+    out.append(utf8.substr(pos, ascii_end - pos));
+    pos = ascii_end;
+    if (pos == utf8.size()) break;
     const long cp = gbk_internal::DecodeUtf8(utf8, pos);
     const int code = cp < 0 ? -1 : gbk_internal::EncodeCodePoint(static_cast<char32_t>(cp));
     if (code < 0) {
@@ -108,6 +120,10 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
   std::string out;
   out.reserve(gbk.size() * 3 / 2);
   for (std::size_t pos = 0; pos < gbk.size();) {
+    const std::size_t ascii_end = AsciiRunEnd(gbk, pos);
+    out.append(gbk.substr(pos, ascii_end - pos));
+    pos = ascii_end;
+    if (pos == gbk.size()) break;
     const char32_t cp = DecodeGbk(gbk, pos);
     if (cp == 0xFFFFFFFF) return std::nullopt;
     AppendUtf8(cp, out);
@@ -117,6 +133,10 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
 
 void AppendGbkAsUtf8(std::string_view gbk, std::string& out) {
   for (std::size_t pos = 0; pos < gbk.size();) {
+    const std::size_t ascii_end = AsciiRunEnd(gbk, pos);
+    out.append(gbk.substr(pos, ascii_end - pos));
+    pos = ascii_end;
+    if (pos == gbk.size()) break;
     const char32_t cp = DecodeGbk(gbk, pos);
     AppendUtf8(cp == 0xFFFFFFFF ? 0xFFFD : cp, out);
   }
