@@ -57,7 +57,7 @@ std::vector<TagRecord> FixtureTags(int variant) {
 }
 
 std::string FixtureDeviceFile() {
-  return DeviceFileBytes({{7, "PLC1"}, {3, std::string("流量计"_gbk)}});
+  return DeviceFileBytes({{7, "PLC1"}, {3, "流量计"_gbk}});
 }
 
 std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags) {

@@ -1,0 +1,367 @@
+// Damaged and hostile files, each with its defined result: databases cut short or with a header
+// out of range, device tables with counts out of range, texts without their NUL, CSV files that no
+// spreadsheet writes, and paths at and past their length limits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/gbk.h"
+#include "app/paths.h"
+#include "app/project.h"
+#include "export/export_command.h"
+#include "import/csv_reader.h"
+#include "import/import_command.h"
+#include "support/memory_file_system.h"
+#include "support/project_fixture.h"
+#include "tagdb/coding.h"
+#include "tagdb/database.h"
+#include "tagdb/device_table.h"
+
+namespace tavorin {
+namespace {
+
+// The GBK bytes of a literal as a string, to join with others.
+std::string S(std::string_view gbk) { return std::string(gbk); }
+
+::testing::AssertionResult Contains(const std::string& text, const std::string& part) {
+  if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no \"" << part << "\" in \"" << text << "\"";
+}
+
+constexpr char kPreviousCsv[] = "previous,\r\n";
+
+// The number of tag rows of a CSV file, read as the import reads it.
+int TagRows(const std::string& csv) {
+  MemoryFileSystem fs;
+  fs.AddDirectory("/");
+  fs.SetFile("/c.csv", csv);
+  std::unique_ptr<File> file = fs.Open("/c.csv", OpenMode::kReadOnly);
+  CsvReader reader(*file);
+  CsvRow row;
+  int rows = 0;
+  while (reader.Next(row)) rows += TagTypeFromText(row.Field(2)).has_value() ? 1 : 0;
+  return rows;
+}
+
+std::int32_t NextIndexOf(const std::string& database) {
+  return DecodeInt32(reinterpret_cast<const std::uint8_t*>(database.data()) + kNextIndexOffset);
+}
+
+std::string Joined(const std::vector<std::string>& messages) {
+  std::string all;
+  for (const std::string& m : messages) all += m + "\n";
+  return all;
+}
+
+// A minimal tag row: the name and the type column only.
+std::string Row(std::string_view name, std::string_view type = "内存离散"_gbk) {
+  return std::string(name) + "," + std::string(type) + ",\r\n";
+}
+
+TEST(HostileDatabaseTest, CutAtEveryLengthUpToTwoRecords) {
+  const std::string whole =
+      DatabaseBytes(28, {MakeTag(TagType::kMemoryDiscrete, "A"), MakeTag(TagType::kIoReal, "B")});
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    const std::string cut = whole.substr(0, length);
+    {
+      ProjectFixture p;
+      p.Set(kDatabaseFileName, cut);
+      p.Set(kCsvFileName, kPreviousCsv);
+      Workspace ws = p.workspace();
+      const Outcome outcome = ExportCommand(ws);
+      const std::int64_t records =
+          length < kUserAreaOffset
+              ? 0
+              : std::min<std::int64_t>(2, (length - kUserAreaOffset) / TagRecord::kSize);
+      if (length < kSignatureComparedBytes) {
+        EXPECT_EQ(outcome, Outcome::kFailed);
+        EXPECT_EQ(p.ui.messages,
+                  std::vector<std::string>{"error: " +
+                                           std::string("变量数据库文件(TAGNAME.DB)不存在!"_gbk)});
+        EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
+      } else if (length < kNextIndexOffset + 4) {  // no complete header: an empty database
+        EXPECT_EQ(outcome, Outcome::kDone);
+        EXPECT_TRUE(p.ui.messages.empty());
+        EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
+      } else if (records < 2) {
+        EXPECT_EQ(outcome, Outcome::kWarned);
+        ASSERT_EQ(p.ui.messages.size(), 1u);
+        EXPECT_TRUE(Contains(p.ui.messages[0],
+                             S("应有2个变量, 只读到"_gbk) + std::to_string(records) + S("个"_gbk)));
+        EXPECT_EQ(TagRows(*p.Get(kCsvFileName)), records);
+      } else {
+        EXPECT_EQ(outcome, Outcome::kDone);
+        EXPECT_EQ(TagRows(*p.Get(kCsvFileName)), 2);
+      }
+      EXPECT_EQ(*p.Get(kDatabaseFileName), cut);
+      EXPECT_EQ(p.fs.open_files(), 0);
+    }
+    {
+      // The cut file as the database an import overwrites: asked about when not empty, and
+      // always replaced by a sound database.
+      ProjectFixture p;
+      p.Set(kDatabaseFileName, cut);
+      p.Set(kCsvFileName, Row("X"));
+      Workspace ws = p.workspace();
+      EXPECT_EQ(ImportCommand(ws), Outcome::kDone);
+      EXPECT_EQ(p.ui.messages.size(), length > 0 ? 1u : 0u);
+      const std::string& database = *p.Get(kDatabaseFileName);
+      EXPECT_EQ(NextIndexOf(database), 27);
+      EXPECT_EQ(database.size(), UserRecordOffset(27));
+    }
+  }
+}
+
+TEST(HostileDatabaseTest, NextIndexOutOfRange) {
+  struct Case {
+    std::int32_t next_index;
+    Outcome outcome;
+    int rows;  // -1: TAGNAME.CSV is left as it was
+    std::string message;
+  };
+  const std::string damaged = "error: " + std::string("变量数据库文件(TAGNAME.DB)已损坏!"_gbk);
+  const Case cases[] = {
+      {INT32_MIN, Outcome::kFailed, -1, damaged},
+      {-1, Outcome::kFailed, -1, damaged},
+      {0, Outcome::kFailed, -1, damaged},
+      {25, Outcome::kFailed, -1, damaged},
+      {26, Outcome::kDone, -1, ""},
+      {27, Outcome::kDone, 1, ""},
+      {INT32_MAX, Outcome::kWarned, 2, S("应有2147483621个变量, 只读到2个"_gbk)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("nextIndex " + std::to_string(c.next_index));
+    ProjectFixture p;
+    p.Set(kDatabaseFileName, DatabaseBytes(c.next_index, {MakeTag(TagType::kMemoryReal, "A"),
+                                                          MakeTag(TagType::kMemoryReal, "B")}));
+    p.Set(kCsvFileName, kPreviousCsv);
+    Workspace ws = p.workspace();
+    EXPECT_EQ(ExportCommand(ws), c.outcome);
+    if (c.message.empty()) {
+      EXPECT_TRUE(p.ui.messages.empty());
+    } else {
+      EXPECT_TRUE(Contains(Joined(p.ui.messages), c.message));
+    }
+    if (c.rows < 0) {
+      EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
+    } else {
+      EXPECT_EQ(TagRows(*p.Get(kCsvFileName)), c.rows);
+    }
+  }
+}
+
+TEST(HostileDatabaseTest, TextFieldsWithoutNulStayInsideTheirWidth) {
+  TagRecord r = MakeTag(TagType::kIoReal, "");
+  for (const Field f :
+       {field::kName, field::kDescription, field::kInitialMessage, field::kOnMessage,
+        field::kOffMessage, field::kDeviceName, field::kRegisterName, field::kAlarmGroup,
+        field::kPiecewiseText, field::kLongRegisterName, field::kAlarmExtension1,
+        field::kAlarmExtension2}) {
+    std::fill_n(r.data() + f.offset, f.width, static_cast<std::uint8_t>('a' + f.offset % 26));
+  }
+  r.SetInt(field::kConversionMode, kPiecewiseLinear);
+  const std::string name(36, 'a' + 8 % 26);
+  const std::string description(64, 'a' + 44 % 26);
+  const std::string points(144, 'a' + 600 % 26);
+
+  ProjectFixture p;
+  p.Set(kDatabaseFileName, DatabaseBytes(27, {r}));
+  Workspace ws = p.workspace();
+  ASSERT_EQ(ExportCommand(ws), Outcome::kDone);
+  const std::string csv = *p.Get(kCsvFileName);
+  EXPECT_TRUE(Contains(csv, "\r\n" + name + S(",I/O实数,"_gbk) + description + ","));
+  EXPECT_TRUE(Contains(csv, S(",分段线性:"_gbk) + points + ","));
+
+  // Read back, every text is cut to its field's width less one byte, and that is reported.
+  p.ui.messages.clear();
+  ASSERT_EQ(ImportCommand(ws), Outcome::kWarned);
+  EXPECT_TRUE(Contains(Joined(p.ui.messages), S("超出字段长度, 已截断"_gbk)));
+  const std::vector<TagRecord> records = UserRecords(*p.Get(kDatabaseFileName));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Text(field::kName), name.substr(0, 35));
+  EXPECT_EQ(records[0].Text(field::kDescription), description.substr(0, 63));
+  EXPECT_EQ(records[0].Text(field::kPiecewiseText), points.substr(0, 143));
+}
+
+TEST(HostileDeviceFileTest, CountOutOfRange) {
+  const auto with_count = [](std::int32_t count, int records) {
+    std::vector<std::pair<std::int32_t, std::string_view>> devices(records, {7, "D"});
+    std::string bytes = DeviceFileBytes(devices);
+    EncodeInt32(reinterpret_cast<std::uint8_t*>(bytes.data()) + kDeviceCountOffset, count);
+    return bytes;
+  };
+  const struct {
+    std::int32_t count;
+    int records;
+    int loaded;
+  } cases[] = {
+      {INT32_MIN, 3, 0}, {-1, 3, 0},        {0, 3, 0},       {2, 3, 2},
+      {3, 3, 3},         {INT32_MAX, 3, 3}, {129, 130, 128}, {INT32_MAX, 130, 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("count " + std::to_string(c.count) + " of " + std::to_string(c.records));
+    MemoryFileSystem fs;
+    fs.AddDirectory("/");
+    fs.SetFile("/DEVICE.DRV", with_count(c.count, c.records));
+    DeviceTable table;
+    LoadDeviceTable(fs, "/DEVICE.DRV", table);
+    EXPECT_EQ(table.count(), c.loaded);
+    EXPECT_EQ(table.FindDeviceKind("D"),
+              c.loaded > 0 ? std::optional<std::int32_t>(7) : std::nullopt);
+  }
+}
+
+TEST(HostileCsvTest, FilesNoSpreadsheetWrites) {
+  const std::string ten_megabytes(10 << 20, 'x');
+  const std::string too_long = S("第1行过长"_gbk);
+  const std::string unrecognised = S("第1行的变量类型“”无法识别"_gbk);
+  const struct {
+    const char* name;
+    std::string csv;
+    Outcome outcome;
+    int tags;
+    std::string message;  // a part of the warning, or "" for none
+  } cases[] = {
+      {"one 10 MB line", ten_megabytes, Outcome::kWarned, 0, too_long},
+      {"10 MB line, then a row", ten_megabytes + "\r\n" + Row("A"), Outcome::kWarned, 1, too_long},
+      {"10 MB quoted field", "\"" + ten_megabytes, Outcome::kWarned, 0, too_long},
+      {"only quotes", std::string(1000, '"'), Outcome::kWarned, 0, unrecognised},
+      {"only quotes, odd", std::string(1001, '"'), Outcome::kWarned, 0, unrecognised},
+      {"only commas", std::string(1000, ',') + "\r\n" + std::string(5, ','), Outcome::kDone, 0, ""},
+      {"only line ends", "\r\n\n\r\n", Outcome::kDone, 0, ""},
+      {"NUL bytes", std::string(100, '\0'), Outcome::kWarned, 0, unrecognised},
+      {"NUL in a name", Row(std::string_view("A\0B", 3)), Outcome::kDone, 1, ""},
+      {"invalid GBK pairs", Row("\x81\x20\xFF\xFF\x80"), Outcome::kDone, 1, ""},
+      {"lone lead byte at the end", Row("A") + S("B,内存离散,"_gbk) + "\x81", Outcome::kDone, 2,
+       ""},
+      {"lead byte cut from a long name", Row(std::string(35, 'A') + "\xB0"), Outcome::kWarned, 1,
+       S("超出字段长度"_gbk)},
+      {"BOM and invalid UTF-8", "\xEF\xBB\xBF\xC3\x28\xFF,内存离散,\r\n", Outcome::kWarned, 1,
+       S("有2个字符无法用GBK表示"_gbk)},
+      {"BOM only", "\xEF\xBB\xBF", Outcome::kDone, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectFixture p;
+    p.Set(kCsvFileName, c.csv);
+    Workspace ws = p.workspace();
+    EXPECT_EQ(ImportCommand(ws), c.outcome);
+    const std::string all = Joined(p.ui.messages);
+    if (c.message.empty()) {
+      EXPECT_EQ(all, "");
+    } else {
+      EXPECT_TRUE(Contains(all, c.message));
+    }
+    const std::string& database = *p.Get(kDatabaseFileName);
+    EXPECT_EQ(NextIndexOf(database), kFirstUserIndex + c.tags);
+    EXPECT_EQ(database.size(), UserRecordOffset(kFirstUserIndex + c.tags));
+    EXPECT_EQ(p.fs.open_files(), 0);
+  }
+}
+
+TEST(HostileCsvTest, OddBytesAreKeptAsTheyAre) {
+  const struct {
+    std::string csv;
+    std::string name;
+    std::string description;
+  } cases[] = {
+      {Row(std::string_view("A\0B", 3)), "A", ""},
+      {Row("\x81\x20\xFF\xFF\x80"), "\x81\x20\xFF\xFF\x80", ""},
+      {S("B,内存离散,"_gbk) + "\x81", "B", "\x81"},
+      {Row(std::string(34, 'A') + "\xB0\xA1"), std::string(34, 'A'), ""},
+      {Row(std::string(35, 'A') + "\xB0"), std::string(35, 'A'), ""},
+      {"\xEF\xBB\xBF\xC3\x28\xFF,内存离散,\r\n", "?(?", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectFixture p;
+    p.Set(kCsvFileName, c.csv);
+    Workspace ws = p.workspace();
+    ImportCommand(ws);
+    const std::vector<TagRecord> records = UserRecords(*p.Get(kDatabaseFileName));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Text(field::kName), c.name);
+    EXPECT_EQ(records[0].Text(field::kDescription), c.description);
+  }
+}
+
+TEST(HostilePathTest, ProjectDirectoryAtAndPastItsLimit) {
+  // The longest file name the commands join to the directory has 11 bytes.
+  const std::size_t longest = kMaxPathBytes - 1 - kCsvFileName.size();
+  const std::string too_long = "error: " + std::string("应用程序目录路径过长!"_gbk);
+  const struct {
+    std::string directory;
+    bool fits;
+  } cases[] = {
+      {"/" + std::string(longest - 1, 'd'), true},
+      {"/" + std::string(longest, 'd'), false},
+      {"/" + std::string(longest - 1, 'd') + "/", true},  // the separator is not doubled
+      {"/" + std::string(longest - 3, 'd') + S("工"_gbk), true},
+      {"/" + std::string(longest - 2, 'd') + S("工"_gbk), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.directory.size()) + " bytes");
+    for (const bool export_command : {true, false}) {
+      MemoryFileSystem fs;
+      fs.AddDirectory("/");
+      fs.AddDirectory(c.directory);
+      const std::string dir(WithoutTrailingSeparator(fs.path_style(), c.directory));
+      fs.AddDirectory(dir);
+      fs.SetFile(JoinPath(fs.path_style(), dir, kCsvFileName), Row("A"));
+      fs.SetFile(JoinPath(fs.path_style(), dir, kDatabaseFileName),
+                 DatabaseBytes(27, {MakeTag(TagType::kMemoryDiscrete, "A")}));
+      RecordingUi ui;
+      Workspace ws{fs, ui, "/", c.directory};
+      const Outcome outcome = export_command ? ExportCommand(ws) : ImportCommand(ws);
+      if (c.fits) {
+        EXPECT_NE(outcome, Outcome::kFailed) << Joined(ui.messages);
+      } else {
+        EXPECT_EQ(outcome, Outcome::kFailed);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{too_long});
+        EXPECT_EQ(*fs.FileBytes(JoinPath(fs.path_style(), dir, kCsvFileName)), Row("A"));
+      }
+    }
+    MemoryFileSystem fs;
+    fs.AddDirectory(std::string(WithoutTrailingSeparator(fs.path_style(), c.directory)));
+    EXPECT_EQ(CheckProjectDirectory(fs, c.directory).check,
+              c.fits ? DirectoryCheck::kNoDatabase : DirectoryCheck::kTooLong);
+  }
+}
+
+TEST(HostilePathTest, ConfigFileAtAndPastItsLimit) {
+  const std::size_t longest = kMaxPathBytes - 1 - kConfigFileName.size();
+  for (const std::size_t length : {longest, longest + 1}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    const std::string startup = "/" + std::string(length - 1, 's');
+    MemoryFileSystem fs;
+    fs.AddDirectory(startup);
+    if (length == longest) {
+      SaveConfig(fs, startup, "/p");
+      EXPECT_EQ(ReadConfig(fs, startup), "/p");
+    } else {
+      // A start-up directory too long to hold TAVORIN.CFG: a bad path, and nothing written.
+      try {
+        ReadConfig(fs, startup);
+        ADD_FAILURE() << "no error";
+      } catch (const FileError& error) {
+        EXPECT_EQ(error.cause(), FileCause::kBadPath);
+      }
+      EXPECT_THROW(LoadConfig(fs, startup), FileError);
+      EXPECT_FALSE(fs.Exists(startup + "/" + std::string(kConfigFileName)));
+    }
+  }
+  // A saved directory longer than the path field is cut there, never inside a character.
+  MemoryFileSystem fs;
+  fs.AddDirectory("/s");
+  std::string directory = "/d";
+  for (int i = 0; i < 150; ++i) directory += "工"_gbk;
+  SaveConfig(fs, "/s", directory);
+  EXPECT_EQ(ReadConfig(fs, "/s"), directory.substr(0, 254));
+  EXPECT_EQ(fs.FileBytes("/s/TAVORIN.CFG")->size(), kConfigFileSize);
+}
+
+}  // namespace
+}  // namespace tavorin
