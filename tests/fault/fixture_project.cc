@@ -56,9 +56,7 @@ std::vector<TagRecord> FixtureTags(int variant) {
   return tags;
 }
 
-std::string FixtureDeviceFile() {
-  return DeviceFileBytes({{7, "PLC1"}, {3, "流量计"_gbk}});
-}
+std::string FixtureDeviceFile() { return DeviceFileBytes({{7, "PLC1"}, {3, "流量计"_gbk}}); }
 
 std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags) {
   MemoryFileSystem fs;
