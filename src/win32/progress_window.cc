@@ -36,29 +36,43 @@ INT_PTR CALLBACK ProgressProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
 }  // namespace
 
 void ProgressWindow::Show(const std::array<std::string_view, 4>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines_[i] != lines[i]) lines_[i].assign(lines[i]);
+  }
   if (!window_) {
-    for (std::size_t i = 0; i < lines.size(); ++i) lines_[i].assign(lines[i]);
+    shown_ = lines_;
     window_.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_PROGRESS), owner_,
-                                       ProgressProc, reinterpret_cast<LPARAM>(&lines_)));
+                                       ProgressProc, reinterpret_cast<LPARAM>(&shown_)));
     if (window_) Paint(true);
     return;
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines_[i] == lines[i]) continue;
-    lines_[i].assign(lines[i]);
-    DialogItemSetText(window_.get(), kLineIds[i], lines_[i]);
-  }
+  if (std::chrono::steady_clock::now() - last_paint_ < repaint_interval_) return;
   if (!::IsWindowVisible(window_.get())) {
+    // Hidden by Escape once messages flowed: a new run shows it again.
+    Flush();
     ::ShowWindow(window_.get(), SW_SHOWNA);
     Paint(true);
     return;
   }
-  if (std::chrono::steady_clock::now() - last_paint_ >= kRepaintInterval) Paint(false);
+  Flush();
+}
+
+void ProgressWindow::Flush() {
+  if (!window_) return;
+  bool changed = false;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (shown_[i] == lines_[i]) continue;
+    shown_[i] = lines_[i];
+    DialogItemSetText(window_.get(), kLineIds[i], shown_[i]);
+    changed = true;
+  }
+  if (changed) Paint(false);
 }
 
 void ProgressWindow::Close() {
   window_.reset();
   for (std::string& line : lines_) line.clear();
+  for (std::string& line : shown_) line.clear();
 }
 
 void ProgressWindow::Paint(bool whole) {

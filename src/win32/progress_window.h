@@ -1,6 +1,8 @@
 // The progress window: a modeless dialog of four centred lines that a conversion shows while it
-// runs. The conversions pump no messages, so every update paints the window itself; updates
-// closer together than kRepaintInterval change the texts but leave the painting to the next one.
+// runs. The conversions pump no messages, so the window paints itself. Setting a text paints it
+// at once, and doing that for every one of tens of thousands of tags would make the export many
+// times slower, so an update that comes sooner than kRepaintInterval after the last painting only
+// keeps its texts; the next due update, or Flush, puts the current ones on screen.
 #ifndef TAVORIN_WIN32_PROGRESS_WINDOW_H_
 #define TAVORIN_WIN32_PROGRESS_WINDOW_H_
 
@@ -19,13 +21,17 @@ class ProgressWindow {
  public:
   static constexpr std::chrono::milliseconds kRepaintInterval{30};
 
-  explicit ProgressWindow(HWND owner = nullptr) : owner_(owner) {}
+  explicit ProgressWindow(HWND owner = nullptr,
+                          std::chrono::milliseconds repaint_interval = kRepaintInterval)
+      : owner_(owner), repaint_interval_(repaint_interval) {}
 
   void set_owner(HWND owner) { owner_ = owner; }
 
   // Creates the window, centred and shown, at the first call; later calls change its lines in
   // place. When the window cannot be created, the conversion goes on without it.
   void Show(const std::array<std::string_view, 4>& lines);
+  // Puts texts that an update kept back on screen, before anything else is shown.
+  void Flush();
   // Destroys the window; the next Show creates a new one.
   void Close();
 
@@ -36,8 +42,10 @@ class ProgressWindow {
   void Paint(bool whole);
 
   HWND owner_;
+  std::chrono::milliseconds repaint_interval_;
   UniqueWindow window_;
-  std::array<std::string, 4> lines_;  // the texts the controls hold
+  std::array<std::string, 4> lines_;  // the current texts
+  std::array<std::string, 4> shown_;  // the texts the controls hold
   std::chrono::steady_clock::time_point last_paint_{};
 };
 

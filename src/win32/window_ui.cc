@@ -6,24 +6,32 @@
 namespace tavorin::win32 {
 
 void WindowUi::ShowError(std::string_view text) {
+  FlushProgress();
   MsgBox(owner_, text, texts::kErrorCaption, MB_ICONEXCLAMATION | MB_OK);
 }
 
 void WindowUi::ShowWarning(std::string_view text) {
+  FlushProgress();
   MsgBox(owner_, text, texts::kWarningCaption, MB_ICONEXCLAMATION | MB_OK);
 }
 
 bool WindowUi::AskYesNo(std::string_view text) {
+  FlushProgress();
   return MsgBox(owner_, text, texts::kWarningCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
 }
 
 void WindowUi::ShowFileError(const FileError& error) {
+  FlushProgress();
   MsgBox(owner_, error.message(), texts::kAppName, MB_ICONSTOP | MB_OK);
 }
 
 void WindowUi::ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
                             std::string_view line4, ProgressCount) {
   if (progress_ != nullptr) progress_->Show({line1, line2, line3, line4});
+}
+
+void WindowUi::FlushProgress() {
+  if (progress_ != nullptr) progress_->Flush();
 }
 
 void WindowUi::CloseProgress() {

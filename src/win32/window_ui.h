@@ -26,6 +26,10 @@ class WindowUi final : public UserInterface {
   void CloseProgress() override;
 
  private:
+  // A message box lets the window system paint again: the progress window shows the current
+  // texts first.
+  void FlushProgress();
+
   HWND owner_;
   ProgressWindow* progress_;
 };
