@@ -14,8 +14,9 @@
 // - copy: reading TAGNAME.DB and writing a file as long as TAGNAME.CSV through a 64 KiB buffer,
 //   the physical reference of the export;
 // - floor: opening TAGNAME.DB, writing one record and nextIndex, and closing it, once per tag, the
-//   least that an import with every record complete on disk can cost; and the same writes with
-//   the file held open, which tells what the opening and closing cost;
+//   least that an import with every record complete on disk can cost; the same writes with the
+//   file held open, which tells what the opening and closing cost; and AppendRecord alone, the
+//   same work through the file seam;
 // - the peak memory (maximum resident set) of tavorin-cli doing each conversion in a child
 //   process, and its wall time there.
 // It prints a table and writes the figures as CSV. It also checks that the import of the exported
@@ -47,6 +48,7 @@
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "tagdb/database.h"
+#include "tagdb/new_database.h"
 
 extern char** environ;
 
@@ -99,11 +101,19 @@ struct Timing {
   double min = 0;
 };
 
-Timing Repeat(int repeats, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < repeats; ++i) times.push_back(Seconds(work));
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times.front()};
+// Runs each piece of work `repeats` times, taking turns, so that every piece meets the same state
+// of the machine (caches, other load), and gives the timing of each.
+std::vector<Timing> RepeatInTurn(int repeats, const std::vector<std::function<void()>>& works) {
+  std::vector<std::vector<double>> times(works.size());
+  for (int i = 0; i < repeats; ++i) {
+    for (std::size_t w = 0; w < works.size(); ++w) times[w].push_back(Seconds(works[w]));
+  }
+  std::vector<Timing> timings;
+  for (std::vector<double>& t : times) {
+    std::sort(t.begin(), t.end());
+    timings.push_back({t[t.size() / 2], t.front()});
+  }
+  return timings;
 }
 
 std::uint64_t FileSize(const std::string& path) { return std::filesystem::file_size(path); }
@@ -179,6 +189,17 @@ void RecordWrites(const std::string& path, std::int64_t tags, bool hold_open) {
     if (!hold_open) ::close(fd);
   }
   if (hold_open) ::close(fd);
+}
+
+// AppendRecord for `tags` records on a freshly initialised database: the import's writes through
+// the file seam, without reading or filling anything.
+void AppendOnly(FileSystem& fs, const std::string& path, std::int64_t tags) {
+  InitDatabase(fs, path);
+  TagRecord record;
+  ResetTagRecord(record);
+  for (std::int64_t i = 0; i < tags; ++i) {
+    AppendRecord(fs, path, static_cast<std::int32_t>(kFirstUserIndex + i), record);
+  }
 }
 
 struct ChildRun {
@@ -260,6 +281,7 @@ struct Figures {
   Timing import_time;
   Timing floor_time;
   Timing held_time;
+  Timing append_time;
   std::int64_t import_progress_calls = 0;
   ChildRun import_cli;
 };
@@ -278,28 +300,40 @@ Figures Measure(const std::string& root, const std::string& cli, std::int64_t ta
   f.database_bytes = FileSize(database);
   QuietUi ui;
   Workspace workspace{fs, ui, dir, dir};
-  f.export_time = Repeat(repeats, [&] {
+  const auto run_export = [&] {
     ui.Reset();
     if (ExportCommand(workspace) != Outcome::kDone) Die("export: " + ui.message());
-  });
-  f.export_progress_calls = ui.progress_calls();
+  };
+  run_export();  // for the size of the CSV, which the copy writes
   f.csv_bytes = FileSize(csv);
-  f.copy_time = Repeat(repeats, [&] { PlainCopy(database, dir + "/COPY.OUT", f.csv_bytes); });
-  std::filesystem::remove(dir + "/COPY.OUT");
+  const std::string copy_path = dir + "/COPY.OUT";
+  const std::vector<Timing> export_timings =
+      RepeatInTurn(repeats, {run_export, [&] { PlainCopy(database, copy_path, f.csv_bytes); }});
+  f.export_time = export_timings[0];
+  f.copy_time = export_timings[1];
+  f.export_progress_calls = ui.progress_calls();
+  std::filesystem::remove(copy_path);
   f.export_cli = RunCli(cli, {"export", dir}, dir + "/cli.log");
 
   if (tags <= kMaxImportTags) {
     f.has_import = true;
     const std::string exported = ReadWhole(csv);
-    f.import_time = Repeat(repeats, [&] {
-      ui.Reset();
-      if (ImportCommand(workspace) != Outcome::kDone) Die("import: " + ui.message());
-    });
+    const std::string floor_path = dir + "/FLOOR.DB";
+    const std::vector<Timing> import_timings =
+        RepeatInTurn(repeats, {[&] {
+                                 ui.Reset();
+                                 if (ImportCommand(workspace) != Outcome::kDone)
+                                   Die("import: " + ui.message());
+                               },
+                               [&] { RecordWrites(floor_path, tags, false); },
+                               [&] { RecordWrites(floor_path, tags, true); },
+                               [&] { AppendOnly(fs, floor_path, tags); }});
+    f.import_time = import_timings[0];
+    f.floor_time = import_timings[1];
+    f.held_time = import_timings[2];
+    f.append_time = import_timings[3];
     f.import_progress_calls = ui.progress_calls();
     f.import_cli = RunCli(cli, {"import", "--yes", dir}, dir + "/cli.log");
-    const std::string floor_path = dir + "/FLOOR.DB";
-    f.floor_time = Repeat(repeats, [&] { RecordWrites(floor_path, tags, false); });
-    f.held_time = Repeat(repeats, [&] { RecordWrites(floor_path, tags, true); });
     std::filesystem::remove(floor_path);
     // The imported database exports back to the same rows.
     if (ExportCommand(workspace) != Outcome::kDone) Die("export after import: " + ui.message());
@@ -312,9 +346,9 @@ Figures Measure(const std::string& root, const std::string& cli, std::int64_t ta
 double PerTagMicros(double seconds, std::int64_t tags) { return seconds * 1e6 / tags; }
 
 void PrintTable(const std::vector<Figures>& all, long baseline_kib) {
-  std::printf("%9s %9s %9s %9s %9s %9s %8s %8s %8s %7s %7s %7s %6s %6s %6s\n", "tags", "CSV MiB",
-              "export s", "copy s", "import s", "floor s", "exp us", "imp us", "flr us", "e/copy",
-              "i/floor", "i/copy", "e MiB", "i MiB", "o/c us");
+  std::printf("%9s %9s %9s %9s %9s %9s %8s %8s %8s %7s %7s %7s %6s %6s %6s %6s\n", "tags",
+              "CSV MiB", "export s", "copy s", "import s", "floor s", "exp us", "imp us", "flr us",
+              "e/copy", "i/floor", "i/copy", "e MiB", "i MiB", "o/c us", "app us");
   for (const Figures& f : all) {
     std::printf("%9lld %9.2f %9.4f %9.4f ", static_cast<long long>(f.tags), f.csv_bytes / 1048576.0,
                 f.export_time.median, f.copy_time.median);
@@ -339,30 +373,33 @@ void PrintTable(const std::vector<Figures>& all, long baseline_kib) {
     }
     std::printf("%6.1f ", f.export_cli.peak_kib / 1024.0);
     if (f.has_import) {
-      std::printf("%6.1f %6.2f\n", f.import_cli.peak_kib / 1024.0,
-                  PerTagMicros(f.floor_time.median - f.held_time.median, f.tags));
+      std::printf("%6.1f %6.2f %6.2f\n", f.import_cli.peak_kib / 1024.0,
+                  PerTagMicros(f.floor_time.median - f.held_time.median, f.tags),
+                  PerTagMicros(f.append_time.median, f.tags));
     } else {
-      std::printf("%6s %6s\n", "-", "-");
+      std::printf("%6s %6s %6s\n", "-", "-", "-");
     }
   }
   std::printf(
       "\nexport/import: in-process command, median; copy: read TAGNAME.DB, write the CSV's size;\n"
       "floor: open, write record and nextIndex, close, per tag; o/c: what the open and close add\n"
-      "per tag over the same writes to a file held open; e/i MiB: peak RSS of tavorin-cli\n"
-      "(%.1f MiB for tavorin-cli --version).\n",
+      "per tag over the same writes to a file held open; app: AppendRecord alone, per tag;\n"
+      "e/i MiB: peak RSS of tavorin-cli"
+      " (%.1f MiB for tavorin-cli --version).\n",
       baseline_kib / 1024.0);
 }
 
 void WriteCsv(const std::string& path, const std::vector<Figures>& all, long baseline_kib) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (out == nullptr) Die("cannot write " + path);
-  std::fprintf(out,
-               "tags,database_bytes,csv_bytes,export_s,export_min_s,copy_s,copy_min_s,"
-               "import_s,import_min_s,floor_s,floor_min_s,held_open_s,held_open_min_s,"
-               "export_us_per_tag,import_us_per_tag,copy_us_per_tag,floor_us_per_tag,"
-               "export_over_copy,import_over_floor,import_over_copy,open_close_us_per_tag,"
-               "export_progress_calls,import_progress_calls,export_cli_s,export_cli_peak_kib,"
-               "import_cli_s,import_cli_peak_kib,cli_version_peak_kib\n");
+  std::fprintf(
+      out,
+      "tags,database_bytes,csv_bytes,export_s,export_min_s,copy_s,copy_min_s,"
+      "import_s,import_min_s,floor_s,floor_min_s,held_open_s,held_open_min_s,"
+      "export_us_per_tag,import_us_per_tag,copy_us_per_tag,floor_us_per_tag,"
+      "export_over_copy,import_over_floor,import_over_copy,open_close_us_per_tag,"
+      "export_progress_calls,import_progress_calls,export_cli_s,export_cli_peak_kib,"
+      "import_cli_s,import_cli_peak_kib,cli_version_peak_kib,append_s,append_us_per_tag\n");
   for (const Figures& f : all) {
     std::fprintf(out, "%lld,%llu,%llu,%.6f,%.6f,%.6f,%.6f,", static_cast<long long>(f.tags),
                  static_cast<unsigned long long>(f.database_bytes),
@@ -402,7 +439,13 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, long bas
     } else {
       std::fprintf(out, ",,");
     }
-    std::fprintf(out, "%ld\n", baseline_kib);
+    std::fprintf(out, "%ld,", baseline_kib);
+    if (f.has_import) {
+      std::fprintf(out, "%.6f,%.4f\n", f.append_time.median,
+                   PerTagMicros(f.append_time.median, f.tags));
+    } else {
+      std::fprintf(out, ",\n");
+    }
   }
   std::fclose(out);
 }
