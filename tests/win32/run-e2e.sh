@@ -57,8 +57,14 @@ timeout 20 wineserver -p >/dev/null 2>&1 || true
 
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
+# The windows in a process of their own, then the program driven from outside.
+timeout 300 "$wine_run" "$build/bin/tavorin_win32_ui_tests.exe" --gtest_brief=1
+ui_status=$?
+[ "$ui_status" -eq 124 ] && echo "run-e2e: the window tests did not finish within 300 s"
+
 timeout 600 "$wine_run" "$build/bin/tavorin-e2e.exe" "$(win "$build/bin/Tavorin.exe")" \
   "$(win "$work")" "$(win "$source/examples")"
 status=$?
 [ "$status" -eq 124 ] && echo "run-e2e: the driver did not finish within 600 s"
+[ "$status" -eq 0 ] && status=$ui_status
 exit "$status"

@@ -1,0 +1,349 @@
+// The windows of Tavorin.exe built in this process: the menu bar of the main window, the
+// layouts in dialog units, the progress window's life and the message boxes' captions, icons and
+// buttons. Needs a display (run-e2e.sh runs it under Xvfb).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/file_services.h"
+#include "app/gbk.h"
+#include "win32/main_window.h"
+#include "win32/progress_window.h"
+#include "win32/resource.h"
+#include "win32/wide_text.h"
+#include "win32/window_ui.h"
+#include "win32/window_util.h"
+
+namespace tavorin::win32 {
+namespace {
+
+std::wstring ItemText(HWND dialog, int id) {
+  wchar_t buffer[512] = {};
+  ::GetDlgItemTextW(dialog, id, buffer, static_cast<int>(std::size(buffer)));
+  return buffer;
+}
+
+// Messages that a destroyed window left for this thread, WM_QUIT among them.
+void DrainMessages() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+}
+
+struct MenuEntry {
+  std::wstring text;
+  UINT id;
+  bool separator;
+  std::vector<MenuEntry> popup;
+};
+
+std::vector<MenuEntry> ReadMenu(HMENU menu) {
+  std::vector<MenuEntry> entries;
+  const int count = ::GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = static_cast<UINT>(std::size(text));
+    EXPECT_TRUE(::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info));
+    MenuEntry entry{text, info.wID, (info.fType & MFT_SEPARATOR) != 0, {}};
+    if (info.hSubMenu != nullptr) {
+      entry.id = 0;
+      entry.popup = ReadMenu(info.hSubMenu);
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+bool operator==(const MenuEntry& a, const MenuEntry& b) {
+  return a.text == b.text && a.id == b.id && a.separator == b.separator && a.popup == b.popup;
+}
+
+void PrintTo(const MenuEntry& entry, std::ostream* out) {
+  *out << "{" << win32::WideToUtf8(entry.text) << ", " << entry.id
+       << (entry.separator ? ", separator" : "") << (entry.popup.empty() ? "" : ", popup") << "}";
+}
+
+class TempCurrentDirectory {
+ public:
+  TempCurrentDirectory() : before_(std::filesystem::current_path()) {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() / (L"tavorin-ui-" + std::to_wstring(random()));
+    std::filesystem::create_directories(path_);
+    std::filesystem::current_path(path_);
+  }
+  ~TempCurrentDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(before_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::filesystem::path before_;
+  std::filesystem::path path_;
+};
+
+TEST(MainWindowTest, MenuBarHoldsTheEntriesAndCommandNumbers) {
+  TempCurrentDirectory home;
+  std::vector<MenuEntry> menu;
+  {
+    MainWindow window(PlatformFileSystem());
+    ASSERT_TRUE(window.Create());
+    EXPECT_TRUE(::IsZoomed(window.hwnd()));
+    menu = ReadMenu(::GetMenu(window.hwnd()));
+  }
+  DrainMessages();
+  const std::vector<MenuEntry> expected = {
+      {L"设置应用程序目录[&S]", 32774, false, {}},
+      {L"", 1, false, {}},
+      {L"选项[&O]",
+       0,
+       false,
+       {{L"变量数据库(.DB) --> EXCEL(.CSV)", 32775, false, {}},
+        {L"", 0, true, {}},
+        {L"EXCEL(.CSV) --> 变量数据库(.DB)", 32771, false, {}}}},
+      {L"", 0, true, {}},
+      {L"关于[A]", 0, false, {{L"关于 Tavorin ...", 57664, false, {}}}},
+      {L"退出(&X)", 57665, false, {}},
+  };
+  EXPECT_EQ(menu, expected);
+}
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+struct Placed {
+  int id;      // 0: the dialog's client area
+  RECT units;  // left, top, width and height in dialog units
+};
+
+// Every control sits where the resource puts it, in the dialog units of the dialog's font.
+TEST(LayoutTest, WindowsAreLaidOutInDialogUnits) {
+  struct Layout {
+    int dialog;
+    std::vector<Placed> controls;
+  };
+  const Layout layouts[] = {
+      {IDD_ABOUTBOX, {{0, {0, 0, 217, 55}}, {IDOK, {178, 7, 32, 14}}}},
+      {IDD_PROJECT_DIR,
+       {{0, {0, 0, 201, 57}},
+        {IDC_DIRECTORY_GROUP, {4, 4, 194, 33}},
+        {IDC_DIRECTORY, {9, 17, 183, 12}},
+        {IDC_BROWSE, {39, 40, 50, 14}},
+        {IDOK, {93, 40, 50, 14}},
+        {IDCANCEL, {147, 40, 50, 14}}}},
+      {IDD_PROGRESS,
+       {{0, {0, 0, 245, 96}},
+        {IDC_PROGRESS_LINE1, {10, 10, 225, 15}},
+        {IDC_PROGRESS_LINE2, {10, 36, 225, 12}},
+        {IDC_PROGRESS_LINE3, {10, 53, 225, 12}},
+        {IDC_PROGRESS_LINE4, {10, 71, 225, 12}}}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.dialog);
+    UniqueWindow dialog(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(layout.dialog),
+                                             nullptr, PlainDialogProc, 0));
+    ASSERT_TRUE(dialog);
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(dialog.get(), WM_GETFONT, 0, 0)),
+                 sizeof font, &font);
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
+    for (const Placed& placed : layout.controls) {
+      SCOPED_TRACE(placed.id);
+      // The dialog manager maps the position and the size each by itself, as here.
+      RECT want = placed.units;  // left, top, width, height
+      ::MapDialogRect(dialog.get(), &want);
+      RECT got{};
+      if (placed.id == 0) {
+        ::GetClientRect(dialog.get(), &got);
+      } else {
+        const HWND control = ::GetDlgItem(dialog.get(), placed.id);
+        ASSERT_NE(control, nullptr);
+        ::GetWindowRect(control, &got);
+        ::MapWindowPoints(nullptr, dialog.get(), reinterpret_cast<POINT*>(&got), 2);
+      }
+      EXPECT_EQ(got.left, want.left);
+      EXPECT_EQ(got.top, want.top);
+      EXPECT_EQ(got.right - got.left, want.right);
+      EXPECT_EQ(got.bottom - got.top, want.bottom);
+    }
+  }
+  DrainMessages();
+}
+
+TEST(ProgressWindowTest, CreatedCentredUpdatedInPlaceAndClosed) {
+  ProgressWindow progress(nullptr, std::chrono::milliseconds(0));
+  progress.Show(
+      {"变量数据库(.DB) --> Microsoft EXCEL(.CSV)"_gbk, "", "正在转换变量“温度” ..."_gbk, ""});
+  const HWND first = progress.hwnd();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(first));
+  EXPECT_EQ(::GetWindowTextLengthW(first), 0);  // no caption
+  EXPECT_EQ(ItemText(first, IDC_PROGRESS_LINE1), L"变量数据库(.DB) --> Microsoft EXCEL(.CSV)");
+  EXPECT_EQ(ItemText(first, IDC_PROGRESS_LINE2), L"");
+  EXPECT_EQ(ItemText(first, IDC_PROGRESS_LINE3), L"正在转换变量“温度” ...");
+  EXPECT_EQ(ItemText(first, IDC_PROGRESS_LINE4), L"");
+  for (const int id :
+       {IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_LINE3, IDC_PROGRESS_LINE4}) {
+    const LONG style = ::GetWindowLongW(::GetDlgItem(first, id), GWL_STYLE);
+    EXPECT_EQ(style & SS_TYPEMASK, SS_CENTER) << id;
+    EXPECT_TRUE(style & SS_CENTERIMAGE) << id;
+  }
+  RECT area{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  RECT window{};
+  ::GetWindowRect(first, &window);
+  EXPECT_NEAR((window.left + window.right) / 2, (area.left + area.right) / 2, 2);
+  EXPECT_NEAR((window.top + window.bottom) / 2, (area.top + area.bottom) / 2, 2);
+
+  progress.Show(
+      {"变量数据库(.DB) --> Microsoft EXCEL(.CSV)"_gbk, "", "正在转换变量“压力” ..."_gbk, ""});
+  EXPECT_EQ(progress.hwnd(), first);
+  EXPECT_EQ(ItemText(first, IDC_PROGRESS_LINE3), L"正在转换变量“压力” ...");
+
+  // Escape once messages flow hides it; the next update shows it again.
+  ::SendMessageW(first, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(::IsWindowVisible(first));
+  progress.Show({"a", "", "b", ""});
+  EXPECT_TRUE(::IsWindowVisible(first));
+
+  progress.Close();
+  EXPECT_EQ(progress.hwnd(), nullptr);
+  EXPECT_FALSE(::IsWindow(first));
+  progress.Show({"a", "", "", ""});
+  EXPECT_NE(progress.hwnd(), nullptr);
+  EXPECT_EQ(ItemText(progress.hwnd(), IDC_PROGRESS_LINE3), L"");
+  progress.Close();
+  DrainMessages();
+}
+
+TEST(ProgressWindowTest, UpdatesSoonerThanTheIntervalWaitForTheNextPainting) {
+  ProgressWindow progress(nullptr, std::chrono::hours(1));
+  progress.Show({"", "", "first", ""});
+  progress.Show({"", "", "second", ""});
+  EXPECT_EQ(ItemText(progress.hwnd(), IDC_PROGRESS_LINE3), L"first");
+  progress.Flush();
+  EXPECT_EQ(ItemText(progress.hwnd(), IDC_PROGRESS_LINE3), L"second");
+  progress.Close();
+  DrainMessages();
+}
+
+// What a message box showed, read when it opens; it is then answered with `answer`.
+struct SeenBox {
+  std::wstring caption;
+  std::wstring text;
+  HWND owner = nullptr;
+  HICON icon = nullptr;
+  std::vector<int> buttons;
+};
+
+SeenBox seen;
+int answer = IDOK;
+HHOOK hook = nullptr;
+
+LRESULT CALLBACK WatchBoxes(int code, WPARAM wparam, LPARAM lparam) {
+  wchar_t box_class[64] = {};
+  if (code == HCBT_ACTIVATE) {
+    ::GetClassNameW(reinterpret_cast<HWND>(wparam), box_class,
+                    static_cast<int>(std::size(box_class)));
+  }
+  if (code == HCBT_ACTIVATE && std::wstring(box_class) == L"#32770") {
+    const auto box = reinterpret_cast<HWND>(wparam);
+    wchar_t text[512] = {};
+    ::GetWindowTextW(box, text, static_cast<int>(std::size(text)));
+    seen.caption = text;
+    seen.owner = ::GetWindow(box, GW_OWNER);
+    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t name[64] = {};
+      ::GetClassNameW(child, name, static_cast<int>(std::size(name)));
+      const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+      if (_wcsicmp(name, L"Button") == 0) {
+        seen.buttons.push_back(::GetDlgCtrlID(child));
+      } else if (_wcsicmp(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+        seen.icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+      } else if (_wcsicmp(name, L"Static") == 0) {
+        ::GetWindowTextW(child, text, static_cast<int>(std::size(text)));
+        if (text[0] != L'\0') seen.text = text;
+      }
+    }
+    ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+  }
+  return ::CallNextHookEx(hook, code, wparam, lparam);
+}
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seen = {};
+    owner_.reset(::CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                   200, 100, nullptr, nullptr, nullptr, nullptr));
+    hook = ::SetWindowsHookExW(WH_CBT, WatchBoxes, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+  }
+  void TearDown() override {
+    ::UnhookWindowsHookEx(hook);
+    owner_.reset();
+    DrainMessages();
+  }
+  UniqueWindow owner_;
+};
+
+TEST_F(MessageBoxTest, EachKindHasItsCaptionIconAndButtons) {
+  WindowUi ui(nullptr, nullptr);
+  ui.set_owner(owner_.get());
+  struct Case {
+    std::function<void()> show;
+    std::wstring caption;
+    std::wstring text;
+    LPCWSTR icon;
+    std::vector<int> buttons;
+  };
+  const Case cases[] = {
+      {[&] { ui.ShowError("请先选择应用程序目录!"_gbk); },
+       L"错误信息",
+       L"请先选择应用程序目录!",
+       IDI_EXCLAMATION,
+       {IDOK}},
+      {[&] { ui.ShowWarning("已导入"_gbk); }, L"警告", L"已导入", IDI_EXCLAMATION, {IDOK}},
+      {[&] { EXPECT_FALSE(ui.AskYesNo("是否继续?"_gbk)); },
+       L"警告",
+       L"是否继续?",
+       IDI_QUESTION,
+       {IDYES, IDNO}},
+      {[&] {
+         ui.ShowFileError(
+             FileError(FileCause::kSharingViolation, "C:\\新工程\\TAGNAME.DB"_gbk.data()));
+       },
+       L"Tavorin",
+       L"在存取 C:\\新工程\\TAGNAME.DB 时发生共享违例。",
+       IDI_HAND,
+       {IDOK}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(win32::WideToUtf8(c.text));
+    seen = {};
+    answer = c.buttons.back();
+    c.show();
+    EXPECT_EQ(seen.caption, c.caption);
+    EXPECT_EQ(seen.text, c.text);
+    EXPECT_EQ(seen.owner, owner_.get());
+    EXPECT_EQ(seen.icon, ::LoadIconW(nullptr, c.icon));
+    EXPECT_EQ(seen.buttons, c.buttons);
+  }
+  answer = IDYES;
+  EXPECT_TRUE(ui.AskYesNo("是否继续?"_gbk));
+}
+
+}  // namespace
+}  // namespace tavorin::win32
