@@ -72,18 +72,17 @@ class PosixFile final : public File {
     if (fd_ >= 0) ::close(fd_);
   }
 
+  // The position is kept here and every read and write is positional: no seek of its own.
   void Seek(std::uint64_t offset) override {
-    if (offset > static_cast<std::uint64_t>(LLONG_MAX) ||
-        ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-      throw FileError(FileCause::kBadSeek, path());
-    }
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX)) throw FileError(FileCause::kBadSeek, path());
+    position_ = offset;
   }
 
   std::size_t Read(void* data, std::size_t size) override {
     auto* out = static_cast<char*>(data);
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::read(fd_, out + done, size - done);
+      const ssize_t n = ::pread(fd_, out + done, size - done, Offset(done));
       if (n < 0) {
         if (errno == EINTR) continue;
         Fail(path(), errno);
@@ -91,6 +90,7 @@ class PosixFile final : public File {
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
+    position_ += done;
     return done;
   }
 
@@ -98,13 +98,14 @@ class PosixFile final : public File {
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::write(fd_, in + done, size - done);
+      const ssize_t n = ::pwrite(fd_, in + done, size - done, Offset(done));
       if (n < 0) {
         if (errno == EINTR) continue;
         Fail(path(), errno);
       }
       done += static_cast<std::size_t>(n);
     }
+    position_ += done;
   }
 
   std::uint64_t Length() override {
@@ -125,7 +126,14 @@ class PosixFile final : public File {
   }
 
  private:
+  off_t Offset(std::size_t done) const {
+    const std::uint64_t offset = position_ + done;
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX)) throw FileError(FileCause::kBadSeek, path());
+    return static_cast<off_t>(offset);
+  }
+
   int fd_;
+  std::uint64_t position_ = 0;
 };
 
 bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -162,9 +170,11 @@ class PosixFileSystem final : public FileSystem {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Fail(path, errno);
     auto file = std::make_unique<PosixFile>(path, fd);
+    // A directory opens for reading (not for writing); it is no file of the system's.
     struct stat st {};
-    if (::fstat(fd, &st) != 0) Fail(path, errno);
-    if (S_ISDIR(st.st_mode)) throw FileError(FileCause::kAccessDenied, path);
+    if (mode == OpenMode::kReadOnly && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+      throw FileError(FileCause::kAccessDenied, path);
+    }
     return file;
   }
 
