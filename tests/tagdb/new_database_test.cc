@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/gbk.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/memory_file_system.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
@@ -26,63 +27,6 @@ TagRecord SlotAt(const std::string& bytes, int slot) {
   std::copy_n(bytes.begin() + slot * 256, 256, record.data());
   return record;
 }
-
-// Makes the n-th Write or SetLength of any file fail with "disk full"; 0 never fails.
-class FaultyFileSystem : public FileSystem {
- public:
-  explicit FaultyFileSystem(MemoryFileSystem& base) : base_(base) {}
-
-  void FailAt(int n) {
-    fail_at_ = n;
-    operations_ = 0;
-  }
-  int operations() const { return operations_; }
-
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    return std::make_unique<FaultyFile>(*this, base_.Open(path, mode));
-  }
-  void Replace(const std::string& from, const std::string& to) override { base_.Replace(from, to); }
-  void Remove(const std::string& path) override { base_.Remove(path); }
-  bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  std::optional<std::string> FindNameIgnoringCase(const std::string& directory,
-                                                  std::string_view name) override {
-    return base_.FindNameIgnoringCase(directory, name);
-  }
-  std::string CurrentDirectory() override { return base_.CurrentDirectory(); }
-  PathStyle path_style() const override { return base_.path_style(); }
-
- private:
-  class FaultyFile : public File {
-   public:
-    FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> base)
-        : File(base->path()), fs_(fs), base_(std::move(base)) {}
-    void Seek(std::uint64_t offset) override { base_->Seek(offset); }
-    std::size_t Read(void* data, std::size_t size) override { return base_->Read(data, size); }
-    void Write(const void* data, std::size_t size) override {
-      fs_.Step(path());
-      base_->Write(data, size);
-    }
-    std::uint64_t Length() override { return base_->Length(); }
-    void SetLength(std::uint64_t length) override {
-      fs_.Step(path());
-      base_->SetLength(length);
-    }
-    void Close() override { base_->Close(); }
-
-   private:
-    FaultyFileSystem& fs_;
-    std::unique_ptr<File> base_;
-  };
-
-  void Step(const std::string& path) {
-    if (++operations_ == fail_at_) throw FileError(FileCause::kDiskFull, path);
-  }
-
-  MemoryFileSystem& base_;
-  int fail_at_ = 0;
-  int operations_ = 0;
-};
 
 class NewDatabaseTest : public ::testing::Test {
  protected:
@@ -230,19 +174,20 @@ TEST_F(NewDatabaseTest, AppendedRecordsGetIdsFrom101AndAreCountedInTheHeader) {
   EXPECT_EQ(fs.open_files(), 0);
 }
 
-// A fault at any write leaves no fresh file that passes the signature test, and no header that
-// counts a record missing from the file.
+// A fault at any file operation leaves no incomplete file that passes the signature test, and no
+// header that counts a record missing from the file.
 TEST_F(NewDatabaseTest, FaultsNeverLeaveAFileThatClaimsMoreThanItHolds) {
-  FaultyFileSystem faulty(fs);
   for (const std::string& before : {std::string(), std::string(20000, '\x5A')}) {
     for (int n = 1;; ++n) {
       fs.SetFile(kPath, before);
-      faulty.FailAt(n);
+      FaultInjectingFileSystem faulty(fs);
+      faulty.FailAt(n, FileCause::kDiskFull);
       try {
         InitDatabase(faulty, kPath);
       } catch (const FileError& error) {
         EXPECT_EQ(error.path(), kPath);
-        EXPECT_FALSE(PassesSignatureTest()) << "write " << n;
+        // Only the complete fresh database passes (a failing Close comes after the last write).
+        EXPECT_TRUE(!PassesSignatureTest() || Bytes() == FreshDatabase()) << "operation " << n;
         EXPECT_EQ(fs.open_files(), 0);
         continue;
       }
@@ -254,20 +199,22 @@ TEST_F(NewDatabaseTest, FaultsNeverLeaveAFileThatClaimsMoreThanItHolds) {
 
   TagRecord record;
   ResetTagRecord(record);
-  for (int n = 1; n <= 4; ++n) {
+  for (int n = 1;; ++n) {
     InitDatabase(fs, kPath);
     AppendRecord(fs, kPath, 26, record);
-    faulty.FailAt(n);
+    FaultInjectingFileSystem faulty(fs);
+    faulty.FailAt(n, FileCause::kDiskFull);
     try {
       AppendRecord(faulty, kPath, 27, record);
       InitDatabase(faulty, kPath);
-      FAIL() << "no fault at operation " << n;
     } catch (const FileError&) {
+      ASSERT_TRUE(PassesSignatureTest());
+      const std::int32_t next_index = Int32At(Bytes(), 20);
+      EXPECT_GE(Bytes().size(), UserRecordOffset(next_index)) << "operation " << n;
+      EXPECT_EQ(fs.open_files(), 0);
+      continue;
     }
-    ASSERT_TRUE(PassesSignatureTest());
-    const std::int32_t next_index = Int32At(Bytes(), 20);
-    EXPECT_GE(Bytes().size(), UserRecordOffset(next_index)) << "operation " << n;
-    EXPECT_EQ(fs.open_files(), 0);
+    break;
   }
 }
 
