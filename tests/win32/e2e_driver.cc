@@ -8,6 +8,9 @@
 // TAGNAME.CSV and DEVICE.DRV, which the export must write back byte for byte.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -300,6 +303,14 @@ Call Menu(HWND main, int id) {
   return call;
 }
 
+// With TAVORIN_E2E_SHOTS set, asks run-e2e.sh for a screenshot and waits until it is taken.
+void Shot(const Paths& paths, const std::wstring& name) {
+  if (_wgetenv(L"TAVORIN_E2E_SHOTS") == nullptr) return;
+  ::Sleep(300);  // let the window system finish painting
+  Print(L"shot " + name);
+  WaitFor([&] { return fs::exists(paths.work / (name + L".png")); });
+}
+
 // Expects a message box of the program with its caption, text and button; presses the button.
 void ExpectBox(const Program& program, const std::wstring& caption, const std::wstring& text,
                int button, const std::wstring& what) {
@@ -340,6 +351,7 @@ void FirstStartAndMainWindow(const Paths& paths) {
   Check((style & 0x01CF0000) == 0x01CF0000, L"style holds 0x01CF0000");
   Check(::GetClassLongPtrW(main, GCL_STYLE) == 0x000B, L"class styles 0x000B");
   Check(::GetMenu(main) != nullptr, L"it has a menu bar");
+  Shot(paths, L"main-window");
 
   const std::string config = ReadAll(home / L"TAVORIN.CFG");
   Check(config.size() == 276, L"TAVORIN.CFG of 276 bytes written at the first start");
@@ -357,6 +369,7 @@ void FirstStartAndMainWindow(const Paths& paths) {
   Menu(main, 57664);
   const HWND about = WaitForDialog(program.pid(), L"关于 Tavorin");
   if (Check(about != nullptr, L"the About box opens")) {
+    Shot(paths, L"about-box");
     CheckEq(ControlText(about, 1001), std::wstring(L"实用程序 Tavorin V7.12"), L"About text");
     CheckEq(ControlText(about, IDOK), std::wstring(L"确定"), L"About button");
     Press(about, IDOK);
@@ -397,6 +410,7 @@ void DirectoryDialog(const Paths& paths) {
   bool group = false;
   for (const Control& control : Controls(dialog)) group |= control.text == L"应用程序目录";
   Check(group, L"the group box 应用程序目录");
+  Shot(paths, L"directory-dialog");
 
   struct Refusal {
     std::wstring text;
@@ -414,6 +428,10 @@ void DirectoryDialog(const Paths& paths) {
   for (const Refusal& refusal : refusals) {
     SetEditText(dialog, 1224, refusal.text);
     Press(dialog, IDOK);
+    if (&refusal == &refusals[0]) {
+      WaitForDialog(program.pid(), refusal.caption);
+      Shot(paths, L"directory-refused");
+    }
     ExpectBox(program, refusal.caption, refusal.message, IDOK, L"refused, " + refusal.what);
     Check(::IsWindow(dialog) && ::IsWindowVisible(dialog),
           L"refused, " + refusal.what + L": the dialog stays open");
@@ -468,6 +486,8 @@ void ExportAndImport(const Paths& paths) {
   if (!Check(main != nullptr, L"main window")) return;
 
   const Call accepted = Menu(main, 32771);
+  WaitForDialog(program.pid(), kWarningCaption);
+  Shot(paths, L"import-question");
   ExpectBox(program, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDYES,
             L"import answered Yes");
   ExpectQuiet(program, accepted, main, L"import answered Yes");
@@ -597,6 +617,7 @@ int Main(int argc, wchar_t** argv) {
 }  // namespace tavorin::e2e
 
 int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end in LF, as the script that reads them expects
   try {
     return tavorin::e2e::Main(argc, argv);
   } catch (const std::exception& error) {

@@ -62,9 +62,37 @@ timeout 300 "$wine_run" "$build/bin/tavorin_win32_ui_tests.exe" --gtest_brief=1
 ui_status=$?
 [ "$ui_status" -eq 124 ] && echo "run-e2e: the window tests did not finish within 300 s"
 
+# A screenshot of the whole display as DIR/NAME.png, also left in the work directory, where the
+# driver waits for it.
+convert=/usr/bin/convert  # ImageMagick's, not another program of that name earlier on PATH
+[ -x "$convert" ] || convert=convert
+shot() {
+  timeout 20 xwd -root -silent | timeout 20 "$convert" xwd:- "png:$work/$1.png.tmp" &&
+    mv "$work/$1.png.tmp" "$work/$1.png" && cp "$work/$1.png" "$TAVORIN_E2E_SHOTS/"
+}
+if [ -n "${TAVORIN_E2E_SHOTS:-}" ]; then
+  mkdir -p "$TAVORIN_E2E_SHOTS"
+  command -v xwd >/dev/null && command -v "$convert" >/dev/null ||
+    { echo "run-e2e: screenshots need xwd and ImageMagick's convert"; exit 1; }
+  # The progress window of an export that paints every update, long enough to be seen.
+  timeout 120 "$wine_run" "$build/bin/tavorin-progress-bench.exe" 20000 "$(win "$work/bench")" \
+    >/dev/null &
+  bench_pid=$!
+  sleep 12
+  shot progress-window
+  wait "$bench_pid"
+fi
+
 timeout 600 "$wine_run" "$build/bin/tavorin-e2e.exe" "$(win "$build/bin/Tavorin.exe")" \
-  "$(win "$work")" "$(win "$source/examples")"
-status=$?
+  "$(win "$work")" "$(win "$source/examples")" |
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    case "$line" in
+      "shot "*) shot "${line#shot }" ;;
+      *) printf '%s\n' "$line" ;;
+    esac
+  done
+status=${PIPESTATUS[0]}
 [ "$status" -eq 124 ] && echo "run-e2e: the driver did not finish within 600 s"
 [ "$status" -eq 0 ] && status=$ui_status
 exit "$status"
