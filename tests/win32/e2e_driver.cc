@@ -305,7 +305,7 @@ Call Menu(HWND main, int id) {
 
 // With TAVORIN_E2E_SHOTS set, asks run-e2e.sh for a screenshot and waits until it is taken.
 void Shot(const Paths& paths, const std::wstring& name) {
-  if (_wgetenv(L"TAVORIN_E2E_SHOTS") == nullptr) return;
+  if (::GetEnvironmentVariableW(L"TAVORIN_E2E_SHOTS", nullptr, 0) == 0) return;
   ::Sleep(300);  // let the window system finish painting
   Print(L"shot " + name);
   WaitFor([&] { return fs::exists(paths.work / (name + L".png")); });

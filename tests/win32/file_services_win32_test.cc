@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -165,7 +164,9 @@ TEST(Win32FileServicesTest, ReadOnlyFilesAreOnlyRead) {
     // and says so.
     const OtherProgram probe(ro, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (probe.handle != INVALID_HANDLE_VALUE) {
-      if (std::getenv("TAVORIN_READ_ONLY_ENFORCED") != nullptr) FAIL() << "read-only file written";
+      if (::GetEnvironmentVariableW(L"TAVORIN_READ_ONLY_ENFORCED", nullptr, 0) != 0) {
+        FAIL() << "read-only file written";
+      }
       GTEST_SKIP() << "read-only files are writable here";
     }
   }
