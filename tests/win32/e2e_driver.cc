@@ -412,6 +412,26 @@ void DirectoryDialog(const Paths& paths) {
   Check(group, L"the group box 应用程序目录");
   Shot(paths, L"directory-dialog");
 
+  // Browse opens the shell's folder picker with the title above its tree; Cancel there keeps
+  // the edit's text.
+  Press(dialog, 3);
+  HWND picker = nullptr;
+  WaitFor([&] {
+    for (HWND hwnd : TopLevelWindows(program.pid())) {
+      if (hwnd != dialog && ClassName(hwnd) == kDialogClass) picker = hwnd;
+    }
+    return picker != nullptr;
+  });
+  if (Check(picker != nullptr, L"Browse opens the folder picker")) {
+    bool titled = false;
+    for (const Control& control : Controls(picker)) titled |= control.text == L"选择应用程序目录";
+    Check(titled, L"the picker shows 选择应用程序目录");
+    Press(picker, IDCANCEL);
+    Check(WaitGone(picker), L"Cancel closes the picker");
+    CheckEq(ControlText(dialog, 1224), std::wstring(L"C:\\新工程"),
+            L"Cancel in the picker keeps the edit's text");
+  }
+
   struct Refusal {
     std::wstring text;
     std::wstring caption;
