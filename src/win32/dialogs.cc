@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <exception>
+
 #include "app/command.h"
 #include "app/paths.h"
 #include "app/project.h"
@@ -103,7 +105,14 @@ INT_PTR CALLBACK ProjectDirProc(HWND dialog, UINT message, WPARAM wparam, LPARAM
       if (state == nullptr) return FALSE;
       switch (LOWORD(wparam)) {
         case IDOK:
-          OnProjectDirOk(dialog, *state);
+          // No exception may cross the window system's frames: one that is not a file error
+          // (RunCommand reports those) is reported like a generic file error.
+          try {
+            OnProjectDirOk(dialog, *state);
+          } catch (const std::exception&) {
+            WindowUi(dialog, nullptr)
+                .ShowFileError(FileError(FileCause::kGeneric, std::string(kConfigFileName)));
+          }
           return TRUE;
         case IDCANCEL:
           ::EndDialog(dialog, IDCANCEL);
