@@ -527,6 +527,27 @@ void ExportAndImport(const Paths& paths) {
   ExpectQuiet(program, declined_again, main, L"import answered No");
   Check(ReadAll(project / L"TAGNAME.DB") == imported, L"No leaves TAGNAME.DB unchanged");
 
+  // Another program holds TAGNAME.CSV open and shares nothing: the export ends in the file-error
+  // box, and its progress window is gone.
+  {
+    const HANDLE held = ::CreateFileW((project / L"TAGNAME.CSV").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Check(held != INVALID_HANDLE_VALUE, L"another program holds TAGNAME.CSV");
+    const Call failing = Menu(main, 32775);
+    const HWND box = WaitForDialog(program.pid(), L"Tavorin");
+    if (Check(box != nullptr, L"held CSV: the file-error box")) {
+      const std::wstring text = MessageText(box);
+      Check(text.find(L"TAGNAME.CSV") != std::wstring::npos &&
+                (text.find(L"共享违例") != std::wstring::npos ||
+                 text.find(L"存取被拒绝") != std::wstring::npos),
+            L"held CSV: the cause and the path (" + text + L")");
+      Press(box, IDOK);
+    }
+    ExpectQuiet(program, failing, main, L"held CSV");
+    ::CloseHandle(held);
+    Check(ReadAll(project / L"TAGNAME.CSV") == example, L"held CSV: the file keeps its rows");
+  }
+
   // A project directory without its files.
   const fs::path bare = Fresh(paths, L"bare");
   program.Kill();
