@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,6 +178,25 @@ bool WaitGone(HWND hwnd) {
 bool WaitIdle(HWND hwnd, DWORD timeout = 60000) {
   DWORD_PTR ignored = 0;
   return ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, timeout, &ignored) != 0;
+}
+
+// Presses the keys in order and releases them in reverse, as a person holds a chord.
+void Keys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> inputs;
+  for (const WORD key : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    inputs.push_back(input);
+  }
+  for (auto key = keys.end(); key != keys.begin();) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = *--key;
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 void SetEditText(HWND dialog, int id, const std::wstring& text) {
@@ -374,6 +394,24 @@ void FirstStartAndMainWindow(const Paths& paths) {
     CheckEq(ControlText(about, IDOK), std::wstring(L"确定"), L"About button");
     Press(about, IDOK);
     Check(WaitGone(about), L"the About box closes");
+  }
+
+  // The keyboard reaches the menu as a person types: Alt+S is the bar's first command, Ctrl+N
+  // an accelerator of the empty document that changes nothing.
+  ::SetForegroundWindow(main);
+  if (Check(WaitFor([&] { return ::GetForegroundWindow() == main; }, 5000),
+            L"the main window is in front")) {
+    Keys({VK_MENU, 'S'});
+    const HWND by_key = WaitForDialog(program.pid(), L"设置应用程序目录");
+    if (Check(by_key != nullptr, L"Alt+S opens the directory dialog")) {
+      Press(by_key, IDCANCEL);
+      WaitGone(by_key);
+    }
+    WaitFor([&] { return ::GetForegroundWindow() == main; }, 5000);
+    Keys({VK_CONTROL, 'N'});
+    Keys({VK_CONTROL, 'S'});
+    Check(WaitIdle(main), L"Ctrl+N and Ctrl+S: the program handles messages again");
+    Check(TopLevelWindows(program.pid()).size() == 1, L"Ctrl+N and Ctrl+S open nothing");
   }
 
   // The blank entry and the accelerators' commands change nothing.
