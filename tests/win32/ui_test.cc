@@ -92,13 +92,17 @@ class TempCurrentDirectory {
   std::filesystem::path path_;
 };
 
-TEST(MainWindowTest, MenuBarHoldsTheEntriesAndCommandNumbers) {
+TEST(MainWindowTest, ClassAndMenuBarHoldTheirValuesAndCommandNumbers) {
   TempCurrentDirectory home;
   std::vector<MenuEntry> menu;
   {
     MainWindow window(PlatformFileSystem());
     ASSERT_TRUE(window.Create());
     EXPECT_TRUE(::IsZoomed(window.hwnd()));
+    // What another process cannot read of the class under wine.
+    EXPECT_EQ(::GetClassLongPtrW(window.hwnd(), GCLP_HBRBACKGROUND), 1u);
+    EXPECT_NE(::GetClassLongPtrW(window.hwnd(), GCLP_HICON), 0u);
+    EXPECT_EQ(::GetClassLongPtrW(window.hwnd(), GCL_CBWNDEXTRA), 0u);
     menu = ReadMenu(::GetMenu(window.hwnd()));
   }
   DrainMessages();
