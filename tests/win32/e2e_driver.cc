@@ -332,11 +332,12 @@ void Shot(const Paths& paths, const std::wstring& name) {
 }
 
 // Expects a message box of the program with its caption, text and button; presses the button.
-void ExpectBox(const Program& program, const std::wstring& caption, const std::wstring& text,
-               int button, const std::wstring& what) {
+void ExpectBox(const Program& program, HWND owner, const std::wstring& caption,
+               const std::wstring& text, int button, const std::wstring& what) {
   const HWND box = WaitForDialog(program.pid(), caption);
   if (!Check(box != nullptr, what + L": a box captioned " + caption)) return;
   CheckEq(MessageText(box), text, what + L": its text");
+  Check(::GetWindow(box, GW_OWNER) == owner, what + L": its owner");
   Check(HasButton(box, button, L""), what + L": its button " + std::to_wstring(button));
   Press(box, button);
   Check(WaitGone(box), what + L": the box closes");
@@ -382,9 +383,11 @@ void FirstStartAndMainWindow(const Paths& paths) {
 
   // The default directory does not exist: both conversions say so.
   Menu(main, 32775);
-  ExpectBox(program, kErrorCaption, L"请先选择应用程序目录!", IDOK, L"export without directory");
+  ExpectBox(program, main, kErrorCaption, L"请先选择应用程序目录!", IDOK,
+            L"export without directory");
   Menu(main, 32771);
-  ExpectBox(program, kErrorCaption, L"请先选择应用程序目录!", IDOK, L"import without directory");
+  ExpectBox(program, main, kErrorCaption, L"请先选择应用程序目录!", IDOK,
+            L"import without directory");
 
   Menu(main, 57664);
   const HWND about = WaitForDialog(program.pid(), L"关于 Tavorin");
@@ -490,7 +493,7 @@ void DirectoryDialog(const Paths& paths) {
       WaitForDialog(program.pid(), refusal.caption);
       Shot(paths, L"directory-refused");
     }
-    ExpectBox(program, refusal.caption, refusal.message, IDOK, L"refused, " + refusal.what);
+    ExpectBox(program, dialog, refusal.caption, refusal.message, IDOK, L"refused, " + refusal.what);
     Check(::IsWindow(dialog) && ::IsWindowVisible(dialog),
           L"refused, " + refusal.what + L": the dialog stays open");
     DWORD start = 1;
@@ -503,6 +506,28 @@ void DirectoryDialog(const Paths& paths) {
   }
   Check(!fs::exists(empty / L"TAGNAME.DB"), L"the check creates no TAGNAME.DB");
   Check(ReadAll(home / L"TAVORIN.CFG") == config, L"refusals leave TAVORIN.CFG as it was");
+
+  // TAGNAME.DB held by another program that shares nothing: the file-error box, owned by the
+  // dialog, which stays open.
+  {
+    const HANDLE held = ::CreateFileW((project / L"TAGNAME.DB").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Check(held != INVALID_HANDLE_VALUE, L"another program holds TAGNAME.DB");
+    SetEditText(dialog, 1224, project.wstring());
+    Press(dialog, IDOK);
+    const HWND box = WaitForDialog(program.pid(), L"Tavorin");
+    if (Check(box != nullptr, L"held database: the file-error box")) {
+      CheckEq(MessageText(box),
+              L"在存取 " + (project / L"TAGNAME.DB").wstring() + L" 时发生共享违例。",
+              L"held database: the cause and the path");
+      Check(::GetWindow(box, GW_OWNER) == dialog, L"held database: the dialog owns the box");
+      Press(box, IDOK);
+      WaitGone(box);
+    }
+    ::CloseHandle(held);
+    Check(::IsWindowVisible(dialog) != FALSE, L"held database: the dialog stays open");
+    Check(ReadAll(home / L"TAVORIN.CFG") == config, L"held database: TAVORIN.CFG as it was");
+  }
 
   SetEditText(dialog, 1224, project.wstring());
   Press(dialog, IDCANCEL);
@@ -522,7 +547,7 @@ void DirectoryDialog(const Paths& paths) {
   // The accepted directory is the project directory now.
   const std::string before = ReadAll(project / L"TAGNAME.DB");
   const Call declined = Menu(main, 32771);
-  ExpectBox(program, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDNO,
+  ExpectBox(program, main, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDNO,
             L"import answered No");
   ExpectQuiet(program, declined, main, L"import answered No");
   Check(ReadAll(project / L"TAGNAME.DB") == before, L"No leaves TAGNAME.DB unchanged");
@@ -546,7 +571,7 @@ void ExportAndImport(const Paths& paths) {
   const Call accepted = Menu(main, 32771);
   WaitForDialog(program.pid(), kWarningCaption);
   Shot(paths, L"import-question");
-  ExpectBox(program, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDYES,
+  ExpectBox(program, main, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDYES,
             L"import answered Yes");
   ExpectQuiet(program, accepted, main, L"import answered Yes");
   const std::string imported = ReadAll(project / L"TAGNAME.DB");
@@ -560,7 +585,7 @@ void ExportAndImport(const Paths& paths) {
         L"export writes TAGNAME.CSV, the example's rows byte for byte");
 
   const Call declined_again = Menu(main, 32771);
-  ExpectBox(program, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDNO,
+  ExpectBox(program, main, kWarningCaption, L"本数据转换将覆盖系统原有变量数据库，是否继续?", IDNO,
             L"import answered No");
   ExpectQuiet(program, declined_again, main, L"import answered No");
   Check(ReadAll(project / L"TAGNAME.DB") == imported, L"No leaves TAGNAME.DB unchanged");
@@ -594,10 +619,11 @@ void ExportAndImport(const Paths& paths) {
   const HWND again = program.WaitForMainWindow();
   if (!Check(again != nullptr, L"main window, bare project")) return;
   Menu(again, 32775);
-  ExpectBox(program, kErrorCaption, L"变量数据库文件(TAGNAME.DB)不存在!", IDOK,
+  ExpectBox(program, again, kErrorCaption, L"变量数据库文件(TAGNAME.DB)不存在!", IDOK,
             L"export, no database");
   const Call import = Menu(again, 32771);
-  ExpectBox(program, kErrorCaption, L"EXCEL文件(TAGNAME.CSV)不存在!", IDOK, L"import, no CSV");
+  ExpectBox(program, again, kErrorCaption, L"EXCEL文件(TAGNAME.CSV)不存在!", IDOK,
+            L"import, no CSV");
   ExpectQuiet(program, import, again, L"after the errors");
   Menu(again, 57665);
   program.WaitExit();
@@ -671,7 +697,8 @@ void StartsWithoutWindow(const Paths& paths) {
   fs::create_directory(home / L"TAVORIN.CFG");
   Program program(paths.exe);
   program.Start(home);
-  ExpectBox(program, L"Tavorin", L"建立空文档失败。", IDOK, L"TAVORIN.CFG cannot be opened");
+  ExpectBox(program, nullptr, L"Tavorin", L"建立空文档失败。", IDOK,
+            L"TAVORIN.CFG cannot be opened");
   const std::optional<DWORD> code = program.WaitExit();
   Check(code && *code != 0, L"the program then ends");
 }
