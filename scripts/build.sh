@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 preset=${1:-native}
-scripts/install-deps.sh native
+case "$preset" in
+  windows) scripts/install-deps.sh windows ;;
+  *) scripts/install-deps.sh native ;;
+esac
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
