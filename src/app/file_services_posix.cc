@@ -54,7 +54,9 @@ FileCause CauseOf(int error) {
   }
 }
 
-[[noreturn]] void Fail(const std::string& path, int error) { throw FileError(CauseOf(error), path); }
+[[noreturn]] void Fail(const std::string& path, int error) {
+  throw FileError(CauseOf(error), path);
+}
 
 // The UTF-8 form of a GBK path; a path that is not GBK cannot name a file.
 std::string NativePath(const std::string& path) {
@@ -74,7 +76,8 @@ class PosixFile final : public File {
 
   // The position is kept here and every read and write is positional: no seek of its own.
   void Seek(std::uint64_t offset) override {
-    if (offset > static_cast<std::uint64_t>(LLONG_MAX)) throw FileError(FileCause::kBadSeek, path());
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX))
+      throw FileError(FileCause::kBadSeek, path());
     position_ = offset;
   }
 
@@ -115,7 +118,8 @@ class PosixFile final : public File {
   }
 
   void SetLength(std::uint64_t length) override {
-    if (length > static_cast<std::uint64_t>(LLONG_MAX)) throw FileError(FileCause::kBadSeek, path());
+    if (length > static_cast<std::uint64_t>(LLONG_MAX))
+      throw FileError(FileCause::kBadSeek, path());
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) Fail(path(), errno);
   }
 
@@ -128,7 +132,8 @@ class PosixFile final : public File {
  private:
   off_t Offset(std::size_t done) const {
     const std::uint64_t offset = position_ + done;
-    if (offset > static_cast<std::uint64_t>(LLONG_MAX)) throw FileError(FileCause::kBadSeek, path());
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX))
+      throw FileError(FileCause::kBadSeek, path());
     return static_cast<off_t>(offset);
   }
 

@@ -5,7 +5,9 @@
 namespace tavorin {
 
 bool IsRootPath(const PathStyle& style, std::string_view path) {
-  const auto is_separator = [&](char c) { return c == style.separator || (style.drive_letters && c == '/'); };
+  const auto is_separator = [&](char c) {
+    return c == style.separator || (style.drive_letters && c == '/');
+  };
   if (path.size() == 1) return is_separator(path[0]);
   if (style.drive_letters && path.size() == 3) {
     const char d = path[0];

@@ -32,9 +32,8 @@ class UserInterface {
   virtual void ShowFileError(const FileError& error) = 0;
   // Shows the four-line progress window, or updates its lines in place when it is open. An empty
   // text is an empty line. The count is for front ends that show one (the console).
-  virtual void ShowProgress(std::string_view line1, std::string_view line2,
-                            std::string_view line3, std::string_view line4,
-                            ProgressCount count) = 0;
+  virtual void ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
+                            std::string_view line4, ProgressCount count) = 0;
   // Closes the progress window if it is open.
   virtual void CloseProgress() = 0;
 };

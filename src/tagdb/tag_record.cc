@@ -17,16 +17,33 @@ bool TagRecord::SetText(Field f, std::string_view text) {
 
 void ResetTagRecord(TagRecord& r) {
   using namespace field;
-  for (const Field f : {kId, kType, kInitialDiscrete, kInitialInteger, kAccessMode, kSaveOnExit,
-                        kConversionMode, kNameAsItem, kLogMode, kAlarmPriority, kAlarmMode,
-                        kDataType, kAlarmEnabled, kHighHighEnabled, kHighEnabled, kLowEnabled,
-                        kLowLowEnabled, kMajorDeviationEnabled, kMinorDeviationEnabled,
-                        kDeviationTargetEnabled, kDisplayMode, kStartPriority}) {
+  for (const Field f : {kId,
+                        kType,
+                        kInitialDiscrete,
+                        kInitialInteger,
+                        kAccessMode,
+                        kSaveOnExit,
+                        kConversionMode,
+                        kNameAsItem,
+                        kLogMode,
+                        kAlarmPriority,
+                        kAlarmMode,
+                        kDataType,
+                        kAlarmEnabled,
+                        kHighHighEnabled,
+                        kHighEnabled,
+                        kLowEnabled,
+                        kLowLowEnabled,
+                        kMajorDeviationEnabled,
+                        kMinorDeviationEnabled,
+                        kDeviationTargetEnabled,
+                        kDisplayMode,
+                        kStartPriority}) {
     r.SetInt(f, 0);
   }
-  for (const Field f : {kInitialReal, kMinValue, kMinIoValue, kHighHighLimit, kHighLimit, kLowLimit,
-                        kLowLowLimit, kMajorDeviationLimit, kMinorDeviationLimit, kDeviationTarget,
-                        kRateLimit, kMaxPercent}) {
+  for (const Field f :
+       {kInitialReal, kMinValue, kMinIoValue, kHighHighLimit, kHighLimit, kLowLimit, kLowLowLimit,
+        kMajorDeviationLimit, kMinorDeviationLimit, kDeviationTarget, kRateLimit, kMaxPercent}) {
     r.SetReal(f, 0.0f);
   }
   for (const Field f : {kName, kDescription, kInitialMessage, kOnMessage, kOffMessage, kDeviceName,

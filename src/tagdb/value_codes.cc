@@ -20,8 +20,8 @@ constexpr CodeText kDataTypeKind7Codes[] = {
     {5, "DWORD"},   {6, "LONG"}, {7, "FLOAT"}, {8, "DOUBLE"}, {9, "STRING"},
 };
 constexpr CodeText kDataTypeOtherCodes[] = {
-    {1, "BIT"},   {2, "BYTE"},  {4, "INT"},      {8, "UINT"},
-    {16, "BCD"},  {32, "LONG"}, {64, "LONGBCD"}, {128, "FLOAT"},
+    {1, "BIT"},  {2, "BYTE"},  {4, "INT"},      {8, "UINT"},
+    {16, "BCD"}, {32, "LONG"}, {64, "LONGBCD"}, {128, "FLOAT"},
 };
 
 constexpr std::string_view kConversionModeTexts[] = {
@@ -71,7 +71,7 @@ const Enumeration& DataTypeFor(std::int32_t device_kind) {
 
 std::string_view ConversionModeText(std::int32_t code) {
   return code >= 1 && code <= kPiecewiseLinear ? kConversionModeTexts[code]
-                                                : kConversionModeTexts[0];
+                                               : kConversionModeTexts[0];
 }
 
 std::string_view PiecewisePrefix() { return kConversionModeTexts[kPiecewiseLinear]; }

@@ -51,21 +51,21 @@ inline constexpr std::int32_t kLongRegisterDeviceKind = 7;
 
 namespace enumeration {
 
-extern const Enumeration kAccessMode;      // 读写 只读 / 只写
-extern const Enumeration kLogMode;         // 不记录 按灵敏度记录 / 定时记录
-extern const Enumeration kAlarmMode;       // 开报警 关报警 / 无报警
-extern const Enumeration kRateUnit;        // 时 分 / 秒
-extern const Enumeration kDisplayMode;     // 最大值/最小值 / 平均值
-extern const Enumeration kDataTypeKind7;   // BOOLEAN ... STRING / BOOLEAN
-extern const Enumeration kDataTypeOther;   // BIT ... FLOAT / STRING (256)
+extern const Enumeration kAccessMode;     // 读写 只读 / 只写
+extern const Enumeration kLogMode;        // 不记录 按灵敏度记录 / 定时记录
+extern const Enumeration kAlarmMode;      // 开报警 关报警 / 无报警
+extern const Enumeration kRateUnit;       // 时 分 / 秒
+extern const Enumeration kDisplayMode;    // 最大值/最小值 / 平均值
+extern const Enumeration kDataTypeKind7;  // BOOLEAN ... STRING / BOOLEAN
+extern const Enumeration kDataTypeOther;  // BIT ... FLOAT / STRING (256)
 
 // The DataType set that a device kind selects.
 const Enumeration& DataTypeFor(std::int32_t device_kind);
 
 }  // namespace enumeration
 
-// ConversionMode: 0 线性转换, 1 开方转换, 2 直接累计, 3 差值累计, 4 分段线性 (whose CSV text carries
-// the point list behind "分段线性:").
+// ConversionMode: 0 线性转换, 1 开方转换, 2 直接累计, 3 差值累计, 4 分段线性 (whose CSV text
+// carries the point list behind "分段线性:").
 inline constexpr std::int32_t kPiecewiseLinear = 4;
 std::string_view ConversionModeText(std::int32_t code);  // "分段线性:" for code 4
 std::string_view PiecewisePrefix();                      // "分段线性:", with an ASCII colon

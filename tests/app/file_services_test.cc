@@ -82,8 +82,8 @@ TEST(FileServicesTest, FailuresCarryCauseAndPath) {
   TempDir dir;
   dir.Write("ro.bin", "x");
   std::filesystem::permissions(dir.path() / "ro.bin", std::filesystem::perms::owner_read |
-                                                           std::filesystem::perms::group_read |
-                                                           std::filesystem::perms::others_read);
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
   std::filesystem::create_directory(dir.path() / "sub");
 
   EXPECT_EQ(CauseOfOpen(dir / "missing.bin", OpenMode::kReadOnly), FileCause::kNotFound);

@@ -27,10 +27,13 @@ TEST(GbkTest, RefusesWhatItCannotConvert) {
   EXPECT_FALSE(Utf8ToGbk("emoji \xF0\x9F\x98\x80"));
   EXPECT_FALSE(Utf8ToGbk("bad \xC3"));
   EXPECT_FALSE(Utf8ToGbk("overlong \xC0\xAF"));
-  EXPECT_FALSE(GbkToUtf8Strict("\x81"));        // lone lead byte at the end
-  EXPECT_FALSE(GbkToUtf8Strict("\x81\x20"));    // lead byte without a trail byte
+  EXPECT_FALSE(GbkToUtf8Strict("\x81"));      // lone lead byte at the end
+  EXPECT_FALSE(GbkToUtf8Strict("\x81\x20"));  // lead byte without a trail byte
   EXPECT_FALSE(GbkToUtf8Strict("\xFF"));
-  EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(GbkToUtf8("a\xFF"
+                      "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 
   std::string out;
   std::size_t replaced = 0;

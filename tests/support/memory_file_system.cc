@@ -8,7 +8,10 @@ namespace tavorin {
 class MemoryFileSystem::MemoryFile final : public File {
  public:
   MemoryFile(std::string path, std::shared_ptr<std::string> bytes, bool writable, int& open_files)
-      : File(std::move(path)), bytes_(std::move(bytes)), writable_(writable), open_files_(open_files) {
+      : File(std::move(path)),
+        bytes_(std::move(bytes)),
+        writable_(writable),
+        open_files_(open_files) {
     ++open_files_;
   }
   ~MemoryFile() override {
@@ -107,13 +110,14 @@ std::optional<std::string> MemoryFileSystem::FindNameIgnoringCase(const std::str
     }
     return s;
   };
-  const std::string prefix =
-      directory.empty() || directory.back() == style_.separator ? directory
-                                                                : directory + style_.separator;
+  const std::string prefix = directory.empty() || directory.back() == style_.separator
+                                 ? directory
+                                 : directory + style_.separator;
   for (const auto& [path, bytes] : files_) {
     if (path.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string entry = path.substr(prefix.size());
-    if (entry.find(style_.separator) == std::string::npos && lower(entry) == lower(std::string(name))) {
+    if (entry.find(style_.separator) == std::string::npos &&
+        lower(entry) == lower(std::string(name))) {
       return entry;
     }
   }

@@ -30,14 +30,9 @@ TEST_F(DatabaseTest, SignatureComparesTwelveBytes) {
     std::string bytes;
     bool valid;
   } cases[] = {
-      {"Brelvantock V7.12", true},
-      {"Brelvantock V9.99", true},
-      {"Brelvantock ", true},
-      {"Brelvantock_V7.12", false},
-      {"brelvantock V7.12", false},
-      {"", false},
-      {"Brelvantock", false},
-      {"File Header", false},
+      {"Brelvantock V7.12", true},  {"Brelvantock V9.99", true},  {"Brelvantock ", true},
+      {"Brelvantock_V7.12", false}, {"brelvantock V7.12", false}, {"", false},
+      {"Brelvantock", false},       {"File Header", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HasValidSignature(*Open(c.bytes)), c.valid) << c.bytes;

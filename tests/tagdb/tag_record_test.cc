@@ -15,21 +15,31 @@ TEST(TagRecordTest, ResetGivesTheDefaults) {
   ResetTagRecord(r);
 
   const std::pair<Field, float> reals[] = {
-      {kMaxValue, 100}, {kMinValue, 0},      {kMaxIoValue, 100}, {kMinIoValue, 0},
+      {kMaxValue, 100},  {kMinValue, 0},       {kMaxIoValue, 100}, {kMinIoValue, 0},
       {kLogDeadband, 1}, {kChangeDeadband, 1}, {kMinPercent, 100}, {kMaxPercent, 0},
-      {kInitialReal, 0}, {kHighHighLimit, 0}, {kRateLimit, 0},    {kReserved596, 1},
+      {kInitialReal, 0}, {kHighHighLimit, 0},  {kRateLimit, 0},    {kReserved596, 1},
   };
   for (const auto& [f, value] : reals) EXPECT_EQ(r.Real(f), value) << f.offset;
   const std::pair<Field, std::int32_t> ints[] = {
-      {kId, 0},          {kType, 0},          {kWebPublish, 1},     {kSaveOnExit, 0},
-      {kDeviceKind, -1}, {kScanPeriod, 1000}, {kRateUnit, 1},       {kEndPriority, 999},
-      {kStartPriority, 0}, {kReserved308, 1}, {kReserved924, 1000}, {kDataType, 0},
-      {kLowLowEnabled, 0}, {kDeviationTargetEnabled, 0},
+      {kId, 0},
+      {kType, 0},
+      {kWebPublish, 1},
+      {kSaveOnExit, 0},
+      {kDeviceKind, -1},
+      {kScanPeriod, 1000},
+      {kRateUnit, 1},
+      {kEndPriority, 999},
+      {kStartPriority, 0},
+      {kReserved308, 1},
+      {kReserved924, 1000},
+      {kDataType, 0},
+      {kLowLowEnabled, 0},
+      {kDeviationTargetEnabled, 0},
   };
   for (const auto& [f, value] : ints) EXPECT_EQ(r.Int(f), value) << f.offset;
-  for (const Field f : {kName, kDescription, kInitialMessage, kOnMessage, kDeviceName,
-                        kRegisterName, kLongRegisterName, kPiecewiseText, CurveTag(8),
-                        kAlarmExtension1, kAlarmExtension2}) {
+  for (const Field f :
+       {kName, kDescription, kInitialMessage, kOnMessage, kDeviceName, kRegisterName,
+        kLongRegisterName, kPiecewiseText, CurveTag(8), kAlarmExtension1, kAlarmExtension2}) {
     EXPECT_EQ(r.Text(f), "") << f.offset;
   }
   // The bytes that the reset leaves alone: reserved ranges and the tails of texts.
