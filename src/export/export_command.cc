@@ -1,7 +1,5 @@
 #include "export/export_command.h"
 
-#include <algorithm>
-#include <array>
 #include <string>
 
 #include "app/gbk.h"
@@ -17,7 +15,6 @@ namespace {
 // wherever TAGNAME.CSV fits.
 constexpr std::string_view kTemporaryCsvName = "TAGNAME.TMP";
 constexpr std::size_t kWriteChunk = 64 * 1024;
-constexpr std::int64_t kReadChunkRecords = 64;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // TAGNAME.CSV being written: rows are gathered and written in chunks, converted to UTF-8 when
@@ -49,42 +46,6 @@ class CsvWriter {
   std::string buffer_;
 };
 
-std::string CountText(std::int64_t n) { return std::to_string(n); }
-
-// The user records of TAGNAME.DB in index order, read in chunks of up to kReadChunkRecords
-// records instead of one seek and one read per record. A chunk never reaches further than the
-// records the walk may still need, so the reads cover the same bytes as one read per record.
-class RecordReader {
- public:
-  explicit RecordReader(File& database) : database_(database) {}
-
-  // Copies user record `index` (the one after the previous call's) into `record`. False when the
-  // file holds no complete record there. `needed` is how many records the walk needs at least,
-  // this one included.
-  bool Next(std::int64_t index, std::int64_t needed, TagRecord& record) {
-    if (pos_ == end_) {
-      if (at_end_) return false;
-      const std::int64_t records = std::min(needed, kReadChunkRecords);
-      database_.Seek(UserRecordOffset(index));
-      const std::size_t read = database_.Read(chunk_.data(), records * TagRecord::kSize);
-      pos_ = 0;
-      end_ = read / TagRecord::kSize * TagRecord::kSize;
-      at_end_ = read < static_cast<std::size_t>(records) * TagRecord::kSize;
-      if (end_ == 0) return false;
-    }
-    std::copy_n(chunk_.data() + pos_, TagRecord::kSize, record.data());
-    pos_ += TagRecord::kSize;
-    return true;
-  }
-
- private:
-  File& database_;
-  std::array<std::uint8_t, kReadChunkRecords * TagRecord::kSize> chunk_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  bool at_end_ = false;
-};
-
 struct WalkResult {
   std::int64_t rows = 0;
   std::int64_t used = 0;     // used records met
@@ -100,9 +61,9 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
   std::string line;
   std::string progress;
   WalkResult result;
-  RecordReader reader(database);
-  for (std::int64_t index = kFirstUserIndex; result.used < announced; ++index) {
-    if (!reader.Next(index, announced - result.used, record)) break;
+  UserRecordReader reader(database);
+  while (result.used < announced) {
+    if (!reader.Next(announced - result.used, record)) break;
     if (record.Int(field::kId) == kFreeSlotId) continue;
     ++result.used;
     const auto type = static_cast<std::uint32_t>(record.Int(field::kType));
@@ -188,17 +149,17 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
   if (walk.used < announced) {
     warning += "变量数据库文件(TAGNAME.DB)提前结束: 应有"_gbk;
-    warning += CountText(announced);
+    warning += std::to_string(announced);
     warning += "个变量, 只读到"_gbk;
-    warning += CountText(walk.used);
+    warning += std::to_string(walk.used);
     warning += "个, 已写出"_gbk;
-    warning += CountText(walk.rows);
+    warning += std::to_string(walk.rows);
     warning += "行。"_gbk;
   }
   if (walk.skipped > 0) {
     if (!warning.empty()) warning += '\n';
     warning += "有"_gbk;
-    warning += CountText(walk.skipped);
+    warning += std::to_string(walk.skipped);
     warning +=
         "个变量的类型无法导出(类型代码大于9), 未写入TAGNAME.CSV; 再次导入后它们将从变量数据库中消失。"_gbk;
   }

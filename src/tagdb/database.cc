@@ -33,9 +33,21 @@ std::int32_t ReadNextIndex(File& file) {
   return DecodeInt32(bytes);
 }
 
-bool ReadUserRecord(File& file, std::int64_t index, TagRecord& record) {
-  file.Seek(UserRecordOffset(index));
-  return file.Read(record.data(), TagRecord::kSize) == TagRecord::kSize;
+bool UserRecordReader::Next(std::int64_t needed, TagRecord& record) {
+  if (pos_ == end_) {
+    if (at_end_) return false;
+    const std::int64_t records = std::min(needed, kChunkRecords);
+    database_.Seek(UserRecordOffset(next_index_));
+    const std::size_t read = database_.Read(chunk_.data(), records * TagRecord::kSize);
+    pos_ = 0;
+    end_ = read / TagRecord::kSize * TagRecord::kSize;
+    at_end_ = read < static_cast<std::size_t>(records) * TagRecord::kSize;
+    next_index_ += records;
+    if (end_ == 0) return false;
+  }
+  std::copy_n(chunk_.data() + pos_, TagRecord::kSize, record.data());
+  pos_ += TagRecord::kSize;
+  return true;
 }
 
 }  // namespace tavorin

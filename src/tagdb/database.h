@@ -46,9 +46,28 @@ constexpr std::uint64_t UserRecordOffset(std::int64_t index) {
   return kUserAreaOffset + static_cast<std::uint64_t>(index - kFirstUserIndex) * TagRecord::kSize;
 }
 
-// Reads the user record `index` into `record`. False when the file holds no complete record
-// there ("no more records"); `record` may then hold part of the bytes read.
-bool ReadUserRecord(File& file, std::int64_t index, TagRecord& record);
+// Reads the user records in index order, from kFirstUserIndex on, in chunks of up to
+// kChunkRecords records instead of one seek and one read per record.
+class UserRecordReader {
+ public:
+  static constexpr std::int64_t kChunkRecords = 64;
+
+  explicit UserRecordReader(File& database) : database_(database) {}
+
+  // Copies the next user record into `record`. False ("no more records") when the file holds no
+  // complete record there. `needed` is how many records the caller needs at least, this one
+  // included: a chunk never reaches further, so the reads cover the same bytes as one read per
+  // record would.
+  bool Next(std::int64_t needed, TagRecord& record);
+
+ private:
+  File& database_;
+  std::int64_t next_index_ = kFirstUserIndex;  // the index of the chunk's next read
+  std::array<std::uint8_t, kChunkRecords * TagRecord::kSize> chunk_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+};
 
 }  // namespace tavorin
 

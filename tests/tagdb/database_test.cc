@@ -53,12 +53,28 @@ TEST_F(DatabaseTest, ReadsUserRecordsAndReportsTheEnd) {
   std::string bytes(kUserAreaOffset + 2 * TagRecord::kSize - 1, '\0');
   bytes[kUserAreaOffset + 8] = 'A';
   auto file = Open(bytes);
+  UserRecordReader reader(*file);
   TagRecord record;
-  ASSERT_TRUE(ReadUserRecord(*file, kFirstUserIndex, record));
+  ASSERT_TRUE(reader.Next(2, record));
   EXPECT_EQ(record.Text(field::kName), "A");
-  EXPECT_FALSE(ReadUserRecord(*file, kFirstUserIndex + 1, record));  // one byte short
-  EXPECT_FALSE(ReadUserRecord(*file, 0x7FFFFFFF, record));
+  EXPECT_FALSE(reader.Next(1, record));  // one byte short
+  EXPECT_FALSE(reader.Next(1, record));
   EXPECT_EQ(UserRecordOffset(0x7FFFFFFF), 0x3100 + (0x7FFFFFFFull - 26) * 1024);
+}
+
+TEST_F(DatabaseTest, ReadsRecordsAcrossChunksInIndexOrder) {
+  constexpr int kRecords = 2 * UserRecordReader::kChunkRecords + 3;
+  std::string bytes(kUserAreaOffset + kRecords * TagRecord::kSize, '\0');
+  for (int i = 0; i < kRecords; ++i)
+    bytes[kUserAreaOffset + i * TagRecord::kSize] = static_cast<char>(i);
+  auto file = Open(bytes);
+  UserRecordReader reader(*file);
+  TagRecord record;
+  for (int i = 0; i < kRecords; ++i) {
+    ASSERT_TRUE(reader.Next(kRecords - i, record)) << i;
+    EXPECT_EQ(record.data()[0], static_cast<std::uint8_t>(i));
+  }
+  EXPECT_FALSE(reader.Next(1, record));
 }
 
 }  // namespace
