@@ -9,6 +9,7 @@
 #include "app/file_services.h"
 #include "app/gbk.h"
 #include "app/paths.h"
+#include "export/csv_layout.h"
 #include "export/export_command.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
@@ -71,10 +72,6 @@ void SetLimits(TagRecord& r, float low_low, float low, float high, float high_hi
   r.SetReal(kLowLimit, low);
   r.SetReal(kHighLimit, high);
   r.SetReal(kHighHighLimit, high_high);
-  r.SetInt(kLowLowEnabled, low_low != 0);
-  r.SetInt(kLowEnabled, low != 0);
-  r.SetInt(kHighEnabled, high != 0);
-  r.SetInt(kHighHighEnabled, high_high != 0);
 }
 
 void SetDevice(TagRecord& r, std::string_view device, std::int32_t kind, std::string_view reg,
@@ -191,8 +188,6 @@ std::vector<TagRecord> Tags() {
     SetLimits(r, 0, 0, 100, 110);
     r.SetReal(kMajorDeviationLimit, 15);
     r.SetReal(kDeviationTarget, 65.5f);
-    r.SetInt(kMajorDeviationEnabled, 1);
-    r.SetInt(kDeviationTargetEnabled, 1);
     tags.push_back(r);
   }
   {
@@ -236,7 +231,10 @@ int Main(int argc, char** argv) {
     const std::string database = JoinPath(style, *directory, "TAGNAME.DB");
     InitDatabase(fs, database);
     std::int32_t index = kFirstUserIndex;
-    for (TagRecord& tag : Tags()) AppendRecord(fs, database, index++, tag);
+    for (TagRecord& tag : Tags()) {
+      SetLimitFlags(tag);  // as the import sets them, so that the round trip is exact
+      AppendRecord(fs, database, index++, tag);
+    }
   } catch (const FileError& error) {
     std::fprintf(stderr, "%s\n", GbkToUtf8(error.message()).c_str());
     return 1;

@@ -52,6 +52,17 @@ struct Layout {
 
 const Layout& LayoutOf(TagType type);
 
+// The alarm limits that have a flag, which the import sets to 1 when the limit, as stored, is not
+// zero. The CSV has no column for the flags.
+struct LimitFlag {
+  Field limit;
+  Field flag;
+};
+std::span<const LimitFlag> LimitFlags();
+
+// Sets every flag of LimitFlags() that its limit calls for.
+void SetLimitFlags(TagRecord& record);
+
 }  // namespace tavorin
 
 #endif  // TAVORIN_EXPORT_CSV_LAYOUT_H_

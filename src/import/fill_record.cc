@@ -73,23 +73,6 @@ class Filler {
     }
   }
 
-  // Each limit flag is set when its limit, as stored, is not zero.
-  void SetLimitFlags() {
-    using namespace field;
-    const std::pair<Field, Field> flags[] = {
-        {kLowLowLimit, kLowLowEnabled},
-        {kLowLimit, kLowEnabled},
-        {kHighHighLimit, kHighHighEnabled},
-        {kHighLimit, kHighEnabled},
-        {kMajorDeviationLimit, kMajorDeviationEnabled},
-        {kMinorDeviationLimit, kMinorDeviationEnabled},
-        {kDeviationTarget, kDeviationTargetEnabled},
-    };
-    for (const auto& [limit, flag] : flags) {
-      if (record_.Real(limit) != 0.0f) record_.SetInt(flag, 1);
-    }
-  }
-
   const FillResult& result() const { return result_; }
 
  private:
@@ -112,7 +95,7 @@ FillResult FillRecord(TagType type, const CsvRow& row, const DeviceTable& device
   Filler filler(devices, record);
   int n = 1;
   for (const Column& column : layout.columns) filler.Column(column, row.Field(n++));
-  if (layout.has_limit_flags) filler.SetLimitFlags();
+  if (layout.has_limit_flags) SetLimitFlags(record);
   if (layout.display_object) {
     record.SetInt(field::kWebPublish, 0);
     record.SetInt(field::kSaveOnExit, 0);

@@ -94,14 +94,7 @@ class RecordGenerator {
       }
     }
     if (layout.has_limit_flags) {
-      const std::pair<Field, Field> flags[] = {{kLowLowLimit, kLowLowEnabled},
-                                               {kLowLimit, kLowEnabled},
-                                               {kHighHighLimit, kHighHighEnabled},
-                                               {kHighLimit, kHighEnabled},
-                                               {kMajorDeviationLimit, kMajorDeviationEnabled},
-                                               {kMinorDeviationLimit, kMinorDeviationEnabled},
-                                               {kDeviationTarget, kDeviationTargetEnabled}};
-      for (const auto& [limit, flag] : flags) r.SetInt(flag, r.Real(limit) != 0.0f);
+      for (const LimitFlag& f : LimitFlags()) r.SetInt(f.flag, r.Real(f.limit) != 0.0f);
     }
     if (layout.display_object) {
       r.SetInt(kWebPublish, 0);
