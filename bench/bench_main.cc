@@ -41,9 +41,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file_services.h"
 #include "app/project.h"
 #include "app/user_interface.h"
+#include "base/file_services.h"
 #include "bench/bench_project.h"
 #include "export/export_command.h"
 #include "import/import_command.h"

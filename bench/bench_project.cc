@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "app/gbk.h"
-#include "app/paths.h"
 #include "app/project.h"
+#include "base/gbk.h"
+#include "base/paths.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"

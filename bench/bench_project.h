@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/file_services.h"
+#include "base/file_services.h"
 
 namespace tavorin::bench {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/file_services.h"
-#include "app/gbk.h"
-#include "app/paths.h"
-#include "export/csv_layout.h"
+#include "base/file_services.h"
+#include "base/gbk.h"
+#include "base/paths.h"
 #include "export/export_command.h"
+#include "layout/column_layout.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"

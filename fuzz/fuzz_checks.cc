@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/gbk.h"
-#include "export/csv_layout.h"
+#include "base/gbk.h"
 #include "import/csv_reader.h"
+#include "layout/column_layout.h"
 #include "support/memory_file_system.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"

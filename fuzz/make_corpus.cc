@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "fault/fixture_project.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the code page 936 (GBK) tables of src/app from Python's codec.
+"""Writes the code page 936 (GBK) tables of src/base from Python's codec.
 
   scripts/gen-gbk-tables.py
 
@@ -11,7 +11,7 @@ The single byte 0x80 is the euro sign, as code page 936 has it.
 """
 import pathlib
 
-out = pathlib.Path(__file__).resolve().parent.parent / "src" / "app"
+out = pathlib.Path(__file__).resolve().parent.parent / "src" / "base"
 decode = []
 encode = {0x20AC: 0x80}
 for lead in range(0x81, 0xFF):

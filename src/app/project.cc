@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/gbk.h"
-#include "app/paths.h"
+#include "base/gbk.h"
+#include "base/paths.h"
 #include "tagdb/database.h"
 
 namespace tavorin {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/file_services.h"
 #include "app/user_interface.h"
+#include "base/file_services.h"
 
 namespace tavorin {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/file_services.h"
+#include "base/file_services.h"
 
 namespace tavorin {
 

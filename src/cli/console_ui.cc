@@ -1,6 +1,6 @@
 #include "cli/console_ui.h"
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "cli/console.h"
 
 namespace tavorin {

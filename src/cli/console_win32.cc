@@ -7,8 +7,8 @@
 
 #include <iostream>
 
+#include "base/wide_text.h"
 #include "cli/console.h"
-#include "win32/wide_text.h"
 
 namespace tavorin::console {
 namespace {

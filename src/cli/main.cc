@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/command.h"
-#include "app/file_services.h"
-#include "app/gbk.h"
 #include "app/project.h"
+#include "base/file_services.h"
+#include "base/gbk.h"
 #include "cli/console.h"
 #include "cli/console_ui.h"
 #include "export/export_command.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/gbk.h"
-#include "export/csv_layout.h"
+#include "base/gbk.h"
+#include "layout/column_layout.h"
 
 namespace tavorin {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/gbk.h"
-#include "app/paths.h"
+#include "base/gbk.h"
+#include "base/paths.h"
 #include "export/csv_row.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 namespace {

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/file_services.h"
+#include "base/file_services.h"
 
 namespace tavorin {
 

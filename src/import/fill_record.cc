@@ -1,8 +1,8 @@
 #include "import/fill_record.h"
 
-#include "app/gbk.h"
-#include "export/csv_layout.h"
+#include "base/gbk.h"
 #include "import/parse.h"
+#include "layout/column_layout.h"
 
 namespace tavorin {
 namespace {

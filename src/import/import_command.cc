@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "import/csv_reader.h"
 #include "import/fill_record.h"
 #include "tagdb/database.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/file_services.h"
+#include "base/file_services.h"
 
 namespace tavorin {
 

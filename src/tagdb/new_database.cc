@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
 

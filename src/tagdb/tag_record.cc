@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "tagdb/coding.h"
 
 namespace tavorin {

@@ -1,6 +1,6 @@
 #include "tagdb/value_codes.h"
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 namespace {

@@ -5,11 +5,11 @@
 #include <exception>
 
 #include "app/command.h"
-#include "app/paths.h"
 #include "app/project.h"
+#include "base/paths.h"
+#include "base/wide_text.h"
 #include "win32/resource.h"
 #include "win32/texts.h"
-#include "win32/wide_text.h"
 #include "win32/window_ui.h"
 #include "win32/window_util.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/file_services.h"
+#include "base/file_services.h"
 
 namespace tavorin::win32 {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/file_services.h"
+#include "base/file_services.h"
 #include "win32/main_window.h"
 #include "win32/texts.h"
 #include "win32/window_util.h"

@@ -3,13 +3,13 @@
 #include <exception>
 
 #include "app/command.h"
+#include "base/wide_text.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "win32/dialogs.h"
 #include "win32/menu.h"
 #include "win32/resource.h"
 #include "win32/texts.h"
-#include "win32/wide_text.h"
 #include "win32/window_util.h"
 
 namespace tavorin::win32 {

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "app/file_services.h"
 #include "app/project.h"
+#include "base/file_services.h"
 #include "win32/progress_window.h"
 #include "win32/window_ui.h"
 #include "win32/window_util.h"

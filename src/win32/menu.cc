@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/wide_text.h"
 #include "win32/resource.h"
 #include "win32/texts.h"
-#include "win32/wide_text.h"
 
 namespace tavorin::win32 {
 namespace {

@@ -1,7 +1,7 @@
 #include "win32/progress_window.h"
 
+#include "base/wide_text.h"
 #include "win32/resource.h"
-#include "win32/wide_text.h"
 
 namespace tavorin::win32 {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin::win32::texts {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "win32/wide_text.h"
+#include "base/wide_text.h"
 
 namespace tavorin::win32 {
 

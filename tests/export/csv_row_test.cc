@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "export/csv_row.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "export/export_command.h"
 #include "support/project_fixture.h"
 #include "support/recording_ui.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/gbk.h"
-#include "app/paths.h"
 #include "app/project.h"
+#include "base/gbk.h"
+#include "base/paths.h"
 #include "export/export_command.h"
 #include "import/csv_reader.h"
 #include "import/import_command.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "support/memory_file_system.h"
 
 namespace tavorin {

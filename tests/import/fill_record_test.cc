@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "support/csv_fixture.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "export/csv_row.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <random>
 
-#include "app/gbk.h"
-#include "export/csv_layout.h"
+#include "base/gbk.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
+#include "layout/column_layout.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
 

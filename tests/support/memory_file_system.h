@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/file_services.h"
+#include "base/file_services.h"
 
 namespace tavorin {
 

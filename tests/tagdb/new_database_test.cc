@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/memory_file_system.h"
 #include "tagdb/coding.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 namespace {

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/file_services.h"
-#include "app/gbk.h"
+#include "base/file_services.h"
+#include "base/gbk.h"
+#include "base/wide_text.h"
 #include "tagdb/new_database.h"
-#include "win32/wide_text.h"
 
 namespace tavorin::e2e {
 namespace {

@@ -14,16 +14,16 @@
 #include <functional>
 #include <string>
 
-#include "app/file_services.h"
-#include "app/gbk.h"
 #include "app/project.h"
+#include "base/file_services.h"
+#include "base/gbk.h"
+#include "base/wide_text.h"
 #include "export/export_command.h"
 #include "tagdb/database.h"
 #include "tagdb/new_database.h"
 #include "tagdb/tag_record.h"
 #include "tagdb/value_codes.h"
 #include "win32/progress_window.h"
-#include "win32/wide_text.h"
 #include "win32/window_ui.h"
 
 namespace tavorin {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/file_services.h"
-#include "app/gbk.h"
+#include "base/file_services.h"
+#include "base/gbk.h"
+#include "base/wide_text.h"
 #include "win32/main_window.h"
 #include "win32/progress_window.h"
 #include "win32/resource.h"
-#include "win32/wide_text.h"
 #include "win32/window_ui.h"
 #include "win32/window_util.h"
 

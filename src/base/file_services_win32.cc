@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/file_services.h"
-#include "win32/wide_text.h"
+#include "base/file_services.h"
+#include "base/wide_text.h"
 
 namespace tavorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 #include <cstdint>
 
@@ -6,7 +6,7 @@ namespace tavorin {
 namespace {
 
 constexpr std::uint16_t kDecodeTable[] = {
-#include "app/gbk_decode_table.inc"
+#include "base/gbk_decode_table.inc"
 };
 
 constexpr int kTrailsPerLead = 0xFF - 0x40 - 1;  // 0x40..0xFE without 0x7F

@@ -1,6 +1,6 @@
-#include "app/paths.h"
+#include "base/paths.h"
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 

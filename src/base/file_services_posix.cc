@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "app/file_services.h"
-#include "app/gbk.h"
+#include "base/file_services.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 namespace {

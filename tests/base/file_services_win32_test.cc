@@ -8,9 +8,9 @@
 #include <fstream>
 #include <random>
 
-#include "app/file_services.h"
-#include "app/gbk.h"
-#include "win32/wide_text.h"
+#include "base/file_services.h"
+#include "base/gbk.h"
+#include "base/wide_text.h"
 
 namespace tavorin {
 namespace {

@@ -5,8 +5,8 @@
 // (terminal, file names, UTF-8 CSV files), and the GBK-aware byte helpers: a trail byte of a
 // double-byte character can be any byte from 0x40 to 0xFE, so a test of "the last byte" of a text
 // must know where the characters begin.
-#ifndef TAVORIN_APP_GBK_H_
-#define TAVORIN_APP_GBK_H_
+#ifndef TAVORIN_BASE_GBK_H_
+#define TAVORIN_BASE_GBK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +62,7 @@ struct EncodePair {
 };
 
 inline constexpr EncodePair kEncodeTable[] = {
-#include "app/gbk_encode_table.inc"
+#include "base/gbk_encode_table.inc"
 };
 
 // The GBK code of a code point (one byte below 0x80, else two bytes as lead << 8 | trail), or -1.
@@ -168,4 +168,4 @@ constexpr std::string_view operator""_gbk() {
 
 }  // namespace tavorin
 
-#endif  // TAVORIN_APP_GBK_H_
+#endif  // TAVORIN_BASE_GBK_H_

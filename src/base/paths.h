@@ -1,13 +1,13 @@
 // Paths of the system: GBK byte strings of at most kMaxPathBytes bytes, joined and trimmed by the
 // rules of the platform's PathStyle and never split inside a double-byte character.
-#ifndef TAVORIN_APP_PATHS_H_
-#define TAVORIN_APP_PATHS_H_
+#ifndef TAVORIN_BASE_PATHS_H_
+#define TAVORIN_BASE_PATHS_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "app/file_services.h"
+#include "base/file_services.h"
 
 namespace tavorin {
 
@@ -29,4 +29,4 @@ std::string JoinPath(const PathStyle& style, std::string_view directory, std::st
 
 }  // namespace tavorin
 
-#endif  // TAVORIN_APP_PATHS_H_
+#endif  // TAVORIN_BASE_PATHS_H_

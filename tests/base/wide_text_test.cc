@@ -1,8 +1,8 @@
-#include "win32/wide_text.h"
+#include "base/wide_text.h"
 
 #include <gtest/gtest.h>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin::win32 {
 namespace {

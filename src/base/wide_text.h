@@ -1,8 +1,8 @@
 // The texts of the Windows side: every conversion between the program's GBK texts (code page
 // 936, whatever code page the Windows it runs on uses) or UTF-8 and the UTF-16 of the W
 // functions happens here.
-#ifndef TAVORIN_WIN32_WIDE_TEXT_H_
-#define TAVORIN_WIN32_WIDE_TEXT_H_
+#ifndef TAVORIN_BASE_WIDE_TEXT_H_
+#define TAVORIN_BASE_WIDE_TEXT_H_
 
 #include <optional>
 #include <string>
@@ -31,4 +31,4 @@ std::wstring Utf8ToWide(std::string_view utf8);
 
 }  // namespace tavorin::win32
 
-#endif  // TAVORIN_WIN32_WIDE_TEXT_H_
+#endif  // TAVORIN_BASE_WIDE_TEXT_H_

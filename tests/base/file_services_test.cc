@@ -1,11 +1,11 @@
-#include "app/file_services.h"
+#include "base/file_services.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 #include "support/temp_dir.h"
 
 namespace tavorin {

@@ -6,8 +6,8 @@
 //
 // Every failure throws FileError, which carries the cause and the path of the file and renders
 // the message that the user sees.
-#ifndef TAVORIN_APP_FILE_SERVICES_H_
-#define TAVORIN_APP_FILE_SERVICES_H_
+#ifndef TAVORIN_BASE_FILE_SERVICES_H_
+#define TAVORIN_BASE_FILE_SERVICES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -127,4 +127,4 @@ FileSystem& PlatformFileSystem();
 
 }  // namespace tavorin
 
-#endif  // TAVORIN_APP_FILE_SERVICES_H_
+#endif  // TAVORIN_BASE_FILE_SERVICES_H_

@@ -1,6 +1,6 @@
-#include "app/file_services.h"
+#include "base/file_services.h"
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 

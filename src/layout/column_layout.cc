@@ -1,6 +1,6 @@
-#include "export/csv_layout.h"
+#include "layout/column_layout.h"
 
-#include "app/gbk.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 namespace {

@@ -1,11 +1,11 @@
-// The columns of TAGNAME.CSV for every tag type (docs/formats.md, "TAGNAME.CSV").
+// The columns of every tag type, as TAGNAME.CSV lays them out (docs/formats.md, "TAGNAME.CSV").
 //
 // Each tag type has one table of columns: the header text, the record field, and the column's
 // conversion, which says both how the export renders the field and how the import reads the
 // column back. The header row, the export's tag row and the import's record filling are three
 // loops over the same table.
-#ifndef TAVORIN_EXPORT_CSV_LAYOUT_H_
-#define TAVORIN_EXPORT_CSV_LAYOUT_H_
+#ifndef TAVORIN_LAYOUT_COLUMN_LAYOUT_H_
+#define TAVORIN_LAYOUT_COLUMN_LAYOUT_H_
 
 #include <span>
 #include <string_view>
@@ -65,4 +65,4 @@ void SetLimitFlags(TagRecord& record);
 
 }  // namespace tavorin
 
-#endif  // TAVORIN_EXPORT_CSV_LAYOUT_H_
+#endif  // TAVORIN_LAYOUT_COLUMN_LAYOUT_H_
