@@ -116,4 +116,18 @@ void SaveConfig(FileSystem& fs, std::string_view startup_directory, std::string_
   file->Close();
 }
 
+std::optional<std::string> SetProjectDirectory(FileSystem& fs, UserInterface& ui,
+                                               std::string_view startup_directory,
+                                               std::string_view text) {
+  CheckedDirectory checked = CheckProjectDirectory(fs, text);
+  if (checked.check != DirectoryCheck::kAccepted) {
+    ui.ShowError(DirectoryCheckMessage(checked.check));
+    return std::nullopt;
+  }
+  SaveConfig(fs, startup_directory, checked.directory);
+  return std::move(checked.directory);
+}
+
+std::string_view NoProjectDirectoryMessage() { return "请先选择应用程序目录!"_gbk; }
+
 }  // namespace tavorin

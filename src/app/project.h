@@ -68,6 +68,16 @@ CheckedDirectory CheckProjectDirectory(FileSystem& fs, std::string_view text);
 // 255 bytes.
 std::optional<std::string> ReadConfig(FileSystem& fs, std::string_view startup_directory);
 
+// The directory dialog's OK and `tavorin-cli set-dir`: checks `text` as CheckProjectDirectory
+// does; a refused directory is shown as an error, an accepted one saved in TAVORIN.CFG of
+// `startup_directory` and returned. Throws FileError.
+std::optional<std::string> SetProjectDirectory(FileSystem& fs, UserInterface& ui,
+                                               std::string_view startup_directory,
+                                               std::string_view text);
+
+// The error of a conversion started while no project directory is set: 请先选择应用程序目录!
+std::string_view NoProjectDirectoryMessage();
+
 // Reads TAVORIN.CFG like ReadConfig; when it is missing or invalid, writes it with the default
 // project directory and returns that.
 std::string LoadConfig(FileSystem& fs, std::string_view startup_directory);

@@ -30,12 +30,19 @@ void AppendUtf8(char32_t cp, std::string& out) {
   }
 }
 
-// The end of the run of ASCII bytes that starts at `pos`. ASCII is the same in GBK and UTF-8, so
-// the conversions copy such a run whole instead of a character at a time (paths, numbers and
-// most CSV columns are ASCII).
-std::size_t AsciiRunEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
-  return pos;
+// Converts `in` to `out`: runs of ASCII bytes, which are the same in GBK and UTF-8, are copied
+// whole (paths, numbers and most CSV columns are ASCII); every other character goes through
+// `convert(in, pos, out)`, which advances `pos` past it and returns false to stop the conversion.
+template <typename Convert>
+bool ConvertAsciiRuns(std::string_view in, std::string& out, Convert convert) {
+  for (std::size_t pos = 0; pos < in.size();) {
+    std::size_t ascii_end = pos;
+    while (ascii_end < in.size() && static_cast<unsigned char>(in[ascii_end]) < 0x80) ++ascii_end;
+    out.append(in.substr(pos, ascii_end - pos));
+    pos = ascii_end;
+    if (pos < in.size() && !convert(in, pos, out)) return false;
+  }
+  return true;
 }
 
 // Decodes the GBK character at `pos` and advances past it; 0xFFFFFFFF when it is not GBK.
@@ -61,25 +68,22 @@ char32_t DecodeGbk(std::string_view gbk, std::size_t& pos) {
 // Appends the GBK form of `utf8`; returns false at the first character it cannot convert when
 // `replaced` is null, else puts '?' there and counts it.
 bool AppendGbk(std::string_view utf8, std::string& out, std::size_t* replaced) {
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const std::size_t ascii_end = AsciiRunEnd(utf8, pos);
-    out.append(utf8.substr(pos, ascii_end - pos));
-    pos = ascii_end;
-    if (pos == utf8.size()) break;
-    const long cp = gbk_internal::DecodeUtf8(utf8, pos);
-    const int code = cp < 0 ? -1 : gbk_internal::EncodeCodePoint(static_cast<char32_t>(cp));
-    if (code < 0) {
-      if (replaced == nullptr) return false;
-      out += '?';
-      ++*replaced;
-    } else if (code >= 0x100) {
-      out += static_cast<char>(code >> 8);
-      out += static_cast<char>(code & 0xFF);
-    } else {
-      out += static_cast<char>(code);
-    }
-  }
-  return true;
+  return ConvertAsciiRuns(
+      utf8, out, [replaced](std::string_view in, std::size_t& pos, std::string& out) {
+        const long cp = gbk_internal::DecodeUtf8(in, pos);
+        const int code = cp < 0 ? -1 : gbk_internal::EncodeCodePoint(static_cast<char32_t>(cp));
+        if (code < 0) {
+          if (replaced == nullptr) return false;
+          out += '?';
+          ++*replaced;
+        } else if (code >= 0x100) {
+          out += static_cast<char>(code >> 8);
+          out += static_cast<char>(code & 0xFF);
+        } else {
+          out += static_cast<char>(code);
+        }
+        return true;
+      });
 }
 
 }  // namespace
@@ -119,27 +123,23 @@ void AppendUtf8AsGbk(std::string_view utf8, std::string& out, std::size_t& repla
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
   std::string out;
   out.reserve(gbk.size() * 3 / 2);
-  for (std::size_t pos = 0; pos < gbk.size();) {
-    const std::size_t ascii_end = AsciiRunEnd(gbk, pos);
-    out.append(gbk.substr(pos, ascii_end - pos));
-    pos = ascii_end;
-    if (pos == gbk.size()) break;
-    const char32_t cp = DecodeGbk(gbk, pos);
-    if (cp == 0xFFFFFFFF) return std::nullopt;
-    AppendUtf8(cp, out);
-  }
+  const bool converted =
+      ConvertAsciiRuns(gbk, out, [](std::string_view in, std::size_t& pos, std::string& out) {
+        const char32_t cp = DecodeGbk(in, pos);
+        if (cp == 0xFFFFFFFF) return false;
+        AppendUtf8(cp, out);
+        return true;
+      });
+  if (!converted) return std::nullopt;
   return out;
 }
 
 void AppendGbkAsUtf8(std::string_view gbk, std::string& out) {
-  for (std::size_t pos = 0; pos < gbk.size();) {
-    const std::size_t ascii_end = AsciiRunEnd(gbk, pos);
-    out.append(gbk.substr(pos, ascii_end - pos));
-    pos = ascii_end;
-    if (pos == gbk.size()) break;
-    const char32_t cp = DecodeGbk(gbk, pos);
+  ConvertAsciiRuns(gbk, out, [](std::string_view in, std::size_t& pos, std::string& out) {
+    const char32_t cp = DecodeGbk(in, pos);
     AppendUtf8(cp == 0xFFFFFFFF ? 0xFFFD : cp, out);
-  }
+    return true;
+  });
 }
 
 std::string GbkToUtf8(std::string_view gbk) {

@@ -69,14 +69,12 @@ int SetDirCommand(FileSystem& fs, ConsoleUi& ui, const std::vector<std::string>&
   if (operands.size() != 1) return Usage("set-dir takes exactly one directory");
   return ExitStatus(RunCommand(ui, [&] {
     const std::optional<std::string> text = Utf8ToGbk(operands[0]);
-    const CheckedDirectory checked =
-        text ? CheckProjectDirectory(fs, *text) : CheckedDirectory{DirectoryCheck::kNotGbk, {}};
-    if (checked.check != DirectoryCheck::kAccepted) {
-      ui.ShowError(DirectoryCheckMessage(checked.check));
+    if (!text) {
+      ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kNotGbk));
       return Outcome::kFailed;
     }
-    SaveConfig(fs, fs.CurrentDirectory(), checked.directory);
-    return Outcome::kDone;
+    return SetProjectDirectory(fs, ui, fs.CurrentDirectory(), *text) ? Outcome::kDone
+                                                                     : Outcome::kFailed;
   }));
 }
 
@@ -90,7 +88,7 @@ std::optional<std::string> ProjectDirectory(FileSystem& fs, ConsoleUi& ui,
   }
   std::optional<std::string> saved = ReadConfig(fs, fs.CurrentDirectory());
   if (!saved || !ProjectDirectoryExists(fs, *saved)) {
-    ui.ShowError("请先选择应用程序目录!"_gbk);
+    ui.ShowError(NoProjectDirectoryMessage());
     return std::nullopt;
   }
   return saved;

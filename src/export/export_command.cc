@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/conversion.h"
 #include "base/gbk.h"
 #include "base/paths.h"
 #include "export/csv_row.h"
@@ -88,19 +89,32 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
   return result;
 }
 
+// The findings of the export's warning, each in its own words and on its own line.
+
+void AppendEndedEarly(std::string& warning, std::int64_t announced, const WalkResult& walk) {
+  if (!warning.empty()) warning += '\n';
+  warning += "变量数据库文件(TAGNAME.DB)提前结束: 应有"_gbk;
+  warning += std::to_string(announced);
+  warning += "个变量, 只读到"_gbk;
+  warning += std::to_string(walk.used);
+  warning += "个, 已写出"_gbk;
+  warning += std::to_string(walk.rows);
+  warning += "行。"_gbk;
+}
+
+void AppendSkippedTypes(std::string& warning, std::int64_t skipped) {
+  if (!warning.empty()) warning += '\n';
+  warning += "有"_gbk;
+  warning += std::to_string(skipped);
+  warning +=
+      "个变量的类型无法导出(类型代码大于9), 未写入TAGNAME.CSV; 再次导入后它们将从变量数据库中消失。"_gbk;
+}
+
 Outcome Export(Workspace& ws, const ExportOptions& options) {
   FileSystem& fs = ws.fs;
   const std::string& directory = ws.project_directory;
-  if (!ProjectDirectoryExists(fs, directory)) {
-    ws.ui.ShowError("请先选择应用程序目录!"_gbk);
-    return Outcome::kFailed;
-  }
-  if (!ProjectDirectoryFits(fs.path_style(), directory)) {
-    ws.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
-    return Outcome::kFailed;
-  }
   DeviceTable devices;
-  LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
+  if (!BeginConversion(ws, devices)) return Outcome::kFailed;
 
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
   if (!fs.Exists(database_path)) {
@@ -147,22 +161,8 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
 
   std::string warning;
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
-  if (walk.used < announced) {
-    warning += "变量数据库文件(TAGNAME.DB)提前结束: 应有"_gbk;
-    warning += std::to_string(announced);
-    warning += "个变量, 只读到"_gbk;
-    warning += std::to_string(walk.used);
-    warning += "个, 已写出"_gbk;
-    warning += std::to_string(walk.rows);
-    warning += "行。"_gbk;
-  }
-  if (walk.skipped > 0) {
-    if (!warning.empty()) warning += '\n';
-    warning += "有"_gbk;
-    warning += std::to_string(walk.skipped);
-    warning +=
-        "个变量的类型无法导出(类型代码大于9), 未写入TAGNAME.CSV; 再次导入后它们将从变量数据库中消失。"_gbk;
-  }
+  if (walk.used < announced) AppendEndedEarly(warning, announced, walk);
+  if (walk.skipped > 0) AppendSkippedTypes(warning, walk.skipped);
   if (warning.empty()) return Outcome::kDone;
   ws.ui.ShowWarning(warning);
   return Outcome::kWarned;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/conversion.h"
 #include "base/gbk.h"
 #include "import/csv_reader.h"
 #include "import/fill_record.h"
@@ -50,6 +51,63 @@ void AppendLine(std::string& out, std::int64_t line) {
   out += "行"_gbk;
 }
 
+// The findings, each in its own words.
+
+void ReportRowTooLong(Findings& findings, std::int64_t line) {
+  std::string* text = findings.Add();
+  if (text == nullptr) return;
+  AppendLine(*text, line);
+  *text += "过长(超过"_gbk;
+  *text += std::to_string(kMaxRowBytes);
+  *text += "字节), 未导入。"_gbk;
+}
+
+void ReportUnrecognisedType(Findings& findings, std::int64_t line, std::string_view type_text,
+                            std::int64_t imported) {
+  std::string* text = findings.Add();
+  if (text == nullptr) return;
+  AppendLine(*text, line);
+  *text += "的变量类型“"_gbk;
+  *text += type_text;
+  *text += "”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入"_gbk;
+  *text += std::to_string(imported);
+  *text += "个变量。"_gbk;
+}
+
+void ReportTagLimit(Findings& findings, std::int64_t line) {
+  std::string* text = findings.Add();
+  if (text == nullptr) return;
+  *text += "变量数目超过上限"_gbk;
+  *text += std::to_string(kMaxImportedTags);
+  *text += "个, 自"_gbk;
+  AppendLine(*text, line);
+  *text += "起的各行未导入。"_gbk;
+}
+
+void ReportCutTexts(Findings& findings, std::int64_t line, const FillResult& filled) {
+  std::string* text = findings.Add();
+  if (text == nullptr) return;
+  AppendLine(*text, line);
+  *text += "的“"_gbk;
+  *text += filled.first_cut_header;
+  *text += "”"_gbk;
+  if (filled.cut_texts > 1) {
+    *text += "等"_gbk;
+    *text += std::to_string(filled.cut_texts);
+    *text += "列"_gbk;
+  }
+  *text += "超出字段长度, 已截断。"_gbk;
+}
+
+void ReportReplacedCharacters(Findings& findings, std::int64_t line, std::size_t replaced) {
+  std::string* text = findings.Add();
+  if (text == nullptr) return;
+  AppendLine(*text, line);
+  *text += "有"_gbk;
+  *text += std::to_string(replaced);
+  *text += "个字符无法用GBK表示, 已替换为“?”。"_gbk;
+}
+
 // True when the row or one after it holds a column that is not empty. Reads to the end.
 bool TextFollows(CsvReader& reader, CsvRow& row) {
   do {
@@ -58,57 +116,26 @@ bool TextFollows(CsvReader& reader, CsvRow& row) {
   return false;
 }
 
-Outcome Import(Workspace& ws) {
-  FileSystem& fs = ws.fs;
-  UserInterface& ui = ws.ui;
-  const std::string& directory = ws.project_directory;
-  if (!ProjectDirectoryExists(fs, directory)) {
-    ui.ShowError("请先选择应用程序目录!"_gbk);
-    return Outcome::kFailed;
-  }
-  if (!ProjectDirectoryFits(fs.path_style(), directory)) {
-    ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
-    return Outcome::kFailed;
-  }
-  DeviceTable devices;
-  LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
+// The question before a database is overwritten: asked when TAGNAME.DB is a valid database, or a
+// damaged one that is not empty. True when the import may go on.
+bool ConfirmOverwrite(FileSystem& fs, UserInterface& ui, const std::string& database_path) {
+  if (!fs.Exists(database_path)) return true;
+  std::unique_ptr<File> database = fs.Open(database_path, OpenMode::kReadOnly);
+  const bool occupied = HasValidSignature(*database) || database->Length() > 0;
+  database->Close();
+  return !occupied || ui.AskYesNo("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk);
+}
 
-  const std::string csv_path = ProjectFilePath(fs, directory, kCsvFileName);
-  if (!fs.Exists(csv_path)) {
-    ui.ShowError("EXCEL文件(TAGNAME.CSV)不存在!"_gbk);
-    return Outcome::kFailed;
-  }
-  std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
-
-  // A database is about to be overwritten: a valid one, or a damaged one that is not empty.
-  const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
-  if (fs.Exists(database_path)) {
-    std::unique_ptr<File> database = fs.Open(database_path, OpenMode::kReadOnly);
-    const bool occupied = HasValidSignature(*database) || database->Length() > 0;
-    database->Close();
-    if (occupied && !ui.AskYesNo("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk)) {
-      csv->Close();
-      return Outcome::kDeclined;
-    }
-  }
-
-  ui.ShowProgress("Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk, {}, "正在转换“TAGNAME.CSV”"_gbk,
-                  {}, {});
-  InitDatabase(fs, database_path);
-
-  Findings findings;
-  CsvReader reader(*csv);
+// Appends a record for every tag row of `reader` to the new database at `database_path`, until
+// the file ends, a row of no known type follows, or the tag limit is reached.
+void ImportRows(FileSystem& fs, CsvReader& reader, const DeviceTable& devices,
+                const std::string& database_path, Findings& findings) {
   CsvRow row;
   TagRecord record;
   std::int32_t next_index = kFirstUserIndex;
   while (reader.Next(row)) {
     if (row.too_long()) {
-      if (std::string* text = findings.Add()) {
-        AppendLine(*text, row.line_number());
-        *text += "过长(超过"_gbk;
-        *text += std::to_string(kMaxRowBytes);
-        *text += "字节), 未导入。"_gbk;
-      }
+      ReportRowTooLong(findings, row.line_number());
       continue;
     }
     const std::string_view type_text = row.Field(2);
@@ -118,26 +145,13 @@ Outcome Import(Workspace& ws) {
       const std::int64_t line = row.line_number();
       const std::string found(type_text);
       if (TextFollows(reader, row)) {
-        if (std::string* text = findings.Add()) {
-          AppendLine(*text, line);
-          *text += "的变量类型“"_gbk;
-          *text += found;
-          *text += "”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入"_gbk;
-          *text += std::to_string(next_index - kFirstUserIndex);
-          *text += "个变量。"_gbk;
-        }
+        ReportUnrecognisedType(findings, line, found, next_index - kFirstUserIndex);
       }
-      break;
+      return;
     }
     if (next_index - kFirstUserIndex == kMaxImportedTags) {
-      if (std::string* text = findings.Add()) {
-        *text += "变量数目超过上限"_gbk;
-        *text += std::to_string(kMaxImportedTags);
-        *text += "个, 自"_gbk;
-        AppendLine(*text, row.line_number());
-        *text += "起的各行未导入。"_gbk;
-      }
-      break;
+      ReportTagLimit(findings, row.line_number());
+      return;
     }
     record.Clear();
     ResetTagRecord(record);
@@ -145,30 +159,38 @@ Outcome Import(Workspace& ws) {
     const FillResult filled = FillRecord(*type, row, devices, record);
     AppendRecord(fs, database_path, next_index, record);
     ++next_index;
-
-    if (filled.cut_texts > 0) {
-      if (std::string* text = findings.Add()) {
-        AppendLine(*text, row.line_number());
-        *text += "的“"_gbk;
-        *text += filled.first_cut_header;
-        *text += "”"_gbk;
-        if (filled.cut_texts > 1) {
-          *text += "等"_gbk;
-          *text += std::to_string(filled.cut_texts);
-          *text += "列"_gbk;
-        }
-        *text += "超出字段长度, 已截断。"_gbk;
-      }
-    }
+    if (filled.cut_texts > 0) ReportCutTexts(findings, row.line_number(), filled);
     if (row.replaced_characters() > 0) {
-      if (std::string* text = findings.Add()) {
-        AppendLine(*text, row.line_number());
-        *text += "有"_gbk;
-        *text += std::to_string(row.replaced_characters());
-        *text += "个字符无法用GBK表示, 已替换为“?”。"_gbk;
-      }
+      ReportReplacedCharacters(findings, row.line_number(), row.replaced_characters());
     }
   }
+}
+
+Outcome Import(Workspace& ws) {
+  FileSystem& fs = ws.fs;
+  UserInterface& ui = ws.ui;
+  DeviceTable devices;
+  if (!BeginConversion(ws, devices)) return Outcome::kFailed;
+
+  const std::string& directory = ws.project_directory;
+  const std::string csv_path = ProjectFilePath(fs, directory, kCsvFileName);
+  if (!fs.Exists(csv_path)) {
+    ui.ShowError("EXCEL文件(TAGNAME.CSV)不存在!"_gbk);
+    return Outcome::kFailed;
+  }
+  std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
+  const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
+  if (!ConfirmOverwrite(fs, ui, database_path)) {
+    csv->Close();
+    return Outcome::kDeclined;
+  }
+
+  ui.ShowProgress("Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk, {}, "正在转换“TAGNAME.CSV”"_gbk,
+                  {}, {});
+  InitDatabase(fs, database_path);
+  Findings findings;
+  CsvReader reader(*csv);
+  ImportRows(fs, reader, devices, database_path, findings);
   csv->Close();
   ui.CloseProgress();
   if (findings.empty()) return Outcome::kDone;

@@ -186,12 +186,18 @@ constexpr Column kHistoryCurve[] = {
     {"曲线8变量名称"_gbk, C::kText, f::CurveTag(8)},
 };
 
+// In the order of TagType.
 const Layout kLayouts[kUserTagTypes] = {
-    {kMemoryDiscrete, false, false, false}, {kMemoryNumber, false, true, false},
-    {kMemoryNumber, true, true, false},     {kMemoryMessage, false, false, false},
-    {kIoDiscrete, false, false, false},     {kIoNumber, false, true, false},
-    {kIoNumber, true, true, false},         {kIoMessage, false, false, false},
-    {kAlarmWindow, false, false, true},     {kHistoryCurve, false, false, true},
+    {.columns = kMemoryDiscrete},
+    {.columns = kMemoryNumber, .has_limit_flags = true},
+    {.columns = kMemoryNumber, .real_numbers = true, .has_limit_flags = true},
+    {.columns = kMemoryMessage},
+    {.columns = kIoDiscrete},
+    {.columns = kIoNumber, .has_limit_flags = true},
+    {.columns = kIoNumber, .real_numbers = true, .has_limit_flags = true},
+    {.columns = kIoMessage},
+    {.columns = kAlarmWindow, .display_object = true},
+    {.columns = kHistoryCurve, .display_object = true},
 };
 
 }  // namespace

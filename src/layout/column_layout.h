@@ -42,12 +42,12 @@ struct Column {
 struct Layout {
   std::span<const Column> columns;
   // Integer types render kNumber columns as whole numbers, real types as fixed.
-  bool real_numbers;
+  bool real_numbers = false;
   // After its columns the import sets the seven limit flags from the stored limits.
-  bool has_limit_flags;
+  bool has_limit_flags = false;
   // Alarm windows and history curves carry no webPublish or saveOnExit column; the import
   // stores 0 in both.
-  bool display_object;
+  bool display_object = false;
 };
 
 const Layout& LayoutOf(TagType type);

@@ -65,14 +65,10 @@ void ResetTagRecord(TagRecord& r) {
   r.SetInt(kRateUnit, 1);
   r.SetInt(kEndPriority, 999);
   r.SetInt(kReserved924, 1000);
-  // The reserved ranges with a value of zero.
-  std::uint8_t* bytes = r.data();
-  std::memset(bytes + 500, 0, 36);
-  std::memset(bytes + 572, 0, 8);
-  std::memset(bytes + 592, 0, 4);
-  std::memset(bytes + 888, 0, 12);
-  std::memset(bytes + 908, 0, 16);
-  std::memset(bytes + 932, 0, 28);
+  for (const Field f :
+       {kReserved500, kReserved572, kReserved592, kReserved888, kReserved908, kReserved932}) {
+    r.Zero(f);
+  }
 }
 
 }  // namespace tavorin

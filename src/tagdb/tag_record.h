@@ -15,7 +15,8 @@
 
 namespace tavorin {
 
-enum class FieldKind : std::uint8_t { kInt32, kFloat32, kText };
+// kReserved is a run of bytes without meaning to the system, which a new record holds at zero.
+enum class FieldKind : std::uint8_t { kInt32, kFloat32, kText, kReserved };
 
 // A field of the record: its offset, its width in bytes (a text's width includes its NUL) and its
 // kind.
@@ -31,6 +32,9 @@ constexpr Field Int(std::uint16_t offset) { return {offset, 4, FieldKind::kInt32
 constexpr Field Real(std::uint16_t offset) { return {offset, 4, FieldKind::kFloat32}; }
 constexpr Field Text(std::uint16_t offset, std::uint16_t width) {
   return {offset, width, FieldKind::kText};
+}
+constexpr Field Reserved(std::uint16_t offset, std::uint16_t width) {
+  return {offset, width, FieldKind::kReserved};
 }
 
 inline constexpr Field kId = Int(0);
@@ -72,6 +76,7 @@ inline constexpr Field kLowLowEnabled = Int(484);
 inline constexpr Field kMajorDeviationEnabled = Int(488);
 inline constexpr Field kMinorDeviationEnabled = Int(492);
 inline constexpr Field kDeviationTargetEnabled = Int(496);
+inline constexpr Field kReserved500 = Reserved(500, 36);
 inline constexpr Field kHighHighLimit = Real(536);
 inline constexpr Field kHighLimit = Real(540);
 inline constexpr Field kLowLimit = Real(544);
@@ -81,9 +86,11 @@ inline constexpr Field kMinorDeviationLimit = Real(556);
 inline constexpr Field kDeviationTarget = Real(560);
 inline constexpr Field kRateLimit = Real(564);
 inline constexpr Field kRateUnit = Int(568);
+inline constexpr Field kReserved572 = Reserved(572, 8);
 inline constexpr Field kDisplayMode = Int(580);
 inline constexpr Field kMinPercent = Real(584);
 inline constexpr Field kMaxPercent = Real(588);
+inline constexpr Field kReserved592 = Reserved(592, 4);
 inline constexpr Field kReserved596 = Real(596);
 // Bytes 600 to 887 are shared: curve names in history curves, the point list and the long
 // register name in I/O tags.
@@ -92,9 +99,12 @@ constexpr Field CurveTag(int curve) {  // curve 1 to 8
 }
 inline constexpr Field kPiecewiseText = Text(600, 144);
 inline constexpr Field kLongRegisterName = Text(744, 144);
+inline constexpr Field kReserved888 = Reserved(888, 12);
 inline constexpr Field kStartPriority = Int(900);
 inline constexpr Field kEndPriority = Int(904);
+inline constexpr Field kReserved908 = Reserved(908, 16);
 inline constexpr Field kReserved924 = Int(924);
+inline constexpr Field kReserved932 = Reserved(932, 28);
 inline constexpr Field kAlarmExtension1 = Text(976, 20);
 inline constexpr Field kAlarmExtension2 = Text(996, 28);
 
@@ -114,6 +124,8 @@ class TagRecord {
   // the field's width less one byte is cut there, never inside a double-byte character; the
   // result says whether it was cut.
   bool SetText(Field f, std::string_view text);
+  // Sets every byte of the field to zero.
+  void Zero(Field f) { std::memset(bytes_.data() + f.offset, 0, f.width); }
 
   // Sets every byte to zero.
   void Clear() { bytes_.fill(0); }

@@ -59,14 +59,8 @@ void OnProjectDirOk(HWND dialog, ProjectDirState& state) {
   }
   std::optional<std::string> accepted;
   RunCommand(ui, [&] {
-    CheckedDirectory checked = CheckProjectDirectory(state.fs, *text);
-    if (checked.check != DirectoryCheck::kAccepted) {
-      ui.ShowError(DirectoryCheckMessage(checked.check));
-      return Outcome::kFailed;
-    }
-    SaveConfig(state.fs, state.startup_directory, checked.directory);
-    accepted = std::move(checked.directory);
-    return Outcome::kDone;
+    accepted = SetProjectDirectory(state.fs, ui, state.startup_directory, *text);
+    return accepted ? Outcome::kDone : Outcome::kFailed;
   });
   if (!accepted) {
     SelectAndFocusEdit(edit);

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "app/command.h"
 #include "base/wide_text.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
@@ -115,10 +114,10 @@ void MainWindow::OnCommand(UINT id) {
         SetDirectoryCommand();
         break;
       case ID_EXPORT:
-        RunCommand(ui_, [&] { return ExportCommand(workspace_); });
+        ExportCommand(workspace_);
         break;
       case ID_IMPORT:
-        RunCommand(ui_, [&] { return ImportCommand(workspace_); });
+        ImportCommand(workspace_);
         break;
       case ID_APP_ABOUT:
         RunAboutBox(hwnd_);
