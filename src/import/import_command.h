@@ -7,11 +7,9 @@
 
 #include "app/command.h"
 #include "app/project.h"
+#include "import/tag_rows.h"
 
 namespace tavorin {
-
-// The most tags an imported database holds: the next one would get the free-slot id 0xFFFF.
-inline constexpr std::int64_t kMaxImportedTags = 65434;
 
 // Runs the import in the workspace's project directory. Nothing is changed before TAGNAME.CSV is
 // known to be readable and, when a database would be overwritten, the user has answered Yes.
