@@ -18,27 +18,33 @@ bool IsConsole(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 }
 
+// Hands `size` units of `data` to `write` in pieces of at most `piece` units; `write` returns
+// how many it wrote, 0 when it failed, which ends the writing.
+template <typename Unit, typename WriteSome>
+void WriteInPieces(const Unit* data, std::size_t size, std::size_t piece, WriteSome write) {
+  for (std::size_t done = 0; done < size;) {
+    const DWORD n =
+        write(data + done, static_cast<DWORD>(size - done < piece ? size - done : piece));
+    if (n == 0) return;
+    done += n;
+  }
+}
+
 void Write(DWORD which, std::string_view utf8) {
   const HANDLE handle = ::GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || utf8.empty()) return;
   if (IsConsole(handle)) {
     const std::wstring wide = win32::Utf8ToWide(utf8);
-    std::size_t done = 0;
-    while (done < wide.size()) {
-      const DWORD chunk = static_cast<DWORD>(wide.size() - done < 8192 ? wide.size() - done : 8192);
+    WriteInPieces(wide.data(), wide.size(), 8192, [handle](const wchar_t* units, DWORD count) {
       DWORD n = 0;
-      if (!::WriteConsoleW(handle, wide.data() + done, chunk, &n, nullptr) || n == 0) return;
-      done += n;
-    }
+      return ::WriteConsoleW(handle, units, count, &n, nullptr) ? n : DWORD{0};
+    });
     return;
   }
-  std::size_t done = 0;
-  while (done < utf8.size()) {
-    const DWORD chunk = static_cast<DWORD>(utf8.size() - done < 65536 ? utf8.size() - done : 65536);
+  WriteInPieces(utf8.data(), utf8.size(), 65536, [handle](const char* bytes, DWORD count) {
     DWORD n = 0;
-    if (!::WriteFile(handle, utf8.data() + done, chunk, &n, nullptr) || n == 0) return;
-    done += n;
-  }
+    return ::WriteFile(handle, bytes, count, &n, nullptr) ? n : DWORD{0};
+  });
 }
 
 }  // namespace
