@@ -47,6 +47,7 @@
 #include "bench/bench_project.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
+#include "support/quiet_ui.h"
 #include "tagdb/database.h"
 #include "tagdb/new_database.h"
 
@@ -57,33 +58,6 @@ namespace {
 
 constexpr std::int64_t kMaxImportTags = 65434;  // the next id would be the free-slot id
 constexpr std::size_t kCopyBuffer = 64 * 1024;
-
-// Says nothing, answers Yes, and counts what the command showed.
-class QuietUi final : public UserInterface {
- public:
-  void ShowError(std::string_view text) override { Note(text); }
-  void ShowWarning(std::string_view text) override { Note(text); }
-  bool AskYesNo(std::string_view) override { return true; }
-  void ShowFileError(const FileError& error) override { Note(error.message()); }
-  void ShowProgress(std::string_view, std::string_view, std::string_view, std::string_view,
-                    ProgressCount) override {
-    ++progress_calls_;
-  }
-  void CloseProgress() override {}
-
-  std::int64_t progress_calls() const { return progress_calls_; }
-  const std::string& message() const { return message_; }
-  void Reset() {
-    progress_calls_ = 0;
-    message_.clear();
-  }
-
- private:
-  void Note(std::string_view text) { message_.assign(text); }
-
-  std::int64_t progress_calls_ = 0;
-  std::string message_;
-};
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "tavorin-bench: %s\n", what.c_str());

@@ -7,6 +7,7 @@
 #include "app/project.h"
 #include "base/gbk.h"
 #include "base/paths.h"
+#include "support/project_files.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
@@ -17,14 +18,9 @@
 namespace tavorin::bench {
 namespace {
 
-struct Device {
-  std::string_view name;
-  std::int32_t kind;
-};
-
 constexpr Device kDevices[] = {
-    {"锅炉房OPC"_gbk, 7}, {"水处理PLC"_gbk, 3}, {"变电所仪表"_gbk, 12}, {"空压站OPC"_gbk, 7},
-    {"包装线PLC"_gbk, 5}, {"计量秤"_gbk, 21},   {"化验室网关"_gbk, 7},  {"冷冻站PLC"_gbk, 3},
+    {7, "锅炉房OPC"_gbk}, {3, "水处理PLC"_gbk}, {12, "变电所仪表"_gbk}, {7, "空压站OPC"_gbk},
+    {5, "包装线PLC"_gbk}, {21, "计量秤"_gbk},   {7, "化验室网关"_gbk},  {3, "冷冻站PLC"_gbk},
 };
 constexpr int kDeviceCount = static_cast<int>(std::size(kDevices));
 
@@ -37,22 +33,6 @@ constexpr std::string_view kQuantities[] = {"温度"_gbk, "压力"_gbk, "流量"
                                             "液位"_gbk, "电流"_gbk, "阀位"_gbk};
 constexpr std::int32_t kOtherDataTypes[] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
 constexpr std::size_t kWriteChunk = 64 * 1024;
-
-void WriteDeviceTable(FileSystem& fs, const std::string& path) {
-  std::string bytes(kDeviceRecordsOffset + kDeviceCount * kDeviceRecordSize, '\0');
-  const SignatureBlock signature = MakeSignatureBlock();
-  std::copy(signature.begin(), signature.end(), bytes.begin());
-  auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
-  EncodeInt32(data + kDeviceCountOffset, kDeviceCount);
-  for (int i = 0; i < kDeviceCount; ++i) {
-    std::uint8_t* record = data + kDeviceRecordsOffset + i * kDeviceRecordSize;
-    EncodeInt32(record + kDeviceKindOffset, kDevices[i].kind);
-    std::copy(kDevices[i].name.begin(), kDevices[i].name.end(), record + kDeviceNameOffset);
-  }
-  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReplace);
-  file->Write(bytes);
-  file->Close();
-}
 
 // Fills `record` as the tag of the given number and type; `text` is scratch space.
 void MakeTag(std::int64_t number, TagType type, TagRecord& record, std::string& text) {
@@ -148,7 +128,8 @@ void MakeTag(std::int64_t number, TagType type, TagRecord& record, std::string& 
 
 void WriteProject(FileSystem& fs, const std::string& directory, std::int64_t tags) {
   const PathStyle style = fs.path_style();
-  WriteDeviceTable(fs, JoinPath(style, directory, kDeviceFileName));
+  WriteDeviceFile(fs, JoinPath(style, directory, kDeviceFileName),
+                  {std::begin(kDevices), std::end(kDevices)});
 
   const std::string database_path = JoinPath(style, directory, kDatabaseFileName);
   fs.Remove(database_path);

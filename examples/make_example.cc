@@ -11,9 +11,9 @@
 #include "base/paths.h"
 #include "export/export_command.h"
 #include "layout/column_layout.h"
-#include "tagdb/coding.h"
+#include "support/project_files.h"
+#include "support/quiet_ui.h"
 #include "tagdb/database.h"
-#include "tagdb/device_table.h"
 #include "tagdb/new_database.h"
 #include "tagdb/value_codes.h"
 
@@ -21,40 +21,6 @@ namespace tavorin {
 namespace {
 
 using namespace field;
-
-class QuietUi final : public UserInterface {
- public:
-  void ShowError(std::string_view text) override { Print("error", text); }
-  void ShowWarning(std::string_view text) override { Print("warning", text); }
-  bool AskYesNo(std::string_view) override { return true; }
-  void ShowFileError(const FileError& error) override { Print("file error", error.message()); }
-  void ShowProgress(std::string_view, std::string_view, std::string_view, std::string_view,
-                    ProgressCount) override {}
-  void CloseProgress() override {}
-
- private:
-  static void Print(const char* kind, std::string_view text) {
-    std::fprintf(stderr, "%s: %s\n", kind, GbkToUtf8(text).c_str());
-  }
-};
-
-void WriteDevices(FileSystem& fs, const std::string& path) {
-  const std::pair<std::int32_t, std::string_view> devices[] = {
-      {7, "PLC1"_gbk}, {3, "流量计"_gbk}, {12, "变频器1"_gbk}};
-  std::string bytes(kDeviceRecordsOffset + std::size(devices) * kDeviceRecordSize, '\0');
-  auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
-  const SignatureBlock signature = MakeSignatureBlock();
-  std::copy(signature.begin(), signature.end(), p);
-  EncodeInt32(p + kDeviceCountOffset, static_cast<std::int32_t>(std::size(devices)));
-  for (std::size_t i = 0; i < std::size(devices); ++i) {
-    std::uint8_t* record = p + kDeviceRecordsOffset + i * kDeviceRecordSize;
-    EncodeInt32(record + kDeviceKindOffset, devices[i].first);
-    std::copy(devices[i].second.begin(), devices[i].second.end(), record + kDeviceNameOffset);
-  }
-  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReplace);
-  file->Write(bytes);
-  file->Close();
-}
 
 // A record of `type` with its name and description, the rest as the reset leaves it.
 TagRecord Tag(TagType type, std::string_view name, std::string_view description) {
@@ -227,7 +193,8 @@ int Main(int argc, char** argv) {
   if (!directory) return 2;
   const PathStyle style = fs.path_style();
   try {
-    WriteDevices(fs, JoinPath(style, *directory, "DEVICE.DRV"));
+    WriteDeviceFile(fs, JoinPath(style, *directory, "DEVICE.DRV"),
+                    {{7, "PLC1"_gbk}, {3, "流量计"_gbk}, {12, "变频器1"_gbk}});
     const std::string database = JoinPath(style, *directory, "TAGNAME.DB");
     InitDatabase(fs, database);
     std::int32_t index = kFirstUserIndex;
@@ -239,7 +206,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", GbkToUtf8(error.message()).c_str());
     return 1;
   }
-  QuietUi ui;
+  QuietUi ui(stderr);
   Workspace workspace{fs, ui, {}, *directory};
   return ExportCommand(workspace) == Outcome::kDone ? 0 : 1;
 }

@@ -9,7 +9,7 @@
 #include "fuzz_checks.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/memory_file_system.h"
-#include "support/project_fixture.h"
+#include "support/project_files.h"
 #include "support/recording_ui.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"

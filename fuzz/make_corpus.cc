@@ -7,9 +7,10 @@
 #include <iterator>
 #include <string>
 
+#include "app/project.h"
 #include "base/gbk.h"
-#include "fault/fixture_project.h"
-#include "support/project_fixture.h"
+#include "support/fixture_project.h"
+#include "support/project_files.h"
 #include "tagdb/database.h"
 
 namespace tavorin {
@@ -31,14 +32,6 @@ std::string ImportInput(const std::string& devices, const std::string& csv) {
   input += static_cast<char>(devices.size() & 0xFF);
   input += static_cast<char>(devices.size() >> 8 & 0xFF);
   return input + devices + csv;
-}
-
-std::string Config(std::string_view directory) {
-  std::string bytes(kConfigFileSize, '\0');
-  const SignatureBlock signature = MakeSignatureBlock();
-  std::copy(signature.begin(), signature.end(), bytes.begin());
-  std::copy(directory.begin(), directory.end(), bytes.begin() + kSignatureSize);
-  return bytes;
 }
 
 int Main(int argc, char** argv) {
@@ -68,9 +61,9 @@ int Main(int argc, char** argv) {
   WriteSeed(dir, "device_table_fuzzer", "fixture", fixture_devices);
   WriteSeed(dir, "device_table_fuzzer", "example", example_devices);
 
-  WriteSeed(dir, "config_fuzzer", "default", Config(DefaultProjectDirectory()));
-  WriteSeed(dir, "config_fuzzer", "posix", Config("/home/engineer/工程"_gbk));
-  WriteSeed(dir, "config_fuzzer", "short", Config("C:\\").substr(0, 24));
+  WriteSeed(dir, "config_fuzzer", "default", ConfigFileBytes(DefaultProjectDirectory()));
+  WriteSeed(dir, "config_fuzzer", "posix", ConfigFileBytes("/home/engineer/工程"_gbk));
+  WriteSeed(dir, "config_fuzzer", "short", ConfigFileBytes("C:\\").substr(0, 24));
   return 0;
 }
 

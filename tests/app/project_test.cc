@@ -4,6 +4,7 @@
 
 #include "base/gbk.h"
 #include "support/memory_file_system.h"
+#include "support/project_files.h"
 
 namespace tavorin {
 namespace {
@@ -11,21 +12,13 @@ namespace {
 const std::string kValidDb = std::string("Brelvantock V7.12") + std::string(20, '\0');
 const std::string kTrail5C = "\xB1\x5C";  // a double-byte character whose second byte is '\'
 
-std::string ConfigBytes(std::string_view directory) {
-  std::string bytes("Brelvantock V7.12", 17);
-  bytes.resize(20, '\0');
-  bytes += directory;
-  bytes.resize(276, '\0');
-  return bytes;
-}
-
 TEST(ConfigTest, LoadCreatesTheDefaultOnce) {
   MemoryFileSystem fs;
   fs.AddDirectory("/start");
   EXPECT_EQ(LoadConfig(fs, "/start"), "C:\\新工程"_gbk);
   const std::string* bytes = fs.FileBytes("/start/TAVORIN.CFG");
   ASSERT_NE(bytes, nullptr);
-  EXPECT_EQ(*bytes, ConfigBytes("C:\\新工程"_gbk));
+  EXPECT_EQ(*bytes, ConfigFileBytes("C:\\新工程"_gbk));
 
   SaveConfig(fs, "/start", "/proj/");
   EXPECT_EQ(LoadConfig(fs, "/start"), "/proj");
@@ -38,11 +31,11 @@ TEST(ConfigTest, InvalidFileIsOverwrittenAndLongerFileKept) {
   fs.SetFile("/s/TAVORIN.CFG", "Brelvantock_V7.12 something else");
   EXPECT_FALSE(ReadConfig(fs, "/s"));
   EXPECT_EQ(LoadConfig(fs, "/s"), "C:\\新工程"_gbk);
-  EXPECT_EQ(*fs.FileBytes("/s/TAVORIN.CFG"), ConfigBytes("C:\\新工程"_gbk));
+  EXPECT_EQ(*fs.FileBytes("/s/TAVORIN.CFG"), ConfigFileBytes("C:\\新工程"_gbk));
 
-  fs.SetFile("/s/TAVORIN.CFG", ConfigBytes("/old/longer/path") + "TAIL");
+  fs.SetFile("/s/TAVORIN.CFG", ConfigFileBytes("/old/longer/path") + "TAIL");
   SaveConfig(fs, "/s", "/new");
-  EXPECT_EQ(*fs.FileBytes("/s/TAVORIN.CFG"), ConfigBytes("/new") + "TAIL");
+  EXPECT_EQ(*fs.FileBytes("/s/TAVORIN.CFG"), ConfigFileBytes("/new") + "TAIL");
 }
 
 TEST(ConfigTest, ReadNeverCreatesAndCutsAnUnterminatedPath) {
@@ -51,7 +44,7 @@ TEST(ConfigTest, ReadNeverCreatesAndCutsAnUnterminatedPath) {
   EXPECT_FALSE(ReadConfig(fs, "/s"));
   EXPECT_EQ(fs.FileBytes("/s/TAVORIN.CFG"), nullptr);
 
-  std::string bytes = ConfigBytes("");
+  std::string bytes = ConfigFileBytes("");
   for (int i = 20; i < 276; ++i) bytes[i] = 'x';
   fs.SetFile("/s/TAVORIN.CFG", bytes);
   EXPECT_EQ(ReadConfig(fs, "/s"), std::string(255, 'x'));

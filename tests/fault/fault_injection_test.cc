@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "export/export_command.h"
-#include "fault/fixture_project.h"
 #include "import/import_command.h"
 #include "support/fault_injecting_file_system.h"
+#include "support/fixture_project.h"
 #include "support/memory_file_system.h"
 #include "support/recording_ui.h"
 #include "tagdb/coding.h"

@@ -188,10 +188,7 @@ TEST(HostileDatabaseTest, TextFieldsWithoutNulStayInsideTheirWidth) {
 
 TEST(HostileDeviceFileTest, CountOutOfRange) {
   const auto with_count = [](std::int32_t count, int records) {
-    std::vector<std::pair<std::int32_t, std::string_view>> devices(records, {7, "D"});
-    std::string bytes = DeviceFileBytes(devices);
-    EncodeInt32(reinterpret_cast<std::uint8_t*>(bytes.data()) + kDeviceCountOffset, count);
-    return bytes;
+    return DeviceFileBytes(std::vector<Device>(records, {7, "D"}), {.count = count});
   };
   const struct {
     std::int32_t count;

@@ -4,6 +4,7 @@
 
 #include "base/gbk.h"
 #include "support/csv_fixture.h"
+#include "support/project_files.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
 
@@ -14,13 +15,8 @@ using namespace field;
 
 DeviceTable Devices() {
   DeviceTable devices;
-  const std::pair<std::int32_t, std::string_view> records[] = {
-      {7, "PLC1"}, {3, "Meter"}, {5, "PLC1"}, {7, ""}};
-  for (const auto& [kind, name] : records) {
-    std::array<std::uint8_t, kDeviceRecordSize> record{};
-    EncodeInt32(record.data(), kind);
-    std::copy(name.begin(), name.end(), record.begin() + kDeviceNameOffset);
-    devices.Add(record);
+  for (const Device& device : {Device{7, "PLC1"}, {3, "Meter"}, {5, "PLC1"}, {7, ""}}) {
+    devices.Add(DeviceRecord(device));
   }
   return devices;
 }

@@ -17,8 +17,7 @@ namespace {
 
 using namespace field;
 
-const std::vector<std::pair<std::int32_t, std::string_view>> kDevices = {
-    {7, "PLC1"}, {3, "流量计"_gbk}, {12, "变频器,1"_gbk}};
+const std::vector<Device> kDevices = {{7, "PLC1"}, {3, "流量计"_gbk}, {12, "变频器,1"_gbk}};
 
 // Records that the import can give back exactly: every field a column carries holds a value the
 // column renders without loss, and every other field the value the import leaves there.
@@ -44,8 +43,8 @@ class RecordGenerator {
           if (Pick(4) == 0) {
             r.SetText(column.field, "无此设备"_gbk);
           } else {
-            r.SetText(column.field, device.second);
-            device_kind = device.first;
+            r.SetText(column.field, device.name);
+            device_kind = device.kind;
           }
           r.SetInt(kDeviceKind, device_kind);
           break;

@@ -7,40 +7,18 @@
 
 #include "base/gbk.h"
 #include "support/memory_file_system.h"
+#include "support/project_files.h"
 
 namespace tavorin {
 namespace {
 
 constexpr char kPath[] = "/p/DEVICE.DRV";
 
-struct Device {
-  std::int32_t kind;
-  std::string name;
-};
-
-void PutInt32(std::string& bytes, std::size_t offset, std::int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
-}
-
-// A DEVICE.DRV with the given signature, count field and records; every other byte is 0x5A, so
+// A DEVICE.DRV with the given records, count field and signature; every other byte is 0x5A, so
 // a reader that relies on zero padding shows up.
-std::string DeviceFile(const std::vector<Device>& devices, std::int32_t count,
-                       std::string signature = "Brelvantock V7.12") {
-  std::string bytes(256 + devices.size() * 540, '\x5A');
-  signature.resize(20, '\0');
-  bytes.replace(0, 20, signature);
-  PutInt32(bytes, 20, count);
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    const std::size_t at = 256 + i * 540;
-    PutInt32(bytes, at, devices[i].kind);
-    bytes.replace(at + 112, devices[i].name.size(), devices[i].name);
-    if (112 + devices[i].name.size() < 540) bytes[at + 112 + devices[i].name.size()] = '\0';
-  }
-  return bytes;
-}
-
-std::string DeviceFile(const std::vector<Device>& devices) {
-  return DeviceFile(devices, static_cast<std::int32_t>(devices.size()));
+std::string DeviceFile(const std::vector<Device>& devices, std::optional<std::int32_t> count = {},
+                       std::string_view signature = kSignatureText) {
+  return DeviceFileBytes(devices, {.count = count, .signature = signature, .padding = '\x5A'});
 }
 
 class DeviceTableTest : public ::testing::Test {
@@ -73,8 +51,10 @@ TEST_F(DeviceTableTest, FindsTheFirstDeviceOfExactlyThatName) {
 }
 
 TEST_F(DeviceTableTest, UsesOnlyCompleteRecordsWithinTheCountAndTheTable) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 130; ++i) names.push_back("D" + std::to_string(i));
   std::vector<Device> devices;
-  for (int i = 0; i < 130; ++i) devices.push_back({i, "D" + std::to_string(i)});
+  for (int i = 0; i < 130; ++i) devices.push_back({i, names[i]});
   const std::string full = DeviceFile(devices);
   const struct {
     std::string bytes;

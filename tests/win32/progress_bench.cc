@@ -19,6 +19,7 @@
 #include "base/gbk.h"
 #include "base/wide_text.h"
 #include "export/export_command.h"
+#include "support/quiet_ui.h"
 #include "tagdb/database.h"
 #include "tagdb/new_database.h"
 #include "tagdb/tag_record.h"
@@ -28,17 +29,6 @@
 
 namespace tavorin {
 namespace {
-
-class QuietUi final : public UserInterface {
- public:
-  void ShowError(std::string_view) override {}
-  void ShowWarning(std::string_view) override {}
-  bool AskYesNo(std::string_view) override { return true; }
-  void ShowFileError(const FileError&) override {}
-  void ShowProgress(std::string_view, std::string_view, std::string_view, std::string_view,
-                    ProgressCount) override {}
-  void CloseProgress() override {}
-};
 
 double Seconds(const std::function<void()>& run) {
   double best = 1e30;

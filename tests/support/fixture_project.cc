@@ -1,11 +1,11 @@
-#include "fault/fixture_project.h"
+#include "support/fixture_project.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "base/gbk.h"
 #include "export/export_command.h"
-#include "support/project_fixture.h"
+#include "support/project_files.h"
 #include "support/recording_ui.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"

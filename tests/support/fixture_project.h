@@ -2,8 +2,8 @@
 // against failing and damaged files: a DEVICE.DRV with a device of kind 7 and one of another kind,
 // a TAGNAME.DB with tags of all ten types, and a TAGNAME.CSV with tags of all ten types that are
 // not those of the database (so that both an export and an import change what they write).
-#ifndef TAVORIN_TESTS_FAULT_FIXTURE_PROJECT_H_
-#define TAVORIN_TESTS_FAULT_FIXTURE_PROJECT_H_
+#ifndef TAVORIN_TESTS_SUPPORT_FIXTURE_PROJECT_H_
+#define TAVORIN_TESTS_SUPPORT_FIXTURE_PROJECT_H_
 
 #include <string>
 #include <vector>
@@ -34,4 +34,4 @@ void AddFixtureProject(MemoryFileSystem& fs);
 
 }  // namespace tavorin
 
-#endif  // TAVORIN_TESTS_FAULT_FIXTURE_PROJECT_H_
+#endif  // TAVORIN_TESTS_SUPPORT_FIXTURE_PROJECT_H_
