@@ -1,16 +1,21 @@
-// The Win32 file services on a real file system: sharing, read-only files, Chinese paths and
-// the mapping of Windows errors to the causes the user reads.
+// The Win32 file services on a real file system: the contract of every file system, and what
+// only Windows does (sharing with other programs, its causes for held files and bad paths,
+// directories of any attributes, drive letters).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "base/file_services.h"
 #include "base/gbk.h"
 #include "base/wide_text.h"
+#include "file_services_contract.h"
 
 namespace tavorin {
 namespace {
@@ -48,17 +53,6 @@ class WinTempDir {
   std::filesystem::path path_;
 };
 
-FileCause CauseOfOpen(const std::string& path, OpenMode mode) {
-  try {
-    PlatformFileSystem().Open(path, mode);
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.path(), path);
-    return error.cause();
-  }
-  ADD_FAILURE() << "opened " << path;
-  return FileCause::kGeneric;
-}
-
 // A handle that another program holds on the file.
 struct OtherProgram {
   OtherProgram(const std::filesystem::path& path, DWORD share)
@@ -70,43 +64,50 @@ struct OtherProgram {
   HANDLE handle;
 };
 
-TEST(Win32FileServicesTest, ModesCreateKeepEmptyAndReadOnly) {
-  WinTempDir dir;
-  FileSystem& fs = PlatformFileSystem();
-  EXPECT_EQ(CauseOfOpen(dir / "a.bin", OpenMode::kReadOnly), FileCause::kNotFound);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / L"a.bin"));
-  {
-    auto file = fs.Open(dir / "a.bin", OpenMode::kKeep);
-    EXPECT_EQ(file->Length(), 0u);
-    file->Write("hello");
-    file->Close();
+// The real file system in a temporary directory; names are GBK here and UTF-16 on disk.
+class Win32Platform {
+ public:
+  FileSystem& fs() { return PlatformFileSystem(); }
+  const std::string& directory() const { return directory_; }
+  void MakeDirectory(std::string_view name) { std::filesystem::create_directory(Native(name)); }
+  void WriteFile(std::string_view name, std::string_view bytes) {
+    std::ofstream(Native(name), std::ios::binary) << bytes;
   }
-  fs.Open(dir / "a.bin", OpenMode::kKeep)->Close();
-  EXPECT_EQ(dir.Read(L"a.bin"), "hello");
-  {
-    auto file = fs.Open(dir / "a.bin", OpenMode::kReadOnly);
-    char buffer[8] = "xxxxxxx";
-    file->Seek(3);
-    EXPECT_EQ(file->Read(buffer, sizeof buffer), 2u);
-    EXPECT_EQ(std::string(buffer, 7), "loxxxxx");
-    EXPECT_EQ(file->Read(buffer, sizeof buffer), 0u);
-    EXPECT_THROW(file->Write("x"), FileError);
+  std::optional<std::string> ReadFile(std::string_view name) {
+    std::ifstream in(Native(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs.Open(dir / "a.bin", OpenMode::kReplace)->Close();
-  EXPECT_EQ(dir.Read(L"a.bin"), "");
-}
+  // Root under wine writes any file; tests/win32/run-as-user.sh runs these tests as another user
+  // and says so.
+  bool MakeReadOnly(std::string_view name) {
+    const std::filesystem::path path = Native(name);
+    EXPECT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    const OtherProgram probe(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (probe.handle == INVALID_HANDLE_VALUE) return true;
+    if (::GetEnvironmentVariableW(L"TAVORIN_READ_ONLY_ENFORCED", nullptr, 0) != 0) {
+      ADD_FAILURE() << "read-only file written";
+    }
+    return false;
+  }
+  std::string CurrentDirectoryIn(std::string_view name) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(Native(name));
+    const std::string current = fs().CurrentDirectory();
+    std::filesystem::current_path(before);
+    return current;
+  }
 
-TEST(Win32FileServicesTest, SetLengthGrowsWithZerosCutsAndKeepsThePosition) {
-  WinTempDir dir;
-  auto file = PlatformFileSystem().Open(dir / "b.bin", OpenMode::kKeep);
-  file->Write("abc");
-  file->SetLength(6);
-  EXPECT_EQ(file->Length(), 6u);
-  file->Write("d");  // still at offset 3
-  file->SetLength(5);
-  file->Close();
-  EXPECT_EQ(dir.Read(L"b.bin"), std::string("abcd\0", 5));
-}
+ private:
+  std::filesystem::path Native(std::string_view name) const {
+    return dir_.path() / win32::GbkToWide(name);
+  }
+
+  WinTempDir dir_;
+  std::string directory_ = dir_.gbk();
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32FileServices, FileServicesContractTest, Win32Platform);
 
 TEST(Win32FileServicesTest, OpenFilesShareEverythingWithOtherPrograms) {
   WinTempDir dir;
@@ -126,7 +127,6 @@ TEST(Win32FileServicesTest, OpenFilesShareEverythingWithOtherPrograms) {
 
 TEST(Win32FileServicesTest, FailuresCarryTheirCauseAndPath) {
   WinTempDir dir;
-  std::filesystem::create_directory(dir.path() / L"sub");
   const OtherProgram holder(dir.path() / L"held.bin", 0);  // no sharing at all
   ASSERT_NE(holder.handle, INVALID_HANDLE_VALUE);
 
@@ -139,68 +139,14 @@ TEST(Win32FileServicesTest, FailuresCarryTheirCauseAndPath) {
       {dir / "held.bin", OpenMode::kKeep, FileCause::kSharingViolation},
       {dir / "held.bin", OpenMode::kReadOnly, FileCause::kSharingViolation},
       {dir / "held.bin", OpenMode::kReplace, FileCause::kSharingViolation},
-      {dir / "sub", OpenMode::kKeep, FileCause::kAccessDenied},
       {dir / "nodir\\x.bin", OpenMode::kKeep, FileCause::kBadPath},
       {dir / "bad\x81", OpenMode::kKeep, FileCause::kBadPath},  // a lead byte without its trail
       {"", OpenMode::kKeep, FileCause::kBadPath},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(CauseOfOpen(c.path, c.mode), c.cause);
+    EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), c.path, c.mode), c.cause);
   }
-
-  const FileError error(FileCause::kSharingViolation, dir / "held.bin");
-  EXPECT_EQ(error.message(),
-            "在存取 "_gbk.data() + (dir / "held.bin") + " 时发生共享违例。"_gbk.data());
-}
-
-TEST(Win32FileServicesTest, ReadOnlyFilesAreOnlyRead) {
-  WinTempDir dir;
-  std::ofstream(dir.path() / L"ro.bin") << "x";
-  const std::filesystem::path ro = dir.path() / L"ro.bin";
-  ASSERT_TRUE(::SetFileAttributesW(ro.c_str(), FILE_ATTRIBUTE_READONLY));
-  {
-    // Root under wine writes any file; tests/win32/run-as-user.sh runs this test as another user
-    // and says so.
-    const OtherProgram probe(ro, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    if (probe.handle != INVALID_HANDLE_VALUE) {
-      if (::GetEnvironmentVariableW(L"TAVORIN_READ_ONLY_ENFORCED", nullptr, 0) != 0) {
-        FAIL() << "read-only file written";
-      }
-      GTEST_SKIP() << "read-only files are writable here";
-    }
-  }
-  EXPECT_EQ(CauseOfOpen(dir / "ro.bin", OpenMode::kKeep), FileCause::kAccessDenied);
-  EXPECT_EQ(CauseOfOpen(dir / "ro.bin", OpenMode::kReplace), FileCause::kAccessDenied);
-  EXPECT_EQ(dir.Read(L"ro.bin"), "x");
-  auto file = PlatformFileSystem().Open(dir / "ro.bin", OpenMode::kReadOnly);
-  char byte = 0;
-  EXPECT_EQ(file->Read(&byte, 1), 1u);
-  EXPECT_EQ(byte, 'x');
-}
-
-TEST(Win32FileServicesTest, GbkPathsNameUnicodeFiles) {
-  WinTempDir dir;
-  FileSystem& fs = PlatformFileSystem();
-  const std::string sub = dir / "新工程"_gbk;
-  ASSERT_TRUE(std::filesystem::create_directory(dir.path() / L"新工程"));
-  EXPECT_TRUE(fs.IsDirectory(sub));
-  fs.Open(sub + "\\" + std::string("温度.csv"_gbk), OpenMode::kKeep)->Close();
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / L"新工程" / L"温度.csv"));
-  EXPECT_TRUE(fs.Exists(sub + "\\" + std::string("温度.csv"_gbk)));
-
-  fs.Replace(sub + "\\" + std::string("温度.csv"_gbk), sub + "\\TAGNAME.CSV");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / L"新工程" / L"温度.csv"));
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / L"新工程" / L"TAGNAME.CSV"));
-  fs.Remove(sub + "\\TAGNAME.CSV");
-  fs.Remove(sub + "\\TAGNAME.CSV");  // a missing file is no error
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / L"新工程" / L"TAGNAME.CSV"));
-
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path() / L"新工程");
-  const std::string current = fs.CurrentDirectory();
-  std::filesystem::current_path(before);
-  EXPECT_EQ(current, sub);
 }
 
 TEST(Win32FileServicesTest, AnyExistingDirectoryIsADirectory) {
@@ -209,16 +155,9 @@ TEST(Win32FileServicesTest, AnyExistingDirectoryIsADirectory) {
   const std::filesystem::path odd = dir.path() / L"odd";
   std::filesystem::create_directory(odd);
   ::SetFileAttributesW(odd.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-  std::ofstream(dir.path() / L"f.bin") << "x";
 
   EXPECT_TRUE(fs.IsDirectory(dir / "odd"));
-  EXPECT_TRUE(fs.IsDirectory(dir.gbk()));
   EXPECT_TRUE(fs.IsDirectory("C:\\"));
-  EXPECT_FALSE(fs.IsDirectory(dir / "f.bin"));
-  EXPECT_FALSE(fs.IsDirectory(dir / "missing"));
-  EXPECT_FALSE(fs.IsDirectory(""));
-  EXPECT_TRUE(fs.Exists(dir / "f.bin"));
-  EXPECT_FALSE(fs.Exists(dir / "missing"));
   EXPECT_EQ(fs.path_style().separator, '\\');
   EXPECT_TRUE(fs.path_style().drive_letters);
 }
