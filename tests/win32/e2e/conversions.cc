@@ -1,0 +1,84 @@
+// The import and the export through the menu: the question before the database is overwritten,
+// the example written back byte for byte, a CSV held by another program, and a bare project.
+#include <windows.h>
+
+#include <string>
+
+#include "e2e/driver.h"
+#include "support/project_files.h"
+
+namespace tavorin::e2e {
+
+void ExportAndImport(const Paths& paths) {
+  BeginScenario(L"conversions");
+  const fs::path home = Fresh(paths, L"conversions");
+  const fs::path project = MakeProject(paths, L"工程 乙");
+  WriteAll(home / L"TAVORIN.CFG", ConfigFileBytes(Gbk(project)));
+  const std::string example = ReadAll(paths.examples / L"TAGNAME.CSV");
+  const std::string fresh_database = ReadAll(project / L"TAGNAME.DB");
+
+  Program program(paths.exe);
+  program.Start(home);
+  const HWND main = program.WaitForMainWindow();
+  if (!Check(main != nullptr, L"main window")) return;
+
+  const Call accepted = Menu(main, kImportCommand);
+  WaitForDialog(program.pid(), kWarningCaption);
+  Shot(paths, L"import-question");
+  ExpectBox(program, main, kWarningCaption, kOverwriteQuestion, IDYES, L"import answered Yes");
+  ExpectQuiet(program, accepted, main, L"import answered Yes");
+  const std::string imported = ReadAll(project / L"TAGNAME.DB");
+  Check(imported.size() > fresh_database.size(), L"Yes fills TAGNAME.DB with the CSV's tags");
+
+  fs::remove(project / L"TAGNAME.CSV");
+  const Call export_call = Menu(main, kExportCommand);
+  ExpectQuiet(program, export_call, main, L"export");
+  const std::string exported = ReadAll(project / L"TAGNAME.CSV");
+  Check(!exported.empty() && exported == example,
+        L"export writes TAGNAME.CSV, the example's rows byte for byte");
+
+  const Call declined_again = Menu(main, kImportCommand);
+  ExpectBox(program, main, kWarningCaption, kOverwriteQuestion, IDNO, L"import answered No");
+  ExpectQuiet(program, declined_again, main, L"import answered No");
+  Check(ReadAll(project / L"TAGNAME.DB") == imported, L"No leaves TAGNAME.DB unchanged");
+
+  // Another program holds TAGNAME.CSV open and shares nothing: the export ends in the file-error
+  // box, and its progress window is gone.
+  {
+    const HANDLE held = ::CreateFileW((project / L"TAGNAME.CSV").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Check(held != INVALID_HANDLE_VALUE, L"another program holds TAGNAME.CSV");
+    const Call failing = Menu(main, kExportCommand);
+    const HWND box = WaitForDialog(program.pid(), kProgramCaption);
+    if (Check(box != nullptr, L"held CSV: the file-error box")) {
+      const std::wstring text = MessageText(box);
+      Check(text.find(L"TAGNAME.CSV") != std::wstring::npos &&
+                (text.find(L"共享违例") != std::wstring::npos ||
+                 text.find(L"存取被拒绝") != std::wstring::npos),
+            L"held CSV: the cause and the path (" + text + L")");
+      Press(box, IDOK);
+    }
+    ExpectQuiet(program, failing, main, L"held CSV");
+    ::CloseHandle(held);
+    Check(ReadAll(project / L"TAGNAME.CSV") == example, L"held CSV: the file keeps its rows");
+  }
+
+  // A project directory without its files.
+  const fs::path bare = Fresh(paths, L"bare");
+  program.Kill();
+  WriteAll(home / L"TAVORIN.CFG", ConfigFileBytes(Gbk(bare)));
+  program.Start(home);
+  const HWND again = program.WaitForMainWindow();
+  if (!Check(again != nullptr, L"main window, bare project")) return;
+  Menu(again, kExportCommand);
+  ExpectBox(program, again, kErrorCaption, L"变量数据库文件(TAGNAME.DB)不存在!", IDOK,
+            L"export, no database");
+  const Call import = Menu(again, kImportCommand);
+  ExpectBox(program, again, kErrorCaption, L"EXCEL文件(TAGNAME.CSV)不存在!", IDOK,
+            L"import, no CSV");
+  ExpectQuiet(program, import, again, L"after the errors");
+  Menu(again, kExitCommand);
+  program.WaitExit();
+}
+
+}  // namespace tavorin::e2e

@@ -1,0 +1,155 @@
+#include "e2e/driver.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "base/file_services.h"
+#include "base/wide_text.h"
+#include "tagdb/new_database.h"
+
+namespace tavorin::e2e {
+namespace {
+
+int passed = 0;
+int failed = 0;
+std::wstring scenario;
+
+}  // namespace
+
+void Print(const std::wstring& line) {
+  const std::string utf8 = win32::WideToUtf8(line) + "\n";
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+void BeginScenario(const std::wstring& name) { scenario = name; }
+
+bool Check(bool ok, const std::wstring& what) {
+  ++(ok ? passed : failed);
+  Print((ok ? L"ok   " : L"FAIL ") + scenario + L": " + what);
+  return ok;
+}
+
+bool CheckEq(const std::wstring& got, const std::wstring& want, const std::wstring& what) {
+  return Check(got == want, what + (got == want ? L"" : L" (got \"" + got + L"\")"));
+}
+
+int Summary() {
+  Print(std::to_wstring(passed) + L" passed, " + std::to_wstring(failed) + L" failed");
+  return failed == 0 ? 0 : 1;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Gbk(const fs::path& path) { return win32::WideToGbk(path.wstring()).value_or(""); }
+
+fs::path Fresh(const Paths& paths, const std::wstring& name) {
+  const fs::path dir = paths.work / name;
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path MakeProject(const Paths& paths, const std::wstring& name) {
+  const fs::path dir = Fresh(paths, name);
+  fs::copy_file(paths.examples / L"TAGNAME.CSV", dir / L"TAGNAME.CSV");
+  fs::copy_file(paths.examples / L"DEVICE.DRV", dir / L"DEVICE.DRV");
+  InitDatabase(PlatformFileSystem(), Gbk(dir / L"TAGNAME.DB"));
+  return dir;
+}
+
+bool Program::Start(const fs::path& directory, const std::wstring& arguments) {
+  std::wstring command = L"\"" + exe_.wstring() + L"\"";
+  if (!arguments.empty()) command += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.c_str(), &startup, &info_)) {
+    return false;
+  }
+  ::WaitForInputIdle(info_.hProcess, kWait);
+  return true;
+}
+
+HWND Program::WaitForMainWindow() {
+  HWND found = nullptr;
+  WaitFor([&] {
+    for (HWND hwnd : TopLevelWindows(pid())) {
+      if (ClassName(hwnd) == kClass) found = hwnd;
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+std::optional<DWORD> Program::WaitExit(DWORD timeout) {
+  if (info_.hProcess == nullptr || ::WaitForSingleObject(info_.hProcess, timeout) != 0) {
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  ::GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
+void Program::Kill() {
+  if (info_.hProcess == nullptr) return;
+  if (::WaitForSingleObject(info_.hProcess, 0) != 0) {
+    ::TerminateProcess(info_.hProcess, 99);
+    ::WaitForSingleObject(info_.hProcess, kWait);
+  }
+  ::CloseHandle(info_.hThread);
+  ::CloseHandle(info_.hProcess);
+  info_ = {};
+}
+
+Call Menu(HWND main, int id) {
+  static std::vector<Call> calls;  // alive until their answers come
+  Call call = std::make_shared<bool>(false);
+  calls.push_back(call);
+  ::SendMessageCallbackW(
+      main, WM_COMMAND, MAKEWPARAM(id, 0), 0,
+      [](HWND, UINT, ULONG_PTR data, LRESULT) { *reinterpret_cast<bool*>(data) = true; },
+      reinterpret_cast<ULONG_PTR>(call.get()));
+  return call;
+}
+
+void Shot(const Paths& paths, const std::wstring& name) {
+  if (::GetEnvironmentVariableW(L"TAVORIN_E2E_SHOTS", nullptr, 0) == 0) return;
+  ::Sleep(300);  // let the window system finish painting
+  Print(L"shot " + name);
+  WaitFor([&] { return fs::exists(paths.work / (name + L".png")); });
+}
+
+void ExpectBox(const Program& program, HWND owner, const std::wstring& caption,
+               const std::wstring& text, int button, const std::wstring& what) {
+  const HWND box = WaitForDialog(program.pid(), caption);
+  if (!Check(box != nullptr, what + L": a box captioned " + caption)) return;
+  CheckEq(MessageText(box), text, what + L": its text");
+  Check(::GetWindow(box, GW_OWNER) == owner, what + L": its owner");
+  Check(HasButton(box, button, L""), what + L": its button " + std::to_wstring(button));
+  Press(box, button);
+  Check(WaitGone(box), what + L": the box closes");
+}
+
+void ExpectQuiet(const Program& program, const Call& call, HWND main, const std::wstring& what) {
+  Check(WaitFor([&] { return *call; }, 120000), what + L": the command has ended");
+  std::wstring others;
+  for (HWND hwnd : TopLevelWindows(program.pid())) {
+    if (hwnd == main) continue;
+    others += L" [" + Text(hwnd) + L": " + MessageText(hwnd) + L"]";
+    Press(hwnd, IDOK);
+  }
+  Check(others.empty(), what + L": no other window" + others);
+}
+
+}  // namespace tavorin::e2e
