@@ -67,10 +67,7 @@ std::int32_t CheckImportedDatabase(const std::string& database) {
 }
 
 std::int64_t CheckExportedCsv(const std::string& csv) {
-  MemoryFileSystem fs;
-  fs.AddDirectory("/");
-  fs.SetFile("/TAGNAME.CSV", csv);
-  std::unique_ptr<File> file = fs.Open("/TAGNAME.CSV", OpenMode::kReadOnly);
+  const std::unique_ptr<File> file = MemoryFileSystem::FileOf("/TAGNAME.CSV", csv);
   CsvReader reader(*file);
   CsvRow row;
   int header_fields = 0;  // of the last header row; 0 before the first

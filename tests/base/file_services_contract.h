@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +50,35 @@ inline FileCause CauseOfOpen(FileSystem& fs, const std::string& path, OpenMode m
   ADD_FAILURE() << "opened " << path;
   return FileCause::kGeneric;
 }
+
+// What the platform types of the real file systems share: the platform's file system, and entries
+// made and read through std::filesystem at the path that the platform spells for a name.
+class NativeEntries {
+ public:
+  virtual ~NativeEntries() = default;
+
+  FileSystem& fs() { return PlatformFileSystem(); }
+  void MakeDirectory(std::string_view name) { std::filesystem::create_directory(Native(name)); }
+  void WriteFile(std::string_view name, std::string_view bytes) {
+    std::ofstream(Native(name), std::ios::binary) << bytes;
+  }
+  std::optional<std::string> ReadFile(std::string_view name) {
+    std::ifstream in(Native(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string CurrentDirectoryIn(std::string_view name) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(Native(name));
+    const std::string current = fs().CurrentDirectory();
+    std::filesystem::current_path(before);
+    return current;
+  }
+
+ protected:
+  // The platform's path of the entry `name` (GBK) of the test's directory.
+  virtual std::filesystem::path Native(std::string_view name) const = 0;
+};
 
 template <class Platform>
 class FileServicesContractTest : public ::testing::Test {

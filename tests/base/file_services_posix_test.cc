@@ -1,11 +1,10 @@
 // The POSIX file services on a real file system: the contract of every file system, and what
-// only POSIX does (UTF-8 file names, its causes for a path through a file or a missing directory,
-// names found whatever their case).
+// only POSIX does (its causes for a path through a file or a missing directory, names found
+// whatever their case).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +18,7 @@ namespace tavorin {
 namespace {
 
 // The real file system in a temporary directory; names are GBK here and UTF-8 on disk.
-class PosixPlatform {
+class PosixPlatform final : public NativeEntries {
  public:
   PosixPlatform() : directory_(Utf8ToGbk(dir_.path().string()).value()) {}
   ~PosixPlatform() {
@@ -30,17 +29,7 @@ class PosixPlatform {
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
-  FileSystem& fs() { return PlatformFileSystem(); }
   const std::string& directory() const { return directory_; }
-  void MakeDirectory(std::string_view name) { std::filesystem::create_directory(Native(name)); }
-  void WriteFile(std::string_view name, std::string_view bytes) {
-    std::ofstream(Native(name), std::ios::binary) << bytes;
-  }
-  std::optional<std::string> ReadFile(std::string_view name) {
-    std::ifstream in(Native(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // Root may write any file: a read-only file is only read-only for another user, whom the rest
   // of the test runs as.
   bool MakeReadOnly(std::string_view name) {
@@ -53,16 +42,9 @@ class PosixPlatform {
     }
     return true;
   }
-  std::string CurrentDirectoryIn(std::string_view name) {
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(Native(name));
-    const std::string current = fs().CurrentDirectory();
-    std::filesystem::current_path(before);
-    return current;
-  }
 
  private:
-  std::filesystem::path Native(std::string_view name) const {
+  std::filesystem::path Native(std::string_view name) const override {
     return dir_.path() / GbkToUtf8(name);
   }
 
@@ -76,19 +58,19 @@ INSTANTIATE_TYPED_TEST_SUITE_P(PosixFileServices, FileServicesContractTest, Posi
 TEST(PosixFileServicesTest, FailuresOfPathsCarryTheirCause) {
   TempDir dir;
   dir.Write("f.bin", "x");
-  EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), dir / "nodir/x.bin", OpenMode::kKeep),
-            FileCause::kNotFound);
-  EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), dir / "f.bin/x", OpenMode::kKeep),
-            FileCause::kBadPath);
-  EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), dir / "bad\x81", OpenMode::kKeep),
-            FileCause::kBadPath);  // not GBK
+  const struct {
+    std::string path;
+    FileCause cause;
+  } cases[] = {
+      {dir / "nodir/x.bin", FileCause::kNotFound},
+      {dir / "f.bin/x", FileCause::kBadPath},
+      {dir / "bad\x81", FileCause::kBadPath},  // a lead byte without its trail
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), c.path, OpenMode::kKeep), c.cause);
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nodir"));
-}
-
-TEST(PosixFileServicesTest, GbkPathsNameUtf8Files) {
-  TempDir dir;
-  PlatformFileSystem().Open(dir / std::string("温度.csv"_gbk), OpenMode::kKeep)->Close();
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "温度.csv"));
 }
 
 TEST(PosixFileServicesTest, FindNameIgnoringCaseGivesTheNameOnDisk) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -44,11 +43,6 @@ class WinTempDir {
   // The GBK path of an entry; `name` is GBK.
   std::string operator/(std::string_view name) const { return gbk() + "\\" + std::string(name); }
 
-  std::string Read(const std::wstring& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
  private:
   std::filesystem::path path_;
 };
@@ -65,19 +59,9 @@ struct OtherProgram {
 };
 
 // The real file system in a temporary directory; names are GBK here and UTF-16 on disk.
-class Win32Platform {
+class Win32Platform final : public NativeEntries {
  public:
-  FileSystem& fs() { return PlatformFileSystem(); }
   const std::string& directory() const { return directory_; }
-  void MakeDirectory(std::string_view name) { std::filesystem::create_directory(Native(name)); }
-  void WriteFile(std::string_view name, std::string_view bytes) {
-    std::ofstream(Native(name), std::ios::binary) << bytes;
-  }
-  std::optional<std::string> ReadFile(std::string_view name) {
-    std::ifstream in(Native(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // Root under wine writes any file; tests/win32/run-as-user.sh runs these tests as another user
   // and says so.
   bool MakeReadOnly(std::string_view name) {
@@ -90,16 +74,9 @@ class Win32Platform {
     }
     return false;
   }
-  std::string CurrentDirectoryIn(std::string_view name) {
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(Native(name));
-    const std::string current = fs().CurrentDirectory();
-    std::filesystem::current_path(before);
-    return current;
-  }
 
  private:
-  std::filesystem::path Native(std::string_view name) const {
+  std::filesystem::path Native(std::string_view name) const override {
     return dir_.path() / win32::GbkToWide(name);
   }
 

@@ -34,10 +34,7 @@ constexpr char kPreviousCsv[] = "previous,\r\n";
 
 // The number of tag rows of a CSV file, read as the import reads it.
 int TagRows(const std::string& csv) {
-  MemoryFileSystem fs;
-  fs.AddDirectory("/");
-  fs.SetFile("/c.csv", csv);
-  std::unique_ptr<File> file = fs.Open("/c.csv", OpenMode::kReadOnly);
+  const std::unique_ptr<File> file = MemoryFileSystem::FileOf("/c.csv", csv);
   CsvReader reader(*file);
   CsvRow row;
   int rows = 0;

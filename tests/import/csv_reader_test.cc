@@ -59,11 +59,8 @@ class CountingFile final : public File {
 
 class CsvReaderTest : public ::testing::Test {
  protected:
-  CsvReaderTest() { fs.AddDirectory("/p"); }
-
   std::unique_ptr<File> Open(std::string bytes) {
-    fs.SetFile("/p/TAGNAME.CSV", std::move(bytes));
-    return fs.Open("/p/TAGNAME.CSV", OpenMode::kReadOnly);
+    return MemoryFileSystem::FileOf("/p/TAGNAME.CSV", std::move(bytes));
   }
 
   std::vector<Row> ReadAll(std::string bytes) {
@@ -74,8 +71,6 @@ class CsvReaderTest : public ::testing::Test {
     while (reader.Next(row)) rows.push_back(Copy(row));
     return rows;
   }
-
-  MemoryFileSystem fs;
 };
 
 // Short rows adding up to exactly `bytes` bytes (at least 3), each ending in CR LF.

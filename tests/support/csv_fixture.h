@@ -11,10 +11,7 @@ namespace tavorin {
 
 // The first row of a CSV file holding `bytes`.
 inline CsvRow ParseRow(const std::string& bytes) {
-  MemoryFileSystem fs;
-  fs.AddDirectory("/");
-  fs.SetFile("/row.csv", bytes);
-  auto file = fs.Open("/row.csv", OpenMode::kReadOnly);
+  const auto file = MemoryFileSystem::FileOf("/row.csv", bytes);
   CsvReader reader(*file);
   CsvRow row;
   reader.Next(row);

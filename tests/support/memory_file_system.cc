@@ -7,16 +7,15 @@ namespace tavorin {
 
 class MemoryFileSystem::MemoryFile final : public File {
  public:
-  MemoryFile(std::string path, std::shared_ptr<std::string> bytes, bool writable, int& open_files)
+  // `open_files`, when given, counts the file while it is open.
+  MemoryFile(std::string path, std::shared_ptr<std::string> bytes, bool writable, int* open_files)
       : File(std::move(path)),
         bytes_(std::move(bytes)),
         writable_(writable),
         open_files_(open_files) {
-    ++open_files_;
+    if (open_files_ != nullptr) ++*open_files_;
   }
-  ~MemoryFile() override {
-    if (open_) --open_files_;
-  }
+  ~MemoryFile() override { Close(); }
 
   void Seek(std::uint64_t offset) override { position_ = offset; }
 
@@ -44,14 +43,14 @@ class MemoryFileSystem::MemoryFile final : public File {
   }
 
   void Close() override {
-    if (open_) --open_files_;
+    if (open_ && open_files_ != nullptr) --*open_files_;
     open_ = false;
   }
 
  private:
   std::shared_ptr<std::string> bytes_;
   bool writable_;
-  int& open_files_;
+  int* open_files_;
   bool open_ = true;
   std::uint64_t position_ = 0;
 };
@@ -81,7 +80,12 @@ std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode m
     it = files_.emplace(path, std::make_shared<std::string>()).first;
   }
   if (mode == OpenMode::kReplace) it->second->clear();
-  return std::make_unique<MemoryFile>(path, it->second, mode != OpenMode::kReadOnly, open_files_);
+  return std::make_unique<MemoryFile>(path, it->second, mode != OpenMode::kReadOnly, &open_files_);
+}
+
+std::unique_ptr<File> MemoryFileSystem::FileOf(std::string path, std::string bytes) {
+  return std::make_unique<MemoryFile>(
+      std::move(path), std::make_shared<std::string>(std::move(bytes)), false, nullptr);
 }
 
 void MemoryFileSystem::Replace(const std::string& from, const std::string& to) {

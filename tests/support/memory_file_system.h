@@ -26,6 +26,10 @@ class MemoryFileSystem : public FileSystem {
   // The number of files open now.
   int open_files() const { return open_files_; }
 
+  // A read-only file named `path` that holds `bytes` and belongs to no file system, for the
+  // tests of the code that reads a File.
+  static std::unique_ptr<File> FileOf(std::string path, std::string bytes);
+
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   void Replace(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) override;

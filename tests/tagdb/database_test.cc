@@ -9,14 +9,9 @@ namespace {
 
 class DatabaseTest : public ::testing::Test {
  protected:
-  DatabaseTest() { fs.AddDirectory("/p"); }
-
   std::unique_ptr<File> Open(std::string bytes) {
-    fs.SetFile("/p/TAGNAME.DB", std::move(bytes));
-    return fs.Open("/p/TAGNAME.DB", OpenMode::kReadOnly);
+    return MemoryFileSystem::FileOf("/p/TAGNAME.DB", std::move(bytes));
   }
-
-  MemoryFileSystem fs;
 };
 
 std::string Header(std::string signature, std::int32_t next_index) {
