@@ -13,6 +13,7 @@
 #include "cli/console_ui.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
+#include "tavorin_version.h"
 
 namespace tavorin {
 namespace {
@@ -118,7 +119,7 @@ int Main(const std::vector<std::string>& args) {
       console::WriteStdout(kUsage);
       return kExitDone;
     } else if (arg == "--version") {
-      console::WriteStdout("tavorin-cli (Tavorin V7.12)\n");
+      console::WriteStdout("tavorin-cli (Tavorin " TAVORIN_VERSION_NAME ") " TAVORIN_VERSION "\n");
       return kExitDone;
     } else if (arg == "--yes" || arg == "-y") {
       options.yes = true;

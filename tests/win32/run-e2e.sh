@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The end-to-end tests of Tavorin.exe under wine on a virtual X display of their own:
 #
-#   run-e2e.sh BUILD_DIR SOURCE_DIR
+#   run-e2e.sh BUILD_DIR SOURCE_DIR [TAVORIN_EXE SCENARIO...]
+#
+# With TAVORIN_EXE (a Tavorin.exe elsewhere, such as one unpacked from the release zip), the
+# driver runs the named scenarios on that program, and the window tests are left out.
 #
 # Starts Xvfb and a wine server with a wine prefix of its own (BUILD_DIR/wine-e2e), runs the
 # driver program tavorin-e2e.exe, and stops both again, whatever happens. Every step is bounded in
@@ -10,6 +13,12 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
+program=$build/bin/Tavorin.exe
+scenarios=()
+if [ $# -ge 3 ]; then
+  program=$(realpath "$3")
+  scenarios=("${@:4}")
+fi
 wine_run="$build/wine-run.sh"
 
 for tool in Xvfb wine wineserver; do
@@ -58,9 +67,12 @@ timeout 20 wineserver -p >/dev/null 2>&1 || true
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The windows in a process of their own, then the program driven from outside.
-timeout 300 "$wine_run" "$build/bin/tavorin_win32_ui_tests.exe" --gtest_brief=1
-ui_status=$?
-[ "$ui_status" -eq 124 ] && echo "run-e2e: the window tests did not finish within 300 s"
+ui_status=0
+if [ $# -lt 3 ]; then
+  timeout 300 "$wine_run" "$build/bin/tavorin_win32_ui_tests.exe" --gtest_brief=1
+  ui_status=$?
+  [ "$ui_status" -eq 124 ] && echo "run-e2e: the window tests did not finish within 300 s"
+fi
 
 # A screenshot of the whole display as DIR/NAME.png, also left in the work directory, where the
 # driver waits for it.
@@ -83,8 +95,8 @@ if [ -n "${TAVORIN_E2E_SHOTS:-}" ]; then
   wait "$bench_pid"
 fi
 
-timeout 600 "$wine_run" "$build/bin/tavorin-e2e.exe" "$(win "$build/bin/Tavorin.exe")" \
-  "$(win "$work")" "$(win "$source/examples")" |
+timeout 600 "$wine_run" "$build/bin/tavorin-e2e.exe" "$(win "$program")" \
+  "$(win "$work")" "$(win "$source/examples")" "${scenarios[@]}" |
   while IFS= read -r line; do
     line=${line%$'\r'}
     case "$line" in

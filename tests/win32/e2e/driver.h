@@ -103,6 +103,7 @@ void ExpectQuiet(const Program& program, const Call& call, HWND main, const std:
 
 // The scenarios, in the order the driver runs them.
 void FirstStartAndMainWindow(const Paths& paths);
+void VersionResources(const Paths& paths);
 void DirectoryDialog(const Paths& paths);
 void ExportAndImport(const Paths& paths);
 void SecondStart(const Paths& paths);
