@@ -46,6 +46,7 @@ check export-no-config 1 "错误信息: 请先选择应用程序目录!" -- "$cl
 mkdir "$work/p"
 cp "$examples/TAGNAME.CSV" "$examples/DEVICE.DRV" "$work/p/"
 check import-fresh 0 "" -- "$cli" import "$work/p"
+cmp -s "$work/p/TAGNAME.DB" "$examples/TAGNAME.DB" || { echo "FAIL the import of the example's CSV differs from examples/TAGNAME.DB"; failures=$((failures + 1)); }
 cp "$work/p/TAGNAME.DB" "$work/db.before"
 check import-no-terminal 1 "警告: 本数据转换将覆盖系统原有变量数据库，是否继续?" -- "$cli" import "$work/p" </dev/null
 cmp -s "$work/p/TAGNAME.DB" "$work/db.before" || { echo "FAIL the declined import changed TAGNAME.DB"; failures=$((failures + 1)); }
