@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The release as a user meets it (CI):
+#   1. the plain build without the presets, `cmake -S . -B DIR -DCMAKE_BUILD_TYPE=Release`,
+#      natively (build-plain/, whose tests run too) and with the MinGW toolchain file
+#      (build-plain-mingw/);
+#   2. scripts/release.sh, which makes dist/;
+#   3. the Debian package installed with dpkg -i: `tavorin-cli --version`, `man -l` of the
+#      installed manual page, an export and an import of the installed example project with the
+#      installed program; the package is removed again at the end;
+#   4. the zip unpacked into an empty directory, and both programs started from there under wine:
+#      `tavorin-cli.exe --version` and a conversion, and Tavorin.exe opening its main window in
+#      the end-to-end driver (tests/win32/run-e2e.sh, which also checks the version resources).
+#
+#   scripts/check-release.sh      (as root, or with sudo for dpkg; JOBS=N builds with N jobs)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source_dir=$PWD
+jobs=${JOBS:-$(nproc)}
+scripts/install-deps.sh native release windows
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+step() { printf '== check-release: %s\n' "$*"; }
+fail() {
+  printf 'check-release: FAIL %s\n' "$*" >&2
+  exit 1
+}
+
+step "the plain Release build: natively, with its tests, and with the MinGW toolchain file"
+cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-plain -j "$jobs" >/dev/null
+ctest --test-dir build-plain -j "$jobs" --output-on-failure >/dev/null
+cmake -S . -B build-plain-mingw -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build build-plain-mingw -j "$jobs" >/dev/null
+
+step "scripts/release.sh"
+JOBS=$jobs scripts/release.sh >/dev/null
+version=$(sed -n 's/^project(Tavorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no project(VERSION) in CMakeLists.txt"
+deb=$(ls dist/tavorin-cli_"$version"_*.deb)
+zip=dist/tavorin-$version-win64.zip
+[ -f "$zip" ] || fail "no $zip"
+(cd dist && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not match"
+
+work=$(mktemp -d)
+cleanup() {
+  "${sudo[@]}" dpkg -r tavorin-cli >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+step "the Debian package $deb"
+[ "$(dpkg-deb -f "$deb" Package)" = tavorin-cli ] || fail "the package is not named tavorin-cli"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not of version $version"
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependencies found by dpkg-shlibdeps"
+"${sudo[@]}" dpkg -i "$deb" >/dev/null
+[ "$(command -v tavorin-cli)" = /usr/bin/tavorin-cli ] || fail "tavorin-cli is not /usr/bin/tavorin-cli"
+tavorin-cli --version
+tavorin-cli --version | grep -qF "$version" || fail "tavorin-cli --version does not show $version"
+page=/usr/share/man/man1/tavorin-cli.1
+dpkg -L tavorin-cli | grep -qx "$page" || fail "the package does not install $page"
+manual=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
+[ ! -s "$work/man.err" ] || fail "man -l $page: $(cat "$work/man.err")"
+grep -q "EXIT STATUS" <<<"$manual" && grep -q "tavorin-cli export" <<<"$manual" ||
+  fail "man -l $page shows no manual page"
+echo "man -l $page: $(wc -l <<<"$manual") lines"
+doc=/usr/share/doc/tavorin
+for file in README.md formats.md examples/TAGNAME.DB examples/TAGNAME.CSV examples/DEVICE.DRV; do
+  [ -f "$doc/$file" ] || fail "the package does not install $doc/$file"
+done
+# The conversions with the installed program on a copy of the installed example project.
+cp -r "$doc/examples" "$work/example"
+(cd "$work" && tavorin-cli export example)
+cmp "$work/example/TAGNAME.CSV" "$doc/examples/TAGNAME.CSV" ||
+  fail "the export of the example's TAGNAME.DB differs from its TAGNAME.CSV"
+(cd "$work" && tavorin-cli import --yes example)
+cmp "$work/example/TAGNAME.DB" "$doc/examples/TAGNAME.DB" ||
+  fail "the import of the example's TAGNAME.CSV differs from its TAGNAME.DB"
+echo "export and import of $doc/examples: identical files"
+"${sudo[@]}" dpkg -r tavorin-cli >/dev/null
+[ ! -e /usr/bin/tavorin-cli ] || fail "dpkg -r left /usr/bin/tavorin-cli"
+
+step "the zip $zip"
+mkdir "$work/unpacked"
+unzip -q "$zip" -d "$work/unpacked"
+top=$work/unpacked/tavorin-$version-win64
+want=$(printf '%s\n' README.txt Tavorin.exe examples/DEVICE.DRV examples/TAGNAME.CSV \
+  examples/TAGNAME.DB formats.md tavorin-cli.exe | sort)
+got=$(cd "$work/unpacked" && find . -type f | sed "s|^\./tavorin-$version-win64/||" | sort)
+[ "$got" = "$want" ] || fail "the zip holds $(echo $got), not $(echo $want)"
+head -c 3 "$top/README.txt" | cmp -s - <(printf '\xef\xbb\xbf') || fail "README.txt has no UTF-8 mark"
+# The Windows programs run with the windows preset's wine prefix and end-to-end driver.
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs" --target tavorin-e2e >/dev/null
+wine_run=$source_dir/build-windows/wine-run.sh
+cli_version=$(cd "$top" && timeout 300 "$wine_run" tavorin-cli.exe --version | tr -d '\r')
+echo "$cli_version"
+grep -qF "$version" <<<"$cli_version" || fail "tavorin-cli.exe --version does not show $version"
+cp -r "$top/examples" "$work/example-win"
+(cd "$work" && timeout 300 "$wine_run" "$top/tavorin-cli.exe" export example-win)
+cmp "$work/example-win/TAGNAME.CSV" "$top/examples/TAGNAME.CSV" ||
+  fail "tavorin-cli.exe: the export of the example differs from its TAGNAME.CSV"
+if ! timeout 900 tests/win32/run-e2e.sh build-windows . "$top/Tavorin.exe" first-start version \
+  >"$work/e2e.out" 2>&1; then
+  cat "$work/e2e.out"
+  fail "Tavorin.exe from the zip: the end-to-end driver failed"
+fi
+echo "Tavorin.exe from the zip, end to end: $(tail -n 1 "$work/e2e.out")"
+
+step "all passed"
