@@ -8,8 +8,11 @@
 #
 # The packages land in BUILD_DIR/packages; scripts/release.sh collects them in dist/.
 
-# The documents' directory is named after the program, not after the CMake project.
-set(CMAKE_INSTALL_DOCDIR share/doc/tavorin CACHE PATH "Documentation (DATAROOTDIR/doc/tavorin)")
+# The documents' directory is named after the program, not after the CMake project (unless
+# -DCMAKE_INSTALL_DOCDIR says otherwise).
+if(NOT CMAKE_INSTALL_DOCDIR)
+  set(CMAKE_INSTALL_DOCDIR share/doc/tavorin)
+endif()
 include(GNUInstallDirs)
 
 set(TAVORIN_EXAMPLE_FILES

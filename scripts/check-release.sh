@@ -26,34 +26,51 @@ fail() {
   exit 1
 }
 
+work=$(mktemp -d)
+installed_package=no
+cleanup() {
+  [ "$installed_package" = no ] || "${sudo[@]}" dpkg -r tavorin-cli >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
 step "the plain Release build: natively, with its tests, and with the MinGW toolchain file"
 cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-plain -j "$jobs" >/dev/null
 ctest --test-dir build-plain -j "$jobs" --output-on-failure >/dev/null
-cmake -S . -B build-plain-mingw -DCMAKE_BUILD_TYPE=Release \
+cmake --no-warn-unused-cli -S . -B build-plain-mingw -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-plain-mingw -j "$jobs" >/dev/null
 
+step "cmake --install of the plain builds"
+installed() {  # installed DIR: the files under DIR, one a line, sorted
+  (cd "$1" && find . -type f | sed 's|^\./||' | sort)
+}
+examples="examples/DEVICE.DRV examples/TAGNAME.CSV examples/TAGNAME.DB"
+cmake --install build-plain --prefix "$work/plain" >/dev/null
+want=$(printf '%s\n' bin/tavorin-cli share/man/man1/tavorin-cli.1 share/doc/tavorin/README.md \
+  share/doc/tavorin/formats.md $(printf 'share/doc/tavorin/%s ' $examples) | sort)
+[ "$(installed "$work/plain")" = "$want" ] ||
+  fail "cmake --install of build-plain gives $(installed "$work/plain" | tr '\n' ' ')"
+cmake --install build-plain-mingw --prefix "$work/plain-mingw" >/dev/null
+want_windows=$(printf '%s\n' README.txt Tavorin.exe formats.md tavorin-cli.exe $examples | sort)
+[ "$(installed "$work/plain-mingw")" = "$want_windows" ] ||
+  fail "cmake --install of build-plain-mingw gives $(installed "$work/plain-mingw" | tr '\n' ' ')"
+
 step "scripts/release.sh"
 JOBS=$jobs scripts/release.sh >/dev/null
-version=$(sed -n 's/^project(Tavorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || fail "no project(VERSION) in CMakeLists.txt"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/CMakeCache.txt)
+[ -n "$version" ] || fail "no project version in build-release/CMakeCache.txt"
 deb=$(ls dist/tavorin-cli_"$version"_*.deb)
 zip=dist/tavorin-$version-win64.zip
 [ -f "$zip" ] || fail "no $zip"
 (cd dist && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not match"
 
-work=$(mktemp -d)
-cleanup() {
-  "${sudo[@]}" dpkg -r tavorin-cli >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 step "the Debian package $deb"
 [ "$(dpkg-deb -f "$deb" Package)" = tavorin-cli ] || fail "the package is not named tavorin-cli"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not of version $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependencies found by dpkg-shlibdeps"
+installed_package=yes
 "${sudo[@]}" dpkg -i "$deb" >/dev/null
 [ "$(command -v tavorin-cli)" = /usr/bin/tavorin-cli ] || fail "tavorin-cli is not /usr/bin/tavorin-cli"
 tavorin-cli --version
@@ -79,16 +96,16 @@ cmp "$work/example/TAGNAME.DB" "$doc/examples/TAGNAME.DB" ||
   fail "the import of the example's TAGNAME.CSV differs from its TAGNAME.DB"
 echo "export and import of $doc/examples: identical files"
 "${sudo[@]}" dpkg -r tavorin-cli >/dev/null
+installed_package=no
 [ ! -e /usr/bin/tavorin-cli ] || fail "dpkg -r left /usr/bin/tavorin-cli"
 
 step "the zip $zip"
 mkdir "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked"
 top=$work/unpacked/tavorin-$version-win64
-want=$(printf '%s\n' README.txt Tavorin.exe examples/DEVICE.DRV examples/TAGNAME.CSV \
-  examples/TAGNAME.DB formats.md tavorin-cli.exe | sort)
-got=$(cd "$work/unpacked" && find . -type f | sed "s|^\./tavorin-$version-win64/||" | sort)
-[ "$got" = "$want" ] || fail "the zip holds $(echo $got), not $(echo $want)"
+[ -d "$top" ] || fail "the zip holds no directory tavorin-$version-win64"
+[ "$(installed "$work/unpacked")" = "$(printf '%s\n' "$want_windows" | sed "s|^|tavorin-$version-win64/|")" ] ||
+  fail "the zip holds $(installed "$work/unpacked" | tr '\n' ' ')"
 head -c 3 "$top/README.txt" | cmp -s - <(printf '\xef\xbb\xbf') || fail "README.txt has no UTF-8 mark"
 # The Windows programs run with the windows preset's wine prefix and end-to-end driver.
 cmake --preset windows >/dev/null
