@@ -1,5 +1,5 @@
 # The version of the programs and the packages is the one of project(VERSION) in the top-level
-# CMakeLists.txt. The programs read it from tavorin_version.h (src/tavorin_version.h.in); the
+# CMakeLists.txt. The programs read it from app/version.h (src/app/version.h.in); the
 # Windows programs also carry it in a version resource made here.
 enable_language(RC)
 

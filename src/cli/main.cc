@@ -7,13 +7,13 @@
 
 #include "app/command.h"
 #include "app/project.h"
+#include "app/version.h"
 #include "base/file_services.h"
 #include "base/gbk.h"
 #include "cli/console.h"
 #include "cli/console_ui.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
-#include "tavorin_version.h"
 
 namespace tavorin {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
+#include "app/version.h"
 #include "base/gbk.h"
-#include "tavorin_version.h"
 
 namespace tavorin::win32::texts {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.h"
 #include "base/gbk.h"
 #include "e2e/driver.h"
-#include "tavorin_version.h"
 
 namespace tavorin::e2e {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/version.h"
 #include "e2e/driver.h"
-#include "tavorin_version.h"
 
 namespace tavorin::e2e {
 namespace {
