@@ -2,7 +2,10 @@
 # Fails when an include of src/ points up or sideways: every folder of src/ is a layer, and a file
 # includes only its own layer's headers and those of the layers below it.
 #
-#   base < tagdb < app < layout < export, import, workbook, check < cli, win32
+#   base < tagdb < app < layout < workbook < export, import, check < cli, win32
+#
+# workbook (the zip container and the workbook format, which know nothing of tags) lies below the
+# commands that write and read TAGNAME.XLSX through it.
 #
 # Also fails when a file of the portable core (everything but cli/, win32/ and the platform files
 # of base/) includes a platform header or holds a conditional compilation.
@@ -15,8 +18,9 @@ rank() {
     tagdb) echo 1 ;;
     app) echo 2 ;;
     layout) echo 3 ;;
-    export | import | workbook | check) echo 4 ;;
-    cli | win32) echo 5 ;;
+    workbook) echo 4 ;;
+    export | import | check) echo 5 ;;
+    cli | win32) echo 6 ;;
     *) echo "" ;;
   esac
 }

@@ -1,0 +1,487 @@
+#include "workbook/xlsx_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "base/gbk.h"
+#include "workbook/workbook_error.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::int64_t kMaxRow = 1048576;
+constexpr int kMaxColumn = 16384;
+
+bool EndsWith(std::string_view text, std::string_view end) { return text.ends_with(end); }
+
+std::string_view Trim(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Replaces the _xHHHH_ escapes of a spreadsheet's texts by their characters (UTF-8).
+void AppendUnescaped(std::string_view text, std::string& out) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = text.find("_x", i);
+    if (at == std::string_view::npos || text.size() - at < 7 || text[at + 6] != '_') {
+      out.append(text.substr(i, at == std::string_view::npos ? std::string_view::npos : at + 2 - i));
+      if (at == std::string_view::npos) return;
+      i = at + 2;
+      continue;
+    }
+    std::uint32_t cp = 0;
+    bool hex = true;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+      const int d = HexValue(text[k]);
+      if (d < 0) hex = false;
+      cp = cp << 4 | static_cast<std::uint32_t>(d < 0 ? 0 : d);
+    }
+    out.append(text.substr(i, at - i));
+    if (!hex || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.append(text.substr(at, 2));
+      i = at + 2;
+      continue;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    i = at + 7;
+  }
+}
+
+// The text of a number cell: its shortest decimal form without exponent. A value that is not a
+// number is kept as it is.
+void AppendNumberText(std::string_view value, std::string& out) {
+  std::string_view v = Trim(value);
+  if (v.starts_with('+')) v.remove_prefix(1);
+  double number = 0;
+  const auto parsed = std::from_chars(v.data(), v.data() + v.size(), number);
+  if (parsed.ec != std::errc() || parsed.ptr != v.data() + v.size() || !std::isfinite(number)) {
+    out += value;
+    return;
+  }
+  char buffer[400];  // the longest double in fixed notation: 1 + 309 + 1 + 17 digits, or 327
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+  out.append(buffer, static_cast<std::size_t>(written.ptr - buffer));
+}
+
+// The directory of a part name, with its slash ("xl/" of "xl/workbook.xml").
+std::string_view Directory(std::string_view part) {
+  const std::size_t slash = part.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
+}
+
+// The part name that `target` names from the directory `base`: absolute when it begins with a
+// slash, "." and ".." segments resolved.
+std::string ResolveTarget(std::string_view base, std::string_view target) {
+  std::string joined = target.starts_with('/') ? std::string(target.substr(1))
+                                               : std::string(base) + std::string(target);
+  std::vector<std::string> segments;
+  std::size_t pos = 0;
+  while (pos <= joined.size()) {
+    std::size_t slash = joined.find('/', pos);
+    if (slash == std::string::npos) slash = joined.size();
+    const std::string segment = joined.substr(pos, slash - pos);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    pos = slash + 1;
+  }
+  std::string name;
+  for (const std::string& segment : segments) {
+    if (!name.empty()) name += '/';
+    name += segment;
+  }
+  return name;
+}
+
+// A cell reference such as "AB12": its column and row, or false when it is not one.
+bool ParseReference(std::string_view ref, int& column, std::int64_t& row) {
+  std::size_t i = 0;
+  std::int64_t c = 0;
+  while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    c = c * 26 + ((ref[i] | 0x20) - 'a' + 1);
+    if (c > kMaxColumn) return false;
+    ++i;
+  }
+  if (i == 0 || i == ref.size()) return false;
+  std::int64_t r = 0;
+  for (; i < ref.size(); ++i) {
+    if (ref[i] < '0' || ref[i] > '9') return false;
+    r = r * 10 + (ref[i] - '0');
+    if (r > kMaxRow) return false;
+  }
+  if (r < 1) return false;
+  column = static_cast<int>(c);
+  row = r;
+  return true;
+}
+
+std::string Quoted(std::string_view gbk) {
+  std::string text;
+  text += "“"_gbk;
+  text += gbk;
+  text += "”"_gbk;
+  return text;
+}
+
+}  // namespace
+
+std::string_view SheetRow::Cell(int column) const {
+  if (column < 1 || column > count_) return {};
+  const auto i = static_cast<std::size_t>(column - 1);
+  return std::string_view(text_).substr(begin_[i], end_[i] - begin_[i]);
+}
+
+void SheetRow::Clear() {
+  text_.clear();
+  begin_.fill(0);
+  end_.fill(0);
+  count_ = 0;
+  has_text_ = false;
+  replaced_ = 0;
+}
+
+WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
+    : file_(file), zip_(file, limits) {
+  // The workbook part: named by the package's relationships, or where spreadsheets put it.
+  std::string workbook = "xl/workbook.xml";
+  if (zip_.Find("_rels/.rels") != nullptr) {
+    for (const Relationship& r : ReadRelationships("_rels/.rels")) {
+      if (EndsWith(r.type, "/officeDocument")) {
+        workbook = r.target;
+        break;
+      }
+    }
+  }
+  struct SheetEntry {
+    std::string name;
+    std::string id;
+  };
+  std::vector<SheetEntry> entries;
+  {
+    std::unique_ptr<XmlReader> xml = OpenPart(workbook);
+    for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
+      if (e != XmlReader::Event::kStart || xml->name() != "sheet") continue;
+      const std::string* name = xml->Attribute("name");
+      const std::string* id = xml->Attribute("id");
+      if (name == nullptr || id == nullptr) xml->Fail("工作表缺少名称或关系标识。"_gbk);
+      std::size_t replaced = 0;
+      std::string gbk;
+      AppendUtf8AsGbk(*name, gbk, replaced);
+      entries.push_back({std::move(gbk), *id});
+    }
+  }
+  const std::string_view base = Directory(workbook);
+  std::string rels(base);
+  rels += "_rels/";
+  rels += workbook.substr(base.size());
+  rels += ".rels";
+  std::vector<Relationship> relationships;
+  if (zip_.Find(rels) != nullptr) relationships = ReadRelationships(rels);
+  for (const SheetEntry& entry : entries) {
+    const auto r = std::find_if(relationships.begin(), relationships.end(),
+                                [&](const Relationship& x) { return x.id == entry.id; });
+    if (r == relationships.end()) {
+      throw WorkbookError(file_.path(), Cat({"工作表"_gbk, Quoted(entry.name), "缺少部件(关系"_gbk,
+                                             entry.id, ")。"_gbk}));
+    }
+    if (!EndsWith(r->type, "/worksheet")) continue;  // a chart sheet or a dialog sheet
+    sheets_.push_back({entry.name, r->target});
+  }
+  for (const Relationship& r : relationships) {
+    if (EndsWith(r.type, "/sharedStrings")) {
+      ReadSharedStrings(r.target);
+      break;
+    }
+  }
+}
+
+WorkbookReader::~WorkbookReader() = default;
+
+std::unique_ptr<XmlReader> WorkbookReader::OpenPart(const std::string& name) {
+  const ZipEntry* entry = zip_.Find(name);
+  if (entry == nullptr) throw WorkbookError(file_.path(), Cat({"缺少部件"_gbk, name, "。"_gbk}));
+  source_ = zip_.Open(*entry);
+  return std::make_unique<XmlReader>(*source_, file_.path(), entry->name);
+}
+
+std::vector<WorkbookReader::Relationship> WorkbookReader::ReadRelationships(
+    const std::string& part) {
+  // The targets are relative to the directory of the part that the relationships belong to:
+  // "xl/_rels/workbook.xml.rels" belongs to "xl/workbook.xml".
+  std::string_view owner_directory = Directory(part);
+  if (owner_directory.ends_with("_rels/")) owner_directory.remove_suffix(6);
+  std::vector<Relationship> relationships;
+  std::unique_ptr<XmlReader> xml = OpenPart(part);
+  for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
+    if (e != XmlReader::Event::kStart || xml->name() != "Relationship") continue;
+    const std::string* id = xml->Attribute("Id");
+    const std::string* type = xml->Attribute("Type");
+    const std::string* target = xml->Attribute("Target");
+    const std::string* mode = xml->Attribute("TargetMode");
+    if (id == nullptr || type == nullptr || target == nullptr) {
+      xml->Fail("关系缺少Id、Type或Target。"_gbk);
+    }
+    if (mode != nullptr && *mode == "External") continue;
+    if (relationships.size() == zip_.limits().max_entries) xml->Fail("关系过多。"_gbk);
+    relationships.push_back({*id, *type, ResolveTarget(owner_directory, *target)});
+  }
+  return relationships;
+}
+
+void WorkbookReader::ReadSharedStrings(const std::string& part) {
+  std::unique_ptr<XmlReader> xml = OpenPart(part);
+  bool in_item = false;
+  std::size_t phonetic_depth = 0;  // inside <rPh>: its text is a reading aid, not the string
+  bool in_text = false;
+  std::string utf8;
+  for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
+    if (e == XmlReader::Event::kStart) {
+      const std::string_view name = xml->name();
+      if (name == "si") {
+        in_item = true;
+        utf8.clear();
+      } else if (name == "rPh") {
+        ++phonetic_depth;
+      } else if (name == "t" && in_item && phonetic_depth == 0) {
+        in_text = true;
+      }
+    } else if (e == XmlReader::Event::kText) {
+      if (in_text) {
+        utf8 += xml->text();
+        if (utf8.size() > 4 * kMaxCellBytes) utf8.resize(4 * kMaxCellBytes);
+      }
+    } else if (e == XmlReader::Event::kEnd) {
+      const std::string_view name = xml->name();
+      if (name == "t") {
+        in_text = false;
+      } else if (name == "rPh") {
+        if (phonetic_depth > 0) --phonetic_depth;
+      } else if (name == "si" && in_item) {
+        in_item = false;
+        if (string_ends_.size() == kMaxSharedStrings) {
+          xml->Fail(Cat({"共享字符串过多(超过"_gbk, std::to_string(kMaxSharedStrings), "个)。"_gbk}));
+        }
+        scratch_.clear();
+        AppendUnescaped(utf8, scratch_);
+        const std::size_t at = strings_.size();
+        std::size_t replaced = 0;
+        AppendUtf8AsGbk(scratch_, strings_, replaced);
+        strings_.resize(at + GbkCutToBytes(std::string_view(strings_).substr(at), kMaxCellBytes).size());
+        if (strings_.size() > kMaxSharedStringBytes) {
+          xml->Fail(Cat({"共享字符串过长(超过"_gbk, std::to_string(kMaxSharedStringBytes), "字节)。"_gbk}));
+        }
+        if (replaced > 0) {
+          string_replacements_.emplace_back(static_cast<std::uint32_t>(string_ends_.size()),
+                                            static_cast<std::uint32_t>(replaced));
+        }
+        string_ends_.push_back(static_cast<std::uint32_t>(strings_.size()));
+      }
+    }
+  }
+}
+
+std::string_view WorkbookReader::SharedString(std::size_t index, std::size_t& replaced) const {
+  const std::size_t begin = index == 0 ? 0 : string_ends_[index - 1];
+  if (!string_replacements_.empty()) {
+    const auto it = std::lower_bound(
+        string_replacements_.begin(), string_replacements_.end(),
+        std::pair<std::uint32_t, std::uint32_t>(static_cast<std::uint32_t>(index), 0));
+    if (it != string_replacements_.end() && it->first == index) replaced += it->second;
+  }
+  return std::string_view(strings_).substr(begin, string_ends_[index] - begin);
+}
+
+void WorkbookReader::FailInSheet(std::string_view what) const {
+  throw WorkbookError(file_.path(), Cat({"工作表"_gbk, Quoted(sheets_[sheet_].name), what}));
+}
+
+void WorkbookReader::OpenSheet(std::size_t index) {
+  xml_.reset();
+  sheet_ = index;
+  xml_ = OpenPart(sheets_[index].part);
+  in_data_ = false;
+  sheet_done_ = false;
+  last_row_ = 0;
+}
+
+bool WorkbookReader::NextRow(SheetRow& row) {
+  if (sheet_done_) return false;
+  XmlReader& xml = *xml_;
+  bool in_row = false;
+  bool in_cell = false;
+  bool in_value = false;
+  bool in_inline = false;
+  std::size_t phonetic_depth = 0;
+  bool in_text = false;
+  int last_column = 0;
+  int column = 0;
+  // The cell's type: 'n' number, 's' shared string, 'i' inline string, 'b' boolean, 't' any
+  // other text (str, e, d).
+  char type = 'n';
+  for (;;) {
+    const XmlReader::Event e = xml.Next();
+    if (e == XmlReader::Event::kDocumentEnd) {
+      sheet_done_ = true;
+      xml_.reset();
+      source_.reset();
+      return false;
+    }
+    if (e == XmlReader::Event::kText) {
+      if (in_value) {
+        value_ += xml.text();
+        if (value_.size() > 4 * kMaxCellBytes) value_.resize(4 * kMaxCellBytes);
+      } else if (in_text) {
+        inline_ += xml.text();
+        if (inline_.size() > 4 * kMaxCellBytes) inline_.resize(4 * kMaxCellBytes);
+      }
+      continue;
+    }
+    const std::string_view name = xml.name();
+    if (e == XmlReader::Event::kStart) {
+      if (!in_data_) {
+        if (name == "sheetData") in_data_ = true;
+      } else if (!in_row) {
+        if (name != "row") continue;
+        in_row = true;
+        row.Clear();
+        std::int64_t number = last_row_ + 1;
+        if (const std::string* r = xml.Attribute("r")) {
+          std::int64_t value = 0;
+          const std::string_view digits = Trim(*r);
+          const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+          if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
+              value < 1 || value > kMaxRow) {
+            FailInSheet(Cat({"的行号“"_gbk, GbkCutToBytes(*r, 32), "”超出范围。"_gbk}));
+          }
+          number = value;
+        } else if (number > kMaxRow) {
+          FailInSheet("的行数超出范围。"_gbk);
+        }
+        row.number_ = number;
+        last_row_ = number;
+        last_column = 0;
+      } else if (!in_cell) {
+        if (name != "c") continue;
+        in_cell = true;
+        column = last_column + 1;
+        if (const std::string* r = xml.Attribute("r")) {
+          std::int64_t cell_row = 0;
+          if (!ParseReference(*r, column, cell_row)) {
+            FailInSheet(Cat({"的单元格引用“"_gbk, GbkCutToBytes(*r, 32), "”超出范围或有误。"_gbk}));
+          }
+        } else if (column > kMaxColumn) {
+          FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的列数超出范围。"_gbk}));
+        }
+        last_column = column;
+        const std::string* t = xml.Attribute("t");
+        type = t == nullptr || *t == "n" ? 'n'
+               : *t == "s"               ? 's'
+               : *t == "inlineStr"       ? 'i'
+               : *t == "b"               ? 'b'
+                                         : 't';
+        value_.clear();
+        inline_.clear();
+        in_inline = false;
+        phonetic_depth = 0;
+      } else if (name == "v") {
+        in_value = true;
+      } else if (name == "is") {
+        in_inline = true;
+      } else if (name == "rPh") {
+        ++phonetic_depth;
+      } else if (name == "t" && in_inline && phonetic_depth == 0) {
+        in_text = true;
+      }
+      continue;
+    }
+    // kEnd.
+    if (!in_data_) continue;
+    if (in_cell) {
+      if (name == "v") {
+        in_value = false;
+      } else if (name == "t") {
+        in_text = false;
+      } else if (name == "rPh") {
+        if (phonetic_depth > 0) --phonetic_depth;
+      } else if (name == "is") {
+        in_inline = false;
+      } else if (name == "c") {
+        in_cell = false;
+        // The cell's text, as UTF-8 in scratch_, or as GBK from the shared strings.
+        scratch_.clear();
+        std::string_view gbk;
+        bool from_shared = false;
+        std::size_t replaced = 0;
+        if (type == 's') {
+          const std::string_view digits = Trim(value_);
+          if (!digits.empty()) {
+            std::size_t index = 0;
+            const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
+                index >= string_ends_.size()) {
+              FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的共享字符串索引“"_gbk,
+                               GbkCutToBytes(digits, 32), "”超出范围(共有"_gbk,
+                               std::to_string(string_ends_.size()), "个共享字符串)。"_gbk}));
+            }
+            gbk = SharedString(index, replaced);
+            from_shared = true;
+          }
+        } else if (type == 'i') {
+          AppendUnescaped(inline_, scratch_);
+        } else if (type == 'b') {
+          const std::string_view v = Trim(value_);
+          scratch_ = v == "1" ? "TRUE" : v == "0" ? "FALSE" : std::string(v);
+        } else if (type == 'n') {
+          if (!Trim(value_).empty()) AppendNumberText(value_, scratch_);
+        } else {  // str (a formula's text), e (an error value), d (a date as text)
+          AppendUnescaped(value_, scratch_);
+        }
+        if (column > SheetRow::kKeptColumns) {
+          if (from_shared ? !gbk.empty() : !scratch_.empty()) row.has_text_ = true;
+          continue;
+        }
+        const std::size_t at = row.text_.size();
+        if (from_shared) {
+          row.text_ += gbk;
+        } else {
+          AppendUtf8AsGbk(scratch_, row.text_, replaced);
+          row.text_.resize(
+              at + GbkCutToBytes(std::string_view(row.text_).substr(at), kMaxCellBytes).size());
+        }
+        row.replaced_ += replaced;
+        const auto i = static_cast<std::size_t>(column - 1);
+        row.begin_[i] = static_cast<std::uint32_t>(at);
+        row.end_[i] = static_cast<std::uint32_t>(row.text_.size());
+        if (row.text_.size() > at) row.has_text_ = true;
+        row.count_ = std::max(row.count_, column);
+      }
+      continue;
+    }
+    if (in_row && name == "row") return true;
+    if (name == "sheetData") in_data_ = false;
+  }
+}
+
+}  // namespace tavorin

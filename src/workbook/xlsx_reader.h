@@ -1,0 +1,122 @@
+// The reading side of the workbook (docs/formats.md, "TAGNAME.XLSX"): the worksheets in the
+// order of the workbook, and their rows one by one, each cell as the text it shows.
+//
+// It reads what Excel and LibreOffice Calc write: the workbook and its relationships, shared
+// strings (rich-text runs joined, phonetic runs left out), inline strings, number, boolean, error
+// and formula string cells (a formula gives its cached value), dates stored as text, missing
+// cells and rows, cells and rows without a reference. A number cell reads as its shortest decimal
+// form without exponent (1, 0.5, 12345678901), a boolean as TRUE or FALSE. Texts are converted
+// from UTF-8 to GBK; characters GBK cannot hold become '?' and are counted.
+//
+// Limits: a cell's text is kept up to kMaxCellBytes GBK bytes and the columns up to
+// kKeptColumns (the rest of a longer row only counts for IsBlank); the shared strings up to
+// kMaxSharedStrings strings and kMaxSharedStringBytes bytes. Memory: the shared strings, one row
+// and the buffers of the part being read.
+#ifndef TAVORIN_WORKBOOK_XLSX_READER_H_
+#define TAVORIN_WORKBOOK_XLSX_READER_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/file_services.h"
+#include "workbook/xml_reader.h"
+#include "workbook/zip_reader.h"
+
+namespace tavorin {
+
+struct WorkbookSheet {
+  std::string name;  // GBK
+  std::string part;  // the part's name in the zip archive
+};
+
+class SheetRow {
+ public:
+  static constexpr int kKeptColumns = 64;
+
+  // The row's number in its sheet, from 1.
+  std::int64_t number() const { return number_; }
+  // The text of the cell in `column` (from 1), GBK; empty for a missing cell.
+  std::string_view Cell(int column) const;
+  // One past the highest kept column that holds a cell.
+  int cell_count() const { return count_; }
+  // True when no cell of the row shows any text.
+  bool IsBlank() const { return !has_text_; }
+  // Characters of the row's texts that GBK cannot hold, each replaced by '?'.
+  std::size_t replaced_characters() const { return replaced_; }
+
+ private:
+  friend class WorkbookReader;
+  void Clear();
+
+  std::int64_t number_ = 0;
+  std::string text_;
+  std::array<std::uint32_t, kKeptColumns> begin_{};
+  std::array<std::uint32_t, kKeptColumns> end_{};
+  int count_ = 0;
+  bool has_text_ = false;
+  std::size_t replaced_ = 0;
+};
+
+class WorkbookReader {
+ public:
+  static constexpr std::size_t kMaxCellBytes = 4096;
+  static constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 21;
+  static constexpr std::size_t kMaxSharedStringBytes = 24 * 1024 * 1024;
+
+  // Reads the zip directory, the workbook with its relationships and the shared strings of
+  // `file`, which must outlive the reader. Throws WorkbookError for a file that is not such a
+  // workbook, FileError from the file.
+  explicit WorkbookReader(File& file, const ZipLimits& limits = {});
+  ~WorkbookReader();
+
+  // The worksheets in the order of the workbook (chart sheets left out).
+  const std::vector<WorkbookSheet>& sheets() const { return sheets_; }
+
+  // Starts reading the rows of sheet `index`.
+  void OpenSheet(std::size_t index);
+  // The next row of the open sheet (also one without any cell); false at the end of the sheet, whose
+  // part has then been read and checked to its end. Throws WorkbookError.
+  bool NextRow(SheetRow& row);
+
+ private:
+  struct Relationship {
+    std::string id;
+    std::string type;
+    std::string target;  // resolved to a part name
+  };
+
+  std::unique_ptr<XmlReader> OpenPart(const std::string& name);
+  std::vector<Relationship> ReadRelationships(const std::string& part);
+  void ReadSharedStrings(const std::string& part);
+  std::string_view SharedString(std::size_t index, std::size_t& replaced) const;
+  [[noreturn]] void FailInSheet(std::string_view what) const;
+
+  File& file_;
+  ZipReader zip_;
+  std::vector<WorkbookSheet> sheets_;
+
+  // Shared strings as GBK, one after another.
+  std::string strings_;
+  std::vector<std::uint32_t> string_ends_;
+  // (index, replaced characters) of the strings that had characters GBK cannot hold.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> string_replacements_;
+
+  // The sheet being read.
+  std::size_t sheet_ = 0;
+  std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<XmlReader> xml_;
+  bool in_data_ = false;
+  bool sheet_done_ = true;
+  std::int64_t last_row_ = 0;
+  std::string value_;   // the <v> of the cell being read
+  std::string inline_;  // the inline string of the cell being read
+  std::string scratch_;
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_WORKBOOK_XLSX_READER_H_

@@ -1,0 +1,93 @@
+// The writing side of the workbook (docs/formats.md, "TAGNAME.XLSX"): sheets of rows of text and
+// number cells, each sheet streamed into its part as its rows come, so that memory stays the same
+// whatever the number of rows.
+//
+// Every sheet has a header row (bold, frozen, with an auto filter over the sheet's columns),
+// column widths that fit the headers, and drop-down lists (data validation) for the columns that
+// take fixed words. Texts are text cells, so that a spreadsheet never reads them as numbers,
+// dates or formulas: inline strings, or for the few fixed words that the writer is given up
+// front, shared strings. Numbers are number cells. An empty text is no cell at all.
+#ifndef TAVORIN_WORKBOOK_XLSX_WRITER_H_
+#define TAVORIN_WORKBOOK_XLSX_WRITER_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/file_services.h"
+#include "workbook/zip_writer.h"
+
+namespace tavorin {
+
+struct SheetColumn {
+  std::string_view header;  // GBK
+  // The words of the column's drop-down list (GBK), or none.
+  std::span<const std::string_view> choices;
+  // True when the spreadsheet may refuse an entry that is not one of the words.
+  bool only_choices = true;
+};
+
+// The most rows of a sheet, the header row included.
+inline constexpr std::int64_t kMaxSheetRows = 1048576;
+inline constexpr int kMaxSheetColumns = 16384;
+// The longest sheet name, in characters.
+inline constexpr std::size_t kMaxSheetNameCharacters = 31;
+
+// A sheet name made of `text` (GBK): the characters a sheet name cannot hold (\ / ? * [ ] :) left
+// out, at most 31 characters, never empty.
+std::string SheetName(std::string_view text);
+
+class WorkbookWriter {
+ public:
+  // Writes the workbook into `file`, which must be open for reading and writing and empty.
+  // `shared` are the words (GBK) that AddSharedText names by their index; they must outlive the
+  // writer.
+  explicit WorkbookWriter(File& file, std::span<const std::string_view> shared = {});
+
+  // Ends the sheet before, if any, and starts a sheet named `name` (GBK; made a valid, unique
+  // sheet name) with `columns` and its header row. The columns must outlive the sheet.
+  void BeginSheet(std::string_view name, std::span<const SheetColumn> columns);
+  // A row of cells, from column A on. Throws WorkbookError when the sheet is full.
+  void BeginRow();
+  // A text cell; the GBK text is written as UTF-8 (bytes that are not GBK as U+FFFD).
+  void AddText(std::string_view text);
+  // A text cell holding shared word `index`.
+  void AddSharedText(std::size_t index);
+  // A number cell; `number` is a decimal number ("-12", "0.5", "1e-07").
+  void AddNumber(std::string_view number);
+  void EndRow();
+
+  // Ends the last sheet and writes the workbook's other parts and the zip directory. Without any
+  // sheet the workbook gets one empty sheet, so that it can be opened.
+  void Finish();
+
+ private:
+  struct Sheet {
+    std::string name;  // UTF-8
+    std::int64_t rows;
+    int columns;
+  };
+
+  void EndSheet();
+  void BeginCell();
+  void AppendText(std::string_view gbk);
+  void Flush();
+
+  ZipWriter zip_;
+  std::string path_;
+  std::span<const std::string_view> shared_;
+  std::vector<Sheet> sheets_;
+  std::span<const SheetColumn> columns_;
+  bool in_sheet_ = false;
+  std::int64_t row_ = 0;  // the row being written, from 1
+  int column_ = 0;        // cells of the row so far
+  bool gap_ = false;      // a cell was left out: the next one names its place
+  std::string row_digits_;
+  std::string buffer_;
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_WORKBOOK_XLSX_WRITER_H_

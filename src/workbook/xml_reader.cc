@@ -1,0 +1,339 @@
+#include "workbook/xml_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/gbk.h"
+#include "workbook/workbook_error.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::size_t kBufferBytes = 256 * 1024;
+// The longest reference: &#x10FFFF; or &#1114111; with a few leading zeros.
+constexpr std::size_t kMaxReferenceBytes = 16;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsXmlChar(std::uint32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+void AppendUtf8(std::uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string_view LocalName(std::string_view qualified) {
+  const std::size_t colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+}  // namespace
+
+XmlReader::XmlReader(ByteSource& source, std::string path, std::string part)
+    : source_(source), path_(std::move(path)), part_(std::move(part)), buffer_(kBufferBytes) {
+  if (Available(3) && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+}
+
+void XmlReader::Fail(std::string_view what) const {
+  std::string cause;
+  cause += "部件"_gbk;
+  cause += part_;
+  cause += "第"_gbk;
+  cause += std::to_string(line_);
+  cause += "行: "_gbk;
+  cause += what;
+  throw WorkbookError(path_, cause);
+}
+
+bool XmlReader::Available(std::size_t n) {
+  while (end_ - pos_ < n) {
+    if (at_end_) return false;
+    if (pos_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+      end_ -= pos_;
+      pos_ = 0;
+    }
+    const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got == 0) at_end_ = true;
+    end_ += got;
+  }
+  return true;
+}
+
+const std::string* XmlReader::Attribute(std::string_view local_name) const {
+  for (std::size_t i = 0; i < attribute_count_; ++i) {
+    if (attributes_[i].name == local_name) return &attributes_[i].value;
+  }
+  return nullptr;
+}
+
+void XmlReader::AppendReference(std::string_view reference, std::string& out) {
+  if (reference == "lt") {
+    out += '<';
+  } else if (reference == "gt") {
+    out += '>';
+  } else if (reference == "amp") {
+    out += '&';
+  } else if (reference == "quot") {
+    out += '"';
+  } else if (reference == "apos") {
+    out += '\'';
+  } else if (reference.size() >= 2 && reference[0] == '#') {
+    const bool hex = reference[1] == 'x';
+    std::uint32_t cp = 0;
+    std::size_t digits = 0;
+    for (const char c : reference.substr(hex ? 2 : 1)) {
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) Fail("字符引用有误。"_gbk);
+      cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+      if (cp > 0x10FFFF) Fail("字符引用超出范围。"_gbk);
+      ++digits;
+    }
+    if (digits == 0 || !IsXmlChar(cp)) Fail("字符引用有误。"_gbk);
+    AppendUtf8(cp, out);
+  } else {
+    std::string what;
+  what += "实体“&"_gbk;
+    what += GbkCutToBytes(reference, 32);
+    what += ";”未定义(只接受XML预定义的五个实体和字符引用)。"_gbk;
+    Fail(what);
+  }
+}
+
+void XmlReader::Decode(std::string_view raw, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < raw.size();) {
+    const std::size_t amp = raw.find_first_of("&<", i);
+    if (amp == std::string_view::npos) {
+      out.append(raw.substr(i));
+      break;
+    }
+    out.append(raw.substr(i, amp - i));
+    if (raw[amp] == '<') Fail("属性值中不能有“<”。"_gbk);
+    const std::size_t semi = raw.find(';', amp);
+    if (semi == std::string_view::npos || semi - amp > kMaxReferenceBytes) {
+      Fail("“&”之后缺少实体名或“;”。"_gbk);
+    }
+    AppendReference(raw.substr(amp + 1, semi - amp - 1), out);
+    i = semi + 1;
+  }
+}
+
+void XmlReader::SkipPast(std::string_view terminator) {
+  for (;;) {
+    if (!Available(terminator.size())) Fail("文档意外结束。"_gbk);
+    const std::string_view data(buffer_.data() + pos_, end_ - pos_);
+    const std::size_t at = data.find(terminator);
+    const std::size_t skipped =
+        at != std::string_view::npos ? at + terminator.size() : data.size() - terminator.size() + 1;
+    line_ += std::count(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(skipped), '\n');
+    pos_ += skipped;
+    if (at != std::string_view::npos) return;
+  }
+}
+
+void XmlReader::ReadText() {
+  for (;;) {
+    if (pos_ == end_ && !Available(1)) return;
+    const char* from = buffer_.data() + pos_;
+    const char* limit = buffer_.data() + end_;
+    const char* lt = static_cast<const char*>(std::memchr(from, '<', limit - from));
+    const char* stop = lt != nullptr ? lt : limit;
+    const char* amp = static_cast<const char*>(std::memchr(from, '&', stop - from));
+    const char* copy_end = amp != nullptr ? amp : stop;
+    text_.append(from, copy_end);
+    line_ += std::count(from, copy_end, '\n');
+    pos_ += static_cast<std::size_t>(copy_end - from);
+    if (text_.size() > kMaxTextBytes) Fail("文本过长。"_gbk);
+    if (amp != nullptr) {
+      Available(kMaxReferenceBytes);
+      const std::string_view data(buffer_.data() + pos_,
+                                  std::min(end_ - pos_, kMaxReferenceBytes));
+      const std::size_t semi = data.find(';');
+      if (semi == std::string_view::npos) Fail("“&”之后缺少实体名或“;”。"_gbk);
+      AppendReference(data.substr(1, semi - 1), text_);
+      pos_ += semi + 1;
+      continue;
+    }
+    if (lt != nullptr) return;
+  }
+}
+
+void XmlReader::ReadCdata() {
+  constexpr std::string_view kClose = "]]>";
+  for (;;) {
+    if (!Available(kClose.size())) Fail("文档意外结束。"_gbk);
+    const std::string_view data(buffer_.data() + pos_, end_ - pos_);
+    const std::size_t at = data.find(kClose);
+    const std::size_t taken = at != std::string_view::npos ? at : data.size() - kClose.size() + 1;
+    text_.append(data.substr(0, taken));
+    line_ += std::count(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken), '\n');
+    pos_ += taken;
+    if (text_.size() > kMaxTextBytes) Fail("文本过长。"_gbk);
+    if (at != std::string_view::npos) {
+      pos_ += kClose.size();
+      return;
+    }
+  }
+}
+
+XmlReader::Event XmlReader::ReadTag() {
+  // The whole tag, up to its '>' outside quotes, into the buffer.
+  std::size_t offset = 1;
+  char quote = 0;
+  for (;;) {
+    if (pos_ + offset == end_) {
+      if (offset >= kMaxTagBytes) Fail("标记过长。"_gbk);
+      if (!Available(offset + 1)) Fail("文档意外结束。"_gbk);
+    }
+    const char c = buffer_[pos_ + offset];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      break;
+    }
+    ++offset;
+  }
+  const std::string_view tag(buffer_.data() + pos_ + 1, offset - 1);  // without < and >
+  const std::int64_t tag_line = line_;
+  if (tag.empty()) Fail("标记名有误。"_gbk);
+  line_ += std::count(tag.begin(), tag.end(), '\n');
+  pos_ += offset + 1;
+  const auto fail_at_tag = [&](std::string_view what) {
+    line_ = tag_line;
+    Fail(what);
+  };
+
+  if (tag[0] == '/') {
+    std::size_t n = 1;
+    while (n < tag.size() && !IsSpace(tag[n])) ++n;
+    const std::string_view qualified = tag.substr(1, n - 1);
+    for (std::size_t i = n; i < tag.size(); ++i) {
+      if (!IsSpace(tag[i])) fail_at_tag("结束标记有误。"_gbk);
+    }
+    if (stack_.empty() || stack_.back() != qualified) fail_at_tag("结束标记与开始标记不配对。"_gbk);
+    name_.assign(LocalName(qualified));
+    stack_.pop_back();
+    if (stack_.empty()) root_closed_ = true;
+    return Event::kEnd;
+  }
+
+  bool empty = false;
+  std::string_view body = tag;
+  if (!body.empty() && body.back() == '/') {
+    empty = true;
+    body.remove_suffix(1);
+  }
+  std::size_t n = 0;
+  while (n < body.size() && !IsSpace(body[n])) ++n;
+  const std::string_view qualified = body.substr(0, n);
+  if (qualified.empty() || qualified.find_first_of("=\"'<&") != std::string_view::npos) {
+    fail_at_tag("标记名有误。"_gbk);
+  }
+  if (root_closed_) fail_at_tag("根元素之后还有元素。"_gbk);
+  if (stack_.size() == kMaxDepth) fail_at_tag("元素嵌套过深。"_gbk);
+  attribute_count_ = 0;
+  while (n < body.size()) {
+    while (n < body.size() && IsSpace(body[n])) ++n;
+    if (n == body.size()) break;
+    const std::size_t name_begin = n;
+    while (n < body.size() && body[n] != '=' && !IsSpace(body[n])) ++n;
+    const std::string_view attribute = body.substr(name_begin, n - name_begin);
+    if (attribute.empty()) fail_at_tag("属性名有误。"_gbk);
+    while (n < body.size() && IsSpace(body[n])) ++n;
+    if (n == body.size() || body[n] != '=') fail_at_tag("属性缺少“=”。"_gbk);
+    ++n;
+    while (n < body.size() && IsSpace(body[n])) ++n;
+    if (n == body.size() || (body[n] != '"' && body[n] != '\'')) fail_at_tag("属性值缺少引号。"_gbk);
+    const char q = body[n++];
+    const std::size_t close = body.find(q, n);
+    if (close == std::string_view::npos) fail_at_tag("属性值缺少引号。"_gbk);
+    if (attribute_count_ == kMaxAttributes) fail_at_tag("属性过多。"_gbk);
+    if (attribute_count_ == attributes_.size()) attributes_.emplace_back();
+    Attr& a = attributes_[attribute_count_++];
+    a.name.assign(LocalName(attribute));
+    line_ = tag_line;
+    Decode(body.substr(n, close - n), a.value);
+    n = close + 1;
+    if (n < body.size() && !IsSpace(body[n])) fail_at_tag("属性之间缺少空白。"_gbk);
+  }
+  line_ = tag_line + std::count(tag.begin(), tag.end(), '\n');
+  stack_.emplace_back(qualified);
+  seen_root_ = true;
+  name_.assign(LocalName(qualified));
+  pending_end_ = empty;
+  return Event::kStart;
+}
+
+XmlReader::Event XmlReader::Next() {
+  if (pending_end_) {
+    pending_end_ = false;
+    stack_.pop_back();
+    if (stack_.empty()) root_closed_ = true;
+    return Event::kEnd;
+  }
+  for (;;) {
+    if (pos_ == end_ && !Available(1)) {
+      if (!stack_.empty()) Fail("文档意外结束(元素未闭合)。"_gbk);
+      if (!seen_root_) Fail("没有根元素。"_gbk);
+      return Event::kDocumentEnd;
+    }
+    if (buffer_[pos_] != '<') {
+      text_.clear();
+      ReadText();
+      if (stack_.empty()) {
+        if (std::any_of(text_.begin(), text_.end(), [](char c) { return !IsSpace(c); })) {
+          Fail("根元素之外有文本。"_gbk);
+        }
+        continue;
+      }
+      return Event::kText;
+    }
+    Available(9);
+    const std::string_view head(buffer_.data() + pos_, std::min<std::size_t>(end_ - pos_, 9));
+    if (head.starts_with("<?")) {
+      SkipPast("?>");
+      continue;
+    }
+    if (head.starts_with("<!--")) {
+      SkipPast("-->");
+      continue;
+    }
+    if (head.starts_with("<![CDATA[")) {
+      if (stack_.empty()) Fail("根元素之外有文本。"_gbk);
+      pos_ += 9;
+      text_.clear();
+      ReadCdata();
+      return Event::kText;
+    }
+    if (head.starts_with("<!")) {
+      if (head.starts_with("<!DOCTYPE")) Fail("含有文档类型声明(DOCTYPE), 不予读取。"_gbk);
+      Fail("不支持的声明。"_gbk);
+    }
+    if (head.size() < 2) Fail("文档意外结束。"_gbk);
+    return ReadTag();
+  }
+}
+
+}  // namespace tavorin

@@ -1,0 +1,90 @@
+// A small pull reader of XML 1.0 for the parts of a workbook (docs/formats.md, "TAGNAME.XLSX").
+//
+// It reads UTF-8 (a byte-order mark is skipped) and gives start tags with their attributes, end
+// tags and text, with element names and attribute names stripped of their namespace prefix. It
+// checks that tags nest and close by name. Character references and the five predefined
+// entities (&lt; &gt; &amp; &quot; &apos;) are replaced; every other entity is an error, and a
+// document type declaration (<!DOCTYPE ...>) is refused outright, so no entity can be declared
+// and nothing expands. Comments and processing instructions are skipped; CDATA sections are
+// text. Line ends are not normalised (the workbook parts carry their CRs as _x000D_ or &#13;).
+//
+// Limits, each an error when exceeded: a tag of kMaxTagBytes, kMaxAttributes attributes,
+// kMaxDepth open elements, kMaxTextBytes of text in one piece. Memory: one read buffer, the
+// current tag and text.
+#ifndef TAVORIN_WORKBOOK_XML_READER_H_
+#define TAVORIN_WORKBOOK_XML_READER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/byte_source.h"
+
+namespace tavorin {
+
+class XmlReader {
+ public:
+  static constexpr std::size_t kMaxTagBytes = 64 * 1024;
+  static constexpr std::size_t kMaxAttributes = 64;
+  static constexpr std::size_t kMaxDepth = 64;
+  static constexpr std::size_t kMaxTextBytes = 1024 * 1024;
+
+  enum class Event { kStart, kEnd, kText, kDocumentEnd };
+
+  // `path` (the file) and `part` (the part's name) go into the errors. Throws WorkbookError.
+  XmlReader(ByteSource& source, std::string path, std::string part);
+
+  // The next event. An empty element (<a/>) gives kStart and then kEnd. At the end of the
+  // document the root element must have been closed. Views stay valid until the next call.
+  Event Next();
+
+  // The local name of the element of kStart and kEnd.
+  std::string_view name() const { return name_; }
+  // The value of the attribute whose local name is `local_name` on the last kStart, or nullptr.
+  const std::string* Attribute(std::string_view local_name) const;
+  // The text of kText (references replaced).
+  std::string_view text() const { return text_; }
+  // The number of elements open, the one of kStart included.
+  std::size_t depth() const { return stack_.size(); }
+  // The line of the document where the current event began (for messages).
+  std::int64_t line() const { return line_; }
+
+  // Throws a WorkbookError about this part at the current line.
+  [[noreturn]] void Fail(std::string_view what) const;
+
+ private:
+  bool Available(std::size_t n);  // at least n bytes from pos_ in the buffer, reading as needed
+  void SkipPast(std::string_view terminator);
+  void ReadText();
+  void ReadCdata();
+  Event ReadTag();
+  void AppendReference(std::string_view reference, std::string& out);
+  void Decode(std::string_view raw, std::string& out);
+
+  ByteSource& source_;
+  std::string path_;
+  std::string part_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  std::int64_t line_ = 1;
+
+  std::vector<std::string> stack_;  // qualified names of the open elements
+  bool pending_end_ = false;
+  bool root_closed_ = false;
+  bool seen_root_ = false;
+  std::string name_;
+  std::string text_;
+  struct Attr {
+    std::string name;  // local name
+    std::string value;
+  };
+  std::vector<Attr> attributes_;
+  std::size_t attribute_count_ = 0;
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_WORKBOOK_XML_READER_H_
