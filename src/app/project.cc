@@ -56,8 +56,9 @@ bool ProjectDirectoryExists(FileSystem& fs, std::string_view directory) {
   return !directory.empty() && fs.IsDirectory(std::string(directory));
 }
 
-bool ProjectDirectoryFits(const PathStyle& style, std::string_view directory) {
-  return JoinPath(style, directory, kCsvFileName).size() <= kMaxPathBytes;
+bool ProjectDirectoryFits(const PathStyle& style, std::string_view directory,
+                          std::string_view name) {
+  return JoinPath(style, directory, name).size() <= kMaxPathBytes;
 }
 
 std::string_view DirectoryCheckMessage(DirectoryCheck check) {

@@ -15,6 +15,7 @@ namespace tavorin {
 inline constexpr std::string_view kConfigFileName = "TAVORIN.CFG";
 inline constexpr std::string_view kDatabaseFileName = "TAGNAME.DB";
 inline constexpr std::string_view kCsvFileName = "TAGNAME.CSV";
+inline constexpr std::string_view kWorkbookFileName = "TAGNAME.XLSX";
 inline constexpr std::string_view kDeviceFileName = "DEVICE.DRV";
 inline constexpr std::size_t kConfigPathFieldSize = 256;
 inline constexpr std::size_t kConfigFileSize = 276;
@@ -39,8 +40,10 @@ std::string ProjectFilePath(FileSystem& fs, std::string_view directory, std::str
 // True when `directory` names an existing directory.
 bool ProjectDirectoryExists(FileSystem& fs, std::string_view directory);
 
-// True when directory, separator and the longest file name of the system fit kMaxPathBytes.
-bool ProjectDirectoryFits(const PathStyle& style, std::string_view directory);
+// True when directory, separator and `name` fit kMaxPathBytes. TAGNAME.CSV is the longest name
+// of the files the directory dialog requires room for.
+bool ProjectDirectoryFits(const PathStyle& style, std::string_view directory,
+                          std::string_view name = kCsvFileName);
 
 enum class DirectoryCheck {
   kAccepted,

@@ -1,13 +1,20 @@
 #include "export/export_command.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/conversion.h"
 #include "base/gbk.h"
 #include "base/paths.h"
 #include "export/csv_row.h"
+#include "export/workbook_row.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
+#include "workbook/workbook_error.h"
+#include "workbook/xlsx_writer.h"
 
 namespace tavorin {
 namespace {
@@ -15,6 +22,8 @@ namespace {
 // Written beside TAGNAME.CSV and renamed over it; no longer than TAGNAME.CSV, so that it fits
 // wherever TAGNAME.CSV fits.
 constexpr std::string_view kTemporaryCsvName = "TAGNAME.TMP";
+// The same for TAGNAME.XLSX.
+constexpr std::string_view kTemporaryWorkbookName = "TAGNAME.XTMP";
 constexpr std::size_t kWriteChunk = 64 * 1024;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
@@ -89,6 +98,110 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
   return result;
 }
 
+// A run of user records [begin, end) whose used records are all of one type.
+struct Run {
+  std::uint32_t type;
+  std::int64_t begin;
+  std::int64_t end;
+};
+
+// The survey of the database before the workbook is written: the types in the order of their
+// first appearance and where their records lie. Past kMaxRuns runs only each type's first and
+// last record are kept, and its sheet reads that whole range, so memory stays bounded.
+struct Survey {
+  static constexpr std::size_t kMaxRuns = 65536;
+  WalkResult walk;
+  std::vector<std::uint32_t> order;
+  std::vector<Run> runs;
+  bool coarse = false;
+  std::array<Run, kUserTagTypes> range{};
+};
+
+Survey SurveyDatabase(File& database, std::int32_t next_index) {
+  const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
+  Survey survey;
+  TagRecord record;
+  UserRecordReader reader(database);
+  std::int64_t index = kFirstUserIndex - 1;
+  while (survey.walk.used < announced) {
+    if (!reader.Next(announced - survey.walk.used, record)) break;
+    ++index;
+    if (record.Int(field::kId) == kFreeSlotId) continue;
+    ++survey.walk.used;
+    const auto type = static_cast<std::uint32_t>(record.Int(field::kType));
+    if (type >= static_cast<std::uint32_t>(kUserTagTypes)) {
+      ++survey.walk.skipped;
+      continue;
+    }
+    ++survey.walk.rows;
+    Run& range = survey.range[type];
+    if (std::find(survey.order.begin(), survey.order.end(), type) == survey.order.end()) {
+      survey.order.push_back(type);
+      range = {type, index, index + 1};
+    }
+    range.end = index + 1;
+    if (survey.coarse) continue;
+    if (!survey.runs.empty() && survey.runs.back().type == type) {
+      survey.runs.back().end = index + 1;
+    } else if (survey.runs.size() < Survey::kMaxRuns) {
+      survey.runs.push_back({type, index, index + 1});
+    } else {
+      survey.coarse = true;
+      survey.runs = {};
+    }
+  }
+  return survey;
+}
+
+// Writes one sheet per type, each from the records of its runs.
+void WriteSheets(UserInterface& ui, File& database, const Survey& survey, WorkbookWriter& writer) {
+  constexpr std::int64_t kChunkRecords = UserRecordReader::kChunkRecords;
+  std::vector<std::uint8_t> chunk(kChunkRecords * TagRecord::kSize);
+  TagRecord record;
+  std::string progress;
+  std::string scratch;
+  std::int64_t done = 0;
+  const auto write_range = [&](std::uint32_t type, std::int64_t begin, std::int64_t end) {
+    for (std::int64_t index = begin; index < end;) {
+      const std::int64_t count = std::min(kChunkRecords, end - index);
+      database.Seek(UserRecordOffset(index));
+      const std::size_t want = static_cast<std::size_t>(count) * TagRecord::kSize;
+      std::size_t got = 0;
+      while (got < want) {
+        const std::size_t n = database.Read(chunk.data() + got, want - got);
+        if (n == 0) throw FileError(FileCause::kEndOfFile, database.path());
+        got += n;
+      }
+      for (std::int64_t i = 0; i < count; ++i) {
+        std::memcpy(record.data(), chunk.data() + i * TagRecord::kSize, TagRecord::kSize);
+        if (record.Int(field::kId) == kFreeSlotId ||
+            static_cast<std::uint32_t>(record.Int(field::kType)) != type) {
+          continue;
+        }
+        ++done;
+        progress.assign("正在转换变量“"_gbk);
+        progress += record.Text(field::kName);
+        progress += "” ..."_gbk;
+        ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL工作簿(.XLSX)"_gbk, {}, progress, {},
+                        {done, survey.walk.rows});
+        WorkbookTagRow(record, writer, scratch);
+      }
+      index += count;
+    }
+  };
+  for (const std::uint32_t type : survey.order) {
+    writer.BeginSheet(TagTypeText(static_cast<TagType>(type)),
+                      WorkbookColumns(static_cast<TagType>(type)));
+    if (survey.coarse) {
+      write_range(type, survey.range[type].begin, survey.range[type].end);
+      continue;
+    }
+    for (const Run& run : survey.runs) {
+      if (run.type == type) write_range(type, run.begin, run.end);
+    }
+  }
+}
+
 // The findings of the export's warning, each in its own words and on its own line.
 
 void AppendEndedEarly(std::string& warning, std::int64_t announced, const WalkResult& walk) {
@@ -102,12 +215,13 @@ void AppendEndedEarly(std::string& warning, std::int64_t announced, const WalkRe
   warning += "行。"_gbk;
 }
 
-void AppendSkippedTypes(std::string& warning, std::int64_t skipped) {
+void AppendSkippedTypes(std::string& warning, std::int64_t skipped, std::string_view file) {
   if (!warning.empty()) warning += '\n';
   warning += "有"_gbk;
   warning += std::to_string(skipped);
-  warning +=
-      "个变量的类型无法导出(类型代码大于9), 未写入TAGNAME.CSV; 再次导入后它们将从变量数据库中消失。"_gbk;
+  warning += "个变量的类型无法导出(类型代码大于9), 未写入"_gbk;
+  warning += file;
+  warning += "; 再次导入后它们将从变量数据库中消失。"_gbk;
 }
 
 Outcome Export(Workspace& ws, const ExportOptions& options) {
@@ -115,6 +229,12 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
   const std::string& directory = ws.project_directory;
   DeviceTable devices;
   if (!BeginConversion(ws, devices)) return Outcome::kFailed;
+  const bool workbook = options.format == ExportFormat::kWorkbook;
+  const std::string_view target_name = workbook ? kWorkbookFileName : kCsvFileName;
+  if (!ProjectDirectoryFits(fs.path_style(), directory, target_name)) {
+    ws.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
+    return Outcome::kFailed;
+  }
 
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
   if (!fs.Exists(database_path)) {
@@ -138,31 +258,48 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
     return Outcome::kFailed;
   }
 
-  const std::string csv_path = ProjectFilePath(fs, directory, kCsvFileName);
-  const std::string temporary_path = JoinPath(fs.path_style(), directory, kTemporaryCsvName);
-  WalkResult walk;
-  try {
-    std::unique_ptr<File> temporary = fs.Open(temporary_path, OpenMode::kReplace);
-    CsvWriter csv(*temporary, options.encoding);
-    walk = WriteRows(ws.ui, *database, next_index, csv);
-    csv.Flush();
-    database->Close();
-    temporary->Close();
-    fs.Replace(temporary_path, csv_path);
-  } catch (const FileError&) {
+  const std::string target_path = ProjectFilePath(fs, directory, target_name);
+  const std::string temporary_path = JoinPath(
+      fs.path_style(), directory, workbook ? kTemporaryWorkbookName : kTemporaryCsvName);
+  const auto remove_temporary = [&] {
     try {
       fs.Remove(temporary_path);
     } catch (const FileError&) {
       // The first error is the one to report; the temporary file is left behind.
     }
+  };
+  WalkResult walk;
+  try {
+    std::unique_ptr<File> temporary = fs.Open(temporary_path, OpenMode::kReplace);
+    if (workbook) {
+      const Survey survey = SurveyDatabase(*database, next_index);
+      WorkbookWriter writer(*temporary, WorkbookSharedWords());
+      WriteSheets(ws.ui, *database, survey, writer);
+      writer.Finish();
+      walk = survey.walk;
+    } else {
+      CsvWriter csv(*temporary, options.encoding);
+      walk = WriteRows(ws.ui, *database, next_index, csv);
+      csv.Flush();
+    }
+    database->Close();
+    temporary->Close();
+    fs.Replace(temporary_path, target_path);
+  } catch (const FileError&) {
+    remove_temporary();
     throw;
+  } catch (const WorkbookError& error) {
+    remove_temporary();
+    ws.ui.CloseProgress();
+    ws.ui.ShowError(error.message());
+    return Outcome::kFailed;
   }
   ws.ui.CloseProgress();
 
   std::string warning;
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
   if (walk.used < announced) AppendEndedEarly(warning, announced, walk);
-  if (walk.skipped > 0) AppendSkippedTypes(warning, walk.skipped);
+  if (walk.skipped > 0) AppendSkippedTypes(warning, walk.skipped, target_name);
   if (warning.empty()) return Outcome::kDone;
   ws.ui.ShowWarning(warning);
   return Outcome::kWarned;

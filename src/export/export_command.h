@@ -13,13 +13,19 @@ enum class CsvEncoding {
   kUtf8,  // UTF-8 with a byte-order mark, as Excel's "CSV UTF-8" expects
 };
 
+enum class ExportFormat {
+  kCsv,       // TAGNAME.CSV, a header row before every run of rows of one type
+  kWorkbook,  // TAGNAME.XLSX, one worksheet per tag type in the order of first appearance
+};
+
 struct ExportOptions {
-  CsvEncoding encoding = CsvEncoding::kGbk;
+  CsvEncoding encoding = CsvEncoding::kGbk;  // TAGNAME.CSV only
+  ExportFormat format = ExportFormat::kCsv;
 };
 
 // Runs the export in the workspace's project directory. TAGNAME.DB and DEVICE.DRV are only read
-// and never created. The rows go to a temporary file that replaces TAGNAME.CSV only when it is
-// complete, so a failed export leaves the previous TAGNAME.CSV as it was. Messages, progress and
+// and never created. The rows go to a temporary file that replaces TAGNAME.CSV (or TAGNAME.XLSX)
+// only when it is complete, so a failed export leaves the previous file as it was. Messages, progress and
 // file errors go to the workspace's user interface; the result says how the command ended.
 Outcome ExportCommand(Workspace& workspace, const ExportOptions& options = {});
 
