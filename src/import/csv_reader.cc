@@ -24,9 +24,23 @@ std::string_view CsvRow::Field(int n) const {
   return std::string_view(text_).substr(begin, ends_[n - 1] - begin);
 }
 
+void CsvRow::Start(std::int64_t line, std::string_view sheet, std::size_t replaced) {
+  Clear();
+  line_number_ = line;
+  sheet_.assign(sheet);
+  replaced_ = replaced;
+}
+
+void CsvRow::AddField(std::string_view text) {
+  text_ += text;
+  ends_.push_back(text_.size());
+  if (!text.empty()) has_text_ = true;
+}
+
 void CsvRow::Clear() {
   text_.clear();
   ends_.clear();
+  sheet_.clear();
   line_number_ = 0;
   has_text_ = false;
   too_long_ = false;

@@ -6,9 +6,11 @@
 #include "base/gbk.h"
 #include "import/csv_reader.h"
 #include "import/tag_rows.h"
+#include "import/workbook_rows.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
 #include "tagdb/new_database.h"
+#include "workbook/workbook_error.h"
 
 namespace tavorin {
 namespace {
@@ -23,32 +25,63 @@ bool ConfirmOverwrite(FileSystem& fs, UserInterface& ui, const std::string& data
   return !occupied || ui.AskYesNo("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk);
 }
 
-Outcome Import(Workspace& ws) {
+Outcome Import(Workspace& ws, const ImportOptions& options) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
   DeviceTable devices;
   if (!BeginConversion(ws, devices)) return Outcome::kFailed;
 
   const std::string& directory = ws.project_directory;
-  const std::string csv_path = ProjectFilePath(fs, directory, kCsvFileName);
+  const bool workbook = options.format == ImportFormat::kWorkbook;
+  const std::string_view source_name = workbook ? kWorkbookFileName : kCsvFileName;
+  if (!ProjectDirectoryFits(fs.path_style(), directory, source_name)) {
+    ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
+    return Outcome::kFailed;
+  }
+  const std::string csv_path = ProjectFilePath(fs, directory, source_name);
   if (!fs.Exists(csv_path)) {
-    ui.ShowError("EXCEL文件(TAGNAME.CSV)不存在!"_gbk);
+    ui.ShowError(workbook ? "EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk
+                          : "EXCEL文件(TAGNAME.CSV)不存在!"_gbk);
     return Outcome::kFailed;
   }
   std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
+  // A workbook is read once to its end before anything changes: its damage (a part cut short, a
+  // wrong checksum, a bad cell) may lie anywhere, also in the last bytes of a sheet.
+  std::unique_ptr<RowSource> source;
+  if (workbook) {
+    try {
+      {
+        WorkbookRowSource check(*csv);
+        CsvRow row;
+        while (check.Next(row)) {
+        }
+      }
+      source = std::make_unique<WorkbookRowSource>(*csv);
+    } catch (const WorkbookError& error) {
+      csv->Close();
+      ui.ShowError(error.message());
+      return Outcome::kFailed;
+    }
+  } else {
+    source = std::make_unique<CsvReader>(*csv);
+  }
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
   if (!ConfirmOverwrite(fs, ui, database_path)) {
     csv->Close();
     return Outcome::kDeclined;
   }
 
-  ui.ShowProgress("Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk, {}, "正在转换“TAGNAME.CSV”"_gbk,
-                  {}, {});
+  if (workbook) {
+    ui.ShowProgress("Microsoft EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk, {},
+                    "正在转换“TAGNAME.XLSX”"_gbk, {}, {});
+  } else {
+    ui.ShowProgress("Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk, {}, "正在转换“TAGNAME.CSV”"_gbk,
+                    {}, {});
+  }
   InitDatabase(fs, database_path);
   Findings findings;
-  CsvReader reader(*csv);
   std::int32_t next_index = kFirstUserIndex;
-  ReadTagRows(reader, devices, findings, [&](TagRecord& record, const CsvRow&) {
+  ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow&) {
     AppendRecord(fs, database_path, next_index, record);
     ++next_index;
   });
@@ -61,8 +94,17 @@ Outcome Import(Workspace& ws) {
 
 }  // namespace
 
-Outcome ImportCommand(Workspace& workspace) {
-  return RunCommand(workspace.ui, [&] { return Import(workspace); });
+Outcome ImportCommand(Workspace& workspace, const ImportOptions& options) {
+  return RunCommand(workspace.ui, [&] {
+    try {
+      return Import(workspace, options);
+    } catch (const WorkbookError& error) {
+      // Only when the workbook changed between its check and its import.
+      workspace.ui.CloseProgress();
+      workspace.ui.ShowError(error.message());
+      return Outcome::kFailed;
+    }
+  });
 }
 
 }  // namespace tavorin

@@ -11,12 +11,23 @@
 
 namespace tavorin {
 
+enum class ImportFormat {
+  kCsv,       // TAGNAME.CSV
+  kWorkbook,  // TAGNAME.XLSX, every worksheet in the order of the workbook
+};
+
+struct ImportOptions {
+  ImportFormat format = ImportFormat::kCsv;
+};
+
 // Runs the import in the workspace's project directory. Nothing is changed before TAGNAME.CSV is
-// known to be readable and, when a database would be overwritten, the user has answered Yes.
+// known to be readable and, when a database would be overwritten, the user has answered Yes. A
+// workbook is read through once before anything is changed, so that a damaged one is refused
+// with a message (caption 错误信息) and the database is kept.
 // What the import could not take (rows after an unrecognised one, rows too long, texts cut to
 // their fields, characters that GBK cannot hold, rows beyond the tag limit) is reported in one
 // warning at the end.
-Outcome ImportCommand(Workspace& workspace);
+Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {});
 
 }  // namespace tavorin
 

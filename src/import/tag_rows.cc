@@ -12,15 +12,21 @@ namespace {
 
 constexpr int kMaxListedFindings = 50;
 
-void AppendLine(std::string& out, std::int64_t line) {
+// The row's place: "第N行", or in a workbook "工作表“NAME”第N行".
+void AppendLine(std::string& out, const CsvRow& row) {
+  if (!row.sheet().empty()) {
+    out += "工作表“"_gbk;
+    out += row.sheet();
+    out += "”"_gbk;
+  }
   out += "第"_gbk;
-  out += std::to_string(line);
+  out += std::to_string(row.line_number());
   out += "行"_gbk;
 }
 
 // The findings, each in its own words.
 
-void ReportRowTooLong(Findings& findings, std::int64_t line) {
+void ReportRowTooLong(Findings& findings, const CsvRow& line) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   AppendLine(*text, line);
@@ -29,11 +35,11 @@ void ReportRowTooLong(Findings& findings, std::int64_t line) {
   *text += "字节), 未导入。"_gbk;
 }
 
-void ReportUnrecognisedType(Findings& findings, std::int64_t line, std::string_view type_text,
+void ReportUnrecognisedType(Findings& findings, std::string_view place, std::string_view type_text,
                             std::int64_t imported) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
-  AppendLine(*text, line);
+  *text += place;
   *text += "的变量类型“"_gbk;
   *text += type_text;
   *text += "”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入"_gbk;
@@ -41,7 +47,7 @@ void ReportUnrecognisedType(Findings& findings, std::int64_t line, std::string_v
   *text += "个变量。"_gbk;
 }
 
-void ReportTagLimit(Findings& findings, std::int64_t line) {
+void ReportTagLimit(Findings& findings, const CsvRow& line) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   *text += "变量数目超过上限"_gbk;
@@ -51,7 +57,7 @@ void ReportTagLimit(Findings& findings, std::int64_t line) {
   *text += "起的各行未导入。"_gbk;
 }
 
-void ReportCutTexts(Findings& findings, std::int64_t line, const FillResult& filled) {
+void ReportCutTexts(Findings& findings, const CsvRow& line, const FillResult& filled) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   AppendLine(*text, line);
@@ -66,7 +72,7 @@ void ReportCutTexts(Findings& findings, std::int64_t line, const FillResult& fil
   *text += "超出字段长度, 已截断。"_gbk;
 }
 
-void ReportReplacedCharacters(Findings& findings, std::int64_t line, std::size_t replaced) {
+void ReportReplacedCharacters(Findings& findings, const CsvRow& line, std::size_t replaced) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   AppendLine(*text, line);
@@ -76,7 +82,7 @@ void ReportReplacedCharacters(Findings& findings, std::int64_t line, std::size_t
 }
 
 // True when the row or one after it holds a column that is not empty. Reads to the end.
-bool TextFollows(CsvReader& reader, CsvRow& row) {
+bool TextFollows(RowSource& reader, CsvRow& row) {
   do {
     if (row.too_long() || !row.IsBlank()) return true;
   } while (reader.Next(row));
@@ -103,27 +109,28 @@ std::string Findings::Text() const {
   return text;
 }
 
-std::int64_t ReadTagRows(CsvReader& reader, const DeviceTable& devices, Findings& findings,
+std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, Findings& findings,
                          const TakeTagRow& take) {
   CsvRow row;
   TagRecord record;
   std::int64_t tags = 0;
   while (reader.Next(row)) {
     if (row.too_long()) {
-      ReportRowTooLong(findings, row.line_number());
+      ReportRowTooLong(findings, row);
       continue;
     }
     const std::string_view type_text = row.Field(2);
     if (type_text == "变量类型"_gbk) continue;
     const std::optional<TagType> type = TagTypeFromText(type_text);
     if (!type) {
-      const std::int64_t line = row.line_number();
+      std::string place;
+      AppendLine(place, row);
       const std::string found(type_text);
-      if (TextFollows(reader, row)) ReportUnrecognisedType(findings, line, found, tags);
+      if (TextFollows(reader, row)) ReportUnrecognisedType(findings, place, found, tags);
       break;
     }
     if (tags == kMaxImportedTags) {
-      ReportTagLimit(findings, row.line_number());
+      ReportTagLimit(findings, row);
       break;
     }
     record.Clear();
@@ -132,9 +139,9 @@ std::int64_t ReadTagRows(CsvReader& reader, const DeviceTable& devices, Findings
     const FillResult filled = FillRecord(*type, row, devices, record);
     take(record, row);
     ++tags;
-    if (filled.cut_texts > 0) ReportCutTexts(findings, row.line_number(), filled);
+    if (filled.cut_texts > 0) ReportCutTexts(findings, row, filled);
     if (row.replaced_characters() > 0) {
-      ReportReplacedCharacters(findings, row.line_number(), row.replaced_characters());
+      ReportReplacedCharacters(findings, row, row.replaced_characters());
     }
   }
   return tags;

@@ -1,0 +1,21 @@
+// Where the import's rows come from: the lines of TAGNAME.CSV (CsvReader) or the rows of the
+// worksheets of TAGNAME.XLSX (WorkbookRowSource). The import reads either through this one
+// interface, so that both give the same records, findings and warnings.
+#ifndef TAVORIN_IMPORT_ROW_SOURCE_H_
+#define TAVORIN_IMPORT_ROW_SOURCE_H_
+
+namespace tavorin {
+
+class CsvRow;  // import/csv_reader.h
+
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Reads the next row into `row`; false at the end. Throws FileError (and WorkbookError for a
+  // workbook).
+  virtual bool Next(CsvRow& row) = 0;
+};
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_IMPORT_ROW_SOURCE_H_
