@@ -26,20 +26,23 @@ constexpr int kExitWarned = 3;
 constexpr std::string_view kUsage =
     "Usage: tavorin-cli COMMAND [OPTIONS] [DIR]\n"
     "\n"
-    "Converts the tag database of a project (TAGNAME.DB) to and from TAGNAME.CSV.\n"
+    "Converts the tag database of a project (TAGNAME.DB) to and from TAGNAME.CSV or the Excel\n"
+    "workbook TAGNAME.XLSX.\n"
     "\n"
     "Commands:\n"
     "  set-dir DIR       check that DIR holds a tag database and save it as the project\n"
     "                    directory in TAVORIN.CFG of the current directory\n"
-    "  export [DIR]      write TAGNAME.CSV from TAGNAME.DB\n"
-    "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV\n"
+    "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB\n"
+    "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV (or TAGNAME.XLSX)\n"
     "\n"
     "Without DIR, export and import work in the project directory saved in TAVORIN.CFG of the\n"
     "current directory.\n"
     "\n"
     "Options:\n"
-    "  --encoding ENC    export: gbk (the default) or utf-8 (with a byte-order mark, for\n"
-    "                    Excel's \"CSV UTF-8\")\n"
+    "  --format FMT      export, import: csv (TAGNAME.CSV, the default) or xlsx\n"
+    "                    (TAGNAME.XLSX, one worksheet per tag type)\n"
+    "  --encoding ENC    export to csv: gbk (the default) or utf-8 (with a byte-order mark,\n"
+    "                    for Excel's \"CSV UTF-8\")\n"
     "  --yes, -y         import: answer Yes to the question before the database is overwritten\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
@@ -100,7 +103,19 @@ struct Options {
   std::vector<std::string> operands;
   bool yes = false;
   std::optional<CsvEncoding> encoding;
+  std::optional<ExportFormat> format;
 };
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; nullopt when it is missing.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i,
+                                       std::string_view name) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (++i == args.size()) return std::nullopt;
+    return args[i];
+  }
+  return arg.substr(name.size() + 1);
+}
 
 int Main(const std::vector<std::string>& args) {
   Options options;
@@ -123,14 +138,20 @@ int Main(const std::vector<std::string>& args) {
       return kExitDone;
     } else if (arg == "--yes" || arg == "-y") {
       options.yes = true;
-    } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
-      std::string value;
-      if (arg == "--encoding") {
-        if (++i == args.size()) return Usage("--encoding needs a value: gbk or utf-8");
-        value = args[i];
+    } else if (arg == "--format" || arg.starts_with("--format=")) {
+      const std::optional<std::string> value = OptionValue(args, i, "--format");
+      if (!value) return Usage("--format needs a value: csv or xlsx");
+      if (*value == "csv" || *value == "CSV") {
+        options.format = ExportFormat::kCsv;
+      } else if (*value == "xlsx" || *value == "XLSX") {
+        options.format = ExportFormat::kWorkbook;
       } else {
-        value = arg.substr(sizeof("--encoding=") - 1);
+        return Usage("unknown format " + *value + " (csv or xlsx)");
       }
+    } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
+      const std::optional<std::string> given = OptionValue(args, i, "--encoding");
+      if (!given) return Usage("--encoding needs a value: gbk or utf-8");
+      const std::string& value = *given;
       if (value == "gbk" || value == "GBK") {
         options.encoding = CsvEncoding::kGbk;
       } else if (value == "utf-8" || value == "UTF-8" || value == "utf8") {
@@ -146,6 +167,13 @@ int Main(const std::vector<std::string>& args) {
   const std::string& command = options.command;
   if (options.yes && command != "import") return Usage("--yes belongs to import");
   if (options.encoding && command != "export") return Usage("--encoding belongs to export");
+  if (options.format && command != "export" && command != "import") {
+    return Usage("--format belongs to export and import");
+  }
+  const ExportFormat format = options.format.value_or(ExportFormat::kCsv);
+  if (options.encoding && format == ExportFormat::kWorkbook) {
+    return Usage("--encoding belongs to the csv format");
+  }
 
   FileSystem& fs = PlatformFileSystem();
   ConsoleUi ui(options.yes);
@@ -161,9 +189,11 @@ int Main(const std::vector<std::string>& args) {
   if (found != Outcome::kDone) return ExitStatus(found);
   Workspace workspace{fs, ui, {}, std::move(*directory)};
   if (command == "export") {
-    return ExitStatus(ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk)}));
+    return ExitStatus(
+        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format}));
   }
-  return ExitStatus(ImportCommand(workspace));
+  return ExitStatus(ImportCommand(
+      workspace, {format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook : ImportFormat::kCsv}));
 }
 
 }  // namespace

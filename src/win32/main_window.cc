@@ -119,6 +119,14 @@ void MainWindow::OnCommand(UINT id) {
       case ID_IMPORT:
         ImportCommand(workspace_);
         break;
+      case ID_EXPORT_WORKBOOK:
+        RunCommand(ui_, [&] {
+          return ExportCommand(workspace_, {CsvEncoding::kGbk, ExportFormat::kWorkbook});
+        });
+        break;
+      case ID_IMPORT_WORKBOOK:
+        RunCommand(ui_, [&] { return ImportCommand(workspace_, {ImportFormat::kWorkbook}); });
+        break;
       case ID_APP_ABOUT:
         RunAboutBox(hwnd_);
         break;

@@ -1,5 +1,6 @@
 // The import and the export through the menu: the question before the database is overwritten,
-// the example written back byte for byte, a CSV held by another program, and a bare project.
+// the example written back byte for byte, the same through the workbook, a CSV held by another
+// program, and a bare project.
 #include <windows.h>
 
 #include <string>
@@ -36,6 +37,22 @@ void ExportAndImport(const Paths& paths) {
   const std::string exported = ReadAll(project / L"TAGNAME.CSV");
   Check(!exported.empty() && exported == example,
         L"export writes TAGNAME.CSV, the example's rows byte for byte");
+
+  // The workbook: missing, then exported, then imported back to the same database.
+  const Call no_workbook = Menu(main, kImportWorkbookCommand);
+  ExpectBox(program, main, kErrorCaption, L"EXCEL工作簿(TAGNAME.XLSX)不存在!", IDOK,
+            L"workbook import without TAGNAME.XLSX");
+  ExpectQuiet(program, no_workbook, main, L"workbook import without TAGNAME.XLSX");
+  const Call workbook_export = Menu(main, kExportWorkbookCommand);
+  ExpectQuiet(program, workbook_export, main, L"workbook export");
+  Check(ReadAll(project / L"TAGNAME.XLSX").substr(0, 2) == "PK",
+        L"the workbook export writes TAGNAME.XLSX");
+  const Call workbook_import = Menu(main, kImportWorkbookCommand);
+  ExpectBox(program, main, kWarningCaption, kOverwriteQuestion, IDYES,
+            L"workbook import answered Yes");
+  ExpectQuiet(program, workbook_import, main, L"workbook import");
+  Check(ReadAll(project / L"TAGNAME.DB") == imported,
+        L"the workbook imports back to the database the CSV gave");
 
   const Call declined_again = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption, kOverwriteQuestion, IDNO, L"import answered No");
