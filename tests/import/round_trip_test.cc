@@ -1,6 +1,8 @@
 // Export then import gives the same records; import then export gives the same file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -174,6 +176,78 @@ TEST_F(RoundTripTest, EveryTypeComesBackFieldForField) {
   const std::string database = *Get("TAGNAME.DB");
   Import();
   EXPECT_EQ(*Get("TAGNAME.DB"), database);
+}
+
+// The workbook gives the records of the CSV, grouped by type in the order of first appearance,
+// except that it keeps every real bit for bit where the CSV keeps four decimals.
+TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals) {
+  RecordGenerator generator(13);
+  std::mt19937 random(13);
+  std::vector<TagRecord> records;
+  for (int i = 0; i < 300; ++i) {
+    const auto type = static_cast<TagType>((i / 3 * 7) % kUserTagTypes);  // runs, types mixed
+    TagRecord r = generator.Make(type, kFirstUserId + i);
+    const Layout& layout = LayoutOf(type);
+    for (const Column& column : layout.columns) {
+      const bool real = column.conversion == Conversion::kFixed ||
+                        (column.conversion == Conversion::kNumber && layout.real_numbers);
+      if (!real) continue;
+      float value;
+      do {
+        value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+      } while (!std::isfinite(value));
+      r.SetReal(column.field, value);
+    }
+    if (layout.has_limit_flags) {
+      for (const LimitFlag& f : LimitFlags()) r.SetInt(f.flag, r.Real(f.limit) != 0.0f);
+    }
+    records.push_back(r);
+  }
+  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
+  Export();
+  Import();
+  const std::vector<TagRecord> through_csv = UserRecords(*Get("TAGNAME.DB"));
+
+  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
+  Workspace ws = workspace();
+  ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
+  ASSERT_EQ(ImportCommand(ws, {ImportFormat::kWorkbook}), Outcome::kDone);
+  const std::vector<TagRecord> through_workbook = UserRecords(*Get("TAGNAME.DB"));
+
+  // The order the workbook gives: by type, types in the order of their first record.
+  std::vector<std::size_t> order;
+  std::vector<std::int32_t> types;
+  for (const TagRecord& r : records) {
+    if (std::find(types.begin(), types.end(), r.Int(kType)) == types.end()) types.push_back(r.Int(kType));
+  }
+  for (const std::int32_t t : types) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (records[i].Int(kType) == t) order.push_back(i);
+    }
+  }
+  ASSERT_EQ(through_workbook.size(), records.size());
+  int reals_the_csv_changed = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const TagRecord& original = records[order[k]];
+    TagRecord expected = through_csv[order[k]];
+    expected.SetInt(kId, kFirstUserId + static_cast<std::int32_t>(k));
+    const Layout& layout = LayoutOf(static_cast<TagType>(original.Int(kType)));
+    for (const Column& column : layout.columns) {
+      if (column.conversion == Conversion::kFixed ||
+          (column.conversion == Conversion::kNumber && layout.real_numbers)) {
+        if (std::memcmp(expected.data() + column.field.offset, original.data() + column.field.offset, 4) != 0) {
+          ++reals_the_csv_changed;
+        }
+        expected.SetReal(column.field, original.Real(column.field));
+      }
+    }
+    if (layout.has_limit_flags) SetLimitFlags(expected);
+    for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
+      ASSERT_EQ(through_workbook[k].data()[b], expected.data()[b])
+          << "record " << k << " (type " << original.Int(kType) << ") byte " << b;
+    }
+  }
+  EXPECT_GT(reals_the_csv_changed, 100);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// The import of an arbitrary TAGNAME.XLSX over a database. The input is the workbook. The import
+// either refuses it with one error and leaves the database as it was, or writes a valid and sound
+// database that the export reads back into whole rows.
+#include <cstddef>
+#include <cstdint>
+
+#include "export/export_command.h"
+#include "fuzz_checks.h"
+#include "import/import_command.h"
+#include "support/memory_file_system.h"
+#include "support/project_fixture.h"
+#include "support/recording_ui.h"
+#include "tagdb/database.h"
+
+namespace tavorin {
+namespace {
+
+constexpr char kDirectory[] = "/p";
+constexpr char kWorkbook[] = "/p/TAGNAME.XLSX";
+constexpr char kDatabase[] = "/p/TAGNAME.DB";
+
+void Run(const std::uint8_t* data, std::size_t size) {
+  const std::string workbook = Bytes(data, size);
+  const std::string before =
+      DatabaseBytes(kFirstUserIndex + 1, {MakeTag(TagType::kMemoryDiscrete, "before")});
+  MemoryFileSystem fs;
+  fs.AddDirectory("/");
+  fs.AddDirectory(kDirectory);
+  fs.SetFile(kWorkbook, workbook);
+  fs.SetFile(kDatabase, before);
+  RecordingUi ui;
+  Workspace ws{fs, ui, "/", kDirectory};
+  const Outcome outcome = ImportCommand(ws, {ImportFormat::kWorkbook});
+  FUZZ_CHECK(fs.open_files() == 0);
+  FUZZ_CHECK(!ui.progress_open);
+  FUZZ_CHECK(*fs.FileBytes(kWorkbook) == workbook);
+  if (outcome == Outcome::kFailed) {
+    FUZZ_CHECK(ui.messages.size() == 1 && ui.messages[0].starts_with("error: "));
+    FUZZ_CHECK(*fs.FileBytes(kDatabase) == before);
+    return;
+  }
+  FUZZ_CHECK(outcome == Outcome::kDone || outcome == Outcome::kWarned);
+  const std::string database = *fs.FileBytes(kDatabase);
+  const std::int32_t next_index = CheckImportedDatabase(database);
+
+  RecordingUi export_ui;
+  Workspace export_ws{fs, export_ui, "/", kDirectory};
+  FUZZ_CHECK(ExportCommand(export_ws) == Outcome::kDone);
+  if (next_index > kFirstUserIndex) {
+    FUZZ_CHECK(CheckExportedCsv(*fs.FileBytes("/p/TAGNAME.CSV")) == next_index - kFirstUserIndex);
+  }
+}
+
+}  // namespace
+}  // namespace tavorin
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tavorin::Run(data, size);
+  return 0;
+}

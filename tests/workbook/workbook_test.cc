@@ -1,0 +1,232 @@
+// TAGNAME.XLSX: what the export writes, what the import reads from workbooks as spreadsheets save
+// them, and how damaged or hostile workbooks are refused.
+#include <gtest/gtest.h>
+
+#include "base/gbk.h"
+#include "export/export_command.h"
+#include "import/import_command.h"
+#include "support/project_fixture.h"
+#include "support/zip_builder.h"
+#include "tagdb/database.h"
+#include "workbook/zip_reader.h"
+
+namespace tavorin {
+namespace {
+
+using namespace field;
+
+std::string Utf8(std::string_view gbk) { return GbkToUtf8(gbk); }
+
+// The inflated bytes of one part of a workbook.
+std::string ReadPart(MemoryFileSystem& fs, const std::string& path, const std::string& name) {
+  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadOnly);
+  ZipReader zip(*file);
+  const ZipEntry* entry = zip.Find(name);
+  if (entry == nullptr) return "(missing)";
+  std::unique_ptr<ByteSource> source = zip.Open(*entry);
+  std::string out;
+  char buffer[4096];
+  while (const std::size_t n = source->Read(buffer, sizeof buffer)) out.append(buffer, n);
+  return out;
+}
+
+class WorkbookTest : public ::testing::Test, public ProjectFixture {
+ protected:
+  Outcome Export() {
+    Workspace ws = workspace();
+    return ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook});
+  }
+  Outcome Import() {
+    Workspace ws = workspace();
+    return ImportCommand(ws, {ImportFormat::kWorkbook});
+  }
+};
+
+TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists) {
+  TagRecord text_like = MakeTag(TagType::kMemoryMessage, "001");
+  text_like.SetText(kDescription, "=1+1");
+  text_like.SetText(kInitialMessage, " 1-2 \r\n_x0041_ <&>");
+  TagRecord io = MakeTag(TagType::kIoDiscrete, "阀门"_gbk);
+  TagRecord real = MakeTag(TagType::kMemoryReal, "R");
+  real.SetReal(kMaxValue, 0.1f);
+  real.SetReal(kMinValue, 7.038531e-26f);  // one of the floats that needs more than its shortest form
+  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + 4,
+                                  {text_like, io, MakeTag(TagType::kMemoryMessage, "m2"), real}));
+  ASSERT_EQ(Export(), Outcome::kDone);
+  const std::string path = Path("TAGNAME.XLSX");
+  EXPECT_EQ(Get("TAGNAME.TMP"), nullptr);
+
+  const std::string workbook = ReadPart(fs, path, "xl/workbook.xml");
+  const std::size_t message = workbook.find("name=\"" + Utf8("内存信息"_gbk) + "\"");
+  const std::size_t discrete = workbook.find("name=\"" + Utf8("IO离散"_gbk) + "\"");
+  const std::size_t reals = workbook.find("name=\"" + Utf8("内存实数"_gbk) + "\"");
+  ASSERT_NE(message, std::string::npos) << workbook;
+  ASSERT_NE(discrete, std::string::npos) << workbook;
+  ASSERT_NE(reals, std::string::npos) << workbook;
+  EXPECT_LT(message, discrete);
+  EXPECT_LT(discrete, reals);
+
+  const std::string sheet1 = ReadPart(fs, path, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet1.find("state=\"frozen\""), std::string::npos);
+  EXPECT_NE(sheet1.find("<autoFilter ref=\"A1:G3\"/>"), std::string::npos);
+  EXPECT_NE(sheet1.find("<c t=\"inlineStr\"><is><t>001</t></is></c>"), std::string::npos);
+  EXPECT_NE(sheet1.find("<t>=1+1</t>"), std::string::npos);
+  EXPECT_NE(sheet1.find("<t xml:space=\"preserve\"> 1-2 _x000D_\n_x005F_x0041_ &lt;&amp;&gt;</t>"),
+            std::string::npos)
+      << sheet1;
+  const std::string sheet2 = ReadPart(fs, path, "xl/worksheets/sheet2.xml");
+  EXPECT_NE(sheet2.find("<formula1>\"" + Utf8("读写,只读,只写"_gbk) + "\"</formula1>"),
+            std::string::npos)
+      << sheet2;
+  const std::string sheet3 = ReadPart(fs, path, "xl/worksheets/sheet3.xml");
+  EXPECT_NE(sheet3.find("<c><v>0.1</v></c>"), std::string::npos) << sheet3;
+
+  // Back in: the same texts, the reals bit for bit, the tags grouped by sheet.
+  ASSERT_EQ(Import(), Outcome::kDone) << ui.messages.back();
+  const std::vector<TagRecord> records = UserRecords(*Get("TAGNAME.DB"));
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].Text(kName), "001");
+  EXPECT_EQ(records[0].Text(kDescription), "=1+1");
+  EXPECT_EQ(records[0].Text(kInitialMessage), " 1-2 \r\n_x0041_ <&>");
+  EXPECT_EQ(records[1].Text(kName), "m2");
+  EXPECT_EQ(records[2].Text(kName), "阀门"_gbk);
+  EXPECT_EQ(records[3].Real(kMaxValue), 0.1f);
+  EXPECT_EQ(records[3].Real(kMinValue), 7.038531e-26f);
+}
+
+// A workbook as a spreadsheet saves it: shared strings with rich text and phonetic runs, numbers
+// in exponent notation, booleans, formulas with cached values, cells and rows left out, the
+// sheets in another order than their parts.
+TEST_F(WorkbookTest, ReadsWhatSpreadsheetsWrite) {
+  const std::string type = Utf8("内存信息"_gbk);
+  const std::string header = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>";
+  const std::string shared =
+      "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<si><t>" + Utf8("变量名称"_gbk) + "</t></si><si><t>" + Utf8("变量类型"_gbk) + "</t></si>"
+      "<si><t>" + type + "</t></si>"
+      "<si><r><rPr><b/></rPr><t>fi</t></r><r><t xml:space=\"preserve\">rst </t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
+      "<si><t>" + Utf8("是"_gbk) + "</t></si><si><t>smile \xF0\x9F\x98\x80 &amp; &#x4E2D;</t></si></sst>";
+  const std::string first = SheetXml(
+      header +
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c><c r=\"B2\" t=\"s\"><v>2</v></c>"
+      "<c r=\"C2\"><v>1.2345678901E10</v></c><c r=\"E2\" t=\"b\"><v>1</v></c>"
+      "<c r=\"F2\" t=\"s\"><v>4</v></c></row>"
+      "<row r=\"4\" spans=\"1:7\"><c r=\"A4\" t=\"inlineStr\"><is><t>second</t></is></c>"
+      "<c r=\"B4\" t=\"s\"><v>2</v></c><c r=\"C4\"><f>1/2</f><v>0.5</v></c>"
+      "<c r=\"D4\" t=\"str\"><f>A4&amp;\"!\"</f><v>second!</v></c><c r=\"E4\" t=\"e\"><v>#N/A</v></c>"
+      "<c t=\"s\"><v>5</v></c></row>"
+      "<row r=\"5\"><c r=\"A5\" s=\"2\"/></row>");
+  const std::string other = SheetXml(
+      "<row><c t=\"inlineStr\"><is><t>third</t></is></c><c t=\"s\"><v>2</v></c><c><v>-5E-1</v></c></row>");
+  // The workbook lists the second part first.
+  std::string workbook = BuildWorkbook({{"B", first}, {"A", other}}, shared);
+  Set("TAGNAME.XLSX", workbook);
+  ASSERT_EQ(Import(), Outcome::kWarned);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find("工作表“B”第4行有1个字符无法用GBK表示"_gbk), std::string::npos)
+      << GbkToUtf8(ui.messages[0]);
+  const std::vector<TagRecord> records = UserRecords(*Get("TAGNAME.DB"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].Text(kName), "first ");
+  EXPECT_EQ(records[0].Text(kDescription), "12345678901");
+  EXPECT_EQ(records[0].Text(kInitialMessage), "TRUE");
+  EXPECT_EQ(records[0].Int(kWebPublish), 1);
+  EXPECT_EQ(records[1].Text(kName), "second");
+  EXPECT_EQ(records[1].Text(kDescription), "0.5");
+  EXPECT_EQ(records[1].Text(kAlarmGroup), "second!");
+  EXPECT_EQ(records[1].Text(kInitialMessage), "#N/A");
+  EXPECT_EQ(records[1].Int(kSaveOnExit), 0);
+  EXPECT_EQ(records[2].Text(kName), "third");
+  EXPECT_EQ(records[2].Text(kDescription), "-0.5");
+}
+
+struct HostileCase {
+  const char* what;
+  std::string workbook;
+  std::string_view message;  // a piece of the error's text (GBK)
+};
+
+std::vector<HostileCase> HostileCases() {
+  const std::string type = Utf8("内存信息"_gbk);
+  const std::string good_sheet = SheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>" + type + "</t></is></c></row>");
+  const std::string good = BuildWorkbook({{"S", good_sheet}});
+  std::string corrupt = good;
+  corrupt[corrupt.find("xl/worksheets/sheet1.xml") + 30] ^= 0x55;  // inside the sheet's data
+  const std::string big(100000, 'x');
+  const std::string laughs =
+      "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+      "\"&lol;&lol;&lol;&lol;\">]><worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&lol2;"
+      "</t></is></c></row></sheetData></worksheet>";
+  return {
+      {"not a zip", "name,type\r\n", "不是ZIP格式的文件"_gbk},
+      {"empty file", "", "不是ZIP格式的文件"_gbk},
+      {"truncated", good.substr(0, good.size() / 2), "文件可能被截断"_gbk},
+      {"corrupt data", corrupt, "xl/worksheets/sheet1.xml"},
+      {"wrong checksum", BuildZip({{"xl/workbook.xml", "<workbook/>", true, std::nullopt, 1234}}),
+       "CRC"},
+      {"missing workbook part", BuildZip({{"[Content_Types].xml", "<Types/>"}}),
+       "缺少部件xl/workbook.xml"_gbk},
+      {"missing sheet part",
+       BuildZip({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/></sheets></workbook>"},
+                 {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" Target=\"worksheets/s.xml\"/></Relationships>"}}),
+       "缺少部件xl/worksheets/s.xml"_gbk},
+      {"part larger than the limit",
+       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 0x7FFFFFFF}}), "压缩炸弹"_gbk},
+      {"part inflating beyond its size",
+       BuildZip({{"xl/workbook.xml", "<workbook>" + big + "</workbook>", true, 100}}),
+       "压缩炸弹"_gbk},
+      {"entity bomb", BuildWorkbook({{"S", laughs}}), "DOCTYPE"},
+      {"undeclared entity", BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>")}}),
+       "&lol;"},
+      {"deep nesting", BuildWorkbook({{"S", std::string(5000, '<') }}), "部件xl/worksheets/sheet1.xml"_gbk},
+      {"shared string out of range",
+       BuildWorkbook({{"S", SheetXml("<row><c t=\"s\"><v>7</v></c></row>")}},
+                     "<sst><si><t>x</t></si></sst>"),
+       "共享字符串索引“7”超出范围(共有1个共享字符串)"_gbk},
+      {"shared string without shared strings",
+       BuildWorkbook({{"S", SheetXml("<row><c t=\"s\"><v>0</v></c></row>")}}), "超出范围"_gbk},
+      {"cell column out of range",
+       BuildWorkbook({{"S", SheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")}}),
+       "单元格引用“XFE1”超出范围"_gbk},
+      {"cell row out of range",
+       BuildWorkbook({{"S", SheetXml("<row><c r=\"A1048577\"><v>1</v></c></row>")}}),
+       "单元格引用“A1048577”超出范围"_gbk},
+      {"row number out of range",
+       BuildWorkbook({{"S", SheetXml("<row r=\"0\"/>")}}), "行号“0”超出范围"_gbk},
+      {"damage in the last sheet after good rows",
+       BuildWorkbook({{"S", good_sheet}, {"T", SheetXml("<row><c r=\"1A\"/></row>")}}),
+       "工作表“T”"_gbk},
+  };
+}
+
+TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingChanges) {
+  const std::string database = DatabaseBytes(kFirstUserIndex + 1, {MakeTag(TagType::kMemoryDiscrete, "keep")});
+  for (const HostileCase& c : HostileCases()) {
+    SCOPED_TRACE(c.what);
+    ui.messages.clear();
+    Set("TAGNAME.DB", database);
+    Set("TAGNAME.XLSX", c.workbook);
+    EXPECT_EQ(Import(), Outcome::kFailed);
+    ASSERT_FALSE(ui.messages.empty());
+    const std::string& message = ui.messages.back();
+    EXPECT_EQ(message.rfind("error: ", 0), 0u);
+    EXPECT_NE(message.find("EXCEL工作簿 /proj/TAGNAME.XLSX: "_gbk), std::string::npos)
+        << GbkToUtf8(message);
+    EXPECT_NE(message.find(c.message), std::string::npos) << GbkToUtf8(message);
+    EXPECT_EQ(*Get("TAGNAME.DB"), database);
+    EXPECT_EQ(fs.open_files(), 0);
+    EXPECT_FALSE(ui.progress_open);
+  }
+}
+
+TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
+  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex, {}));
+  EXPECT_EQ(Import(), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), std::string("error: ") + std::string("EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk));
+  // An empty database writes no workbook, as it writes no CSV.
+  EXPECT_EQ(Export(), Outcome::kDone);
+  EXPECT_EQ(Get("TAGNAME.XLSX"), nullptr);
+}
+
+}  // namespace
+}  // namespace tavorin
