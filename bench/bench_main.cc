@@ -18,7 +18,9 @@
 //   file held open, which tells what the opening and closing cost; and AppendRecord alone, the
 //   same work through the file seam;
 // - the peak memory (maximum resident set) of tavorin-cli doing each conversion in a child
-//   process, and its wall time there.
+//   process, and its wall time there;
+// - the same export to TAGNAME.XLSX and the import of that workbook, each in turn with its CSV
+//   counterpart, as ratios to the CSV's, with their peak memory.
 // It prints a table and writes the figures as CSV. It also checks that the import of the exported
 // CSV exports back to the same bytes.
 #include <fcntl.h>
@@ -258,6 +260,14 @@ struct Figures {
   Timing append_time;
   std::int64_t import_progress_calls = 0;
   ChildRun import_cli;
+  // The workbook, each timing beside the CSV's of the same turns.
+  std::uint64_t workbook_bytes = 0;
+  Timing workbook_export_time;
+  Timing workbook_export_csv_time;
+  ChildRun workbook_export_cli;
+  Timing workbook_import_time;
+  Timing workbook_import_csv_time;
+  ChildRun workbook_import_cli;
 };
 
 Figures Measure(const std::string& root, const std::string& cli, std::int64_t tags, int repeats,
@@ -313,8 +323,71 @@ Figures Measure(const std::string& root, const std::string& cli, std::int64_t ta
     if (ExportCommand(workspace) != Outcome::kDone) Die("export after import: " + ui.message());
     if (ReadWhole(csv) != exported) Die("the import did not give back the exported rows");
   }
+
+  // The workbook, after the CSV's figures: its import leaves the tags grouped by type.
+  const std::string workbook = dir + "/TAGNAME.XLSX";
+  const auto run_workbook_export = [&] {
+    ui.Reset();
+    if (ExportCommand(workspace, {CsvEncoding::kGbk, ExportFormat::kWorkbook}) != Outcome::kDone) {
+      Die("workbook export: " + ui.message());
+    }
+  };
+  const std::vector<Timing> workbook_exports =
+      RepeatInTurn(repeats, {run_export, run_workbook_export});
+  f.workbook_export_csv_time = workbook_exports[0];
+  f.workbook_export_time = workbook_exports[1];
+  f.workbook_bytes = FileSize(workbook);
+  f.workbook_export_cli = RunCli(cli, {"export", "--format", "xlsx", dir}, dir + "/cli.log");
+  if (f.has_import) {
+    const std::vector<Timing> workbook_imports = RepeatInTurn(
+        repeats, {[&] {
+                    ui.Reset();
+                    if (ImportCommand(workspace) != Outcome::kDone) Die("import: " + ui.message());
+                  },
+                  [&] {
+                    ui.Reset();
+                    if (ImportCommand(workspace, {ImportFormat::kWorkbook}) != Outcome::kDone) {
+                      Die("workbook import: " + ui.message());
+                    }
+                  }});
+    f.workbook_import_csv_time = workbook_imports[0];
+    f.workbook_import_time = workbook_imports[1];
+    f.workbook_import_cli =
+        RunCli(cli, {"import", "--yes", "--format", "xlsx", dir}, dir + "/cli.log");
+    // The imported workbook exports back to the same workbook.
+    const std::string written = ReadWhole(workbook);
+    run_workbook_export();
+    if (ReadWhole(workbook) != written) Die("the workbook import did not give back the workbook");
+  }
   if (!keep) std::filesystem::remove_all(dir);
   return f;
+}
+
+void PrintWorkbookTable(const std::vector<Figures>& all) {
+  std::printf("\n%9s %9s %9s %9s %7s %9s %9s %7s %6s %6s\n", "tags", "XLSX MiB", "xlsx e s",
+              "csv e s", "e/csv", "xlsx i s", "csv i s", "i/csv", "e MiB", "i MiB");
+  for (const Figures& f : all) {
+    std::printf("%9lld %9.2f %9.4f %9.4f %7.2f ", static_cast<long long>(f.tags),
+                f.workbook_bytes / 1048576.0, f.workbook_export_time.median,
+                f.workbook_export_csv_time.median,
+                f.workbook_export_time.median / f.workbook_export_csv_time.median);
+    if (f.has_import) {
+      std::printf("%9.4f %9.4f %7.2f ", f.workbook_import_time.median,
+                  f.workbook_import_csv_time.median,
+                  f.workbook_import_time.median / f.workbook_import_csv_time.median);
+    } else {
+      std::printf("%9s %9s %7s ", "-", "-", "-");
+    }
+    std::printf("%6.1f ", f.workbook_export_cli.peak_kib / 1024.0);
+    if (f.has_import) {
+      std::printf("%6.1f\n", f.workbook_import_cli.peak_kib / 1024.0);
+    } else {
+      std::printf("%6s\n", "-");
+    }
+  }
+  std::printf(
+      "\nTAGNAME.XLSX: export and import in-process, median, each in turn with the CSV's (csv e,\n"
+      "csv i); e/i MiB: peak RSS of tavorin-cli export/import --format xlsx.\n");
 }
 
 double PerTagMicros(double seconds, std::int64_t tags) { return seconds * 1e6 / tags; }
@@ -373,7 +446,9 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, long bas
       "export_us_per_tag,import_us_per_tag,copy_us_per_tag,floor_us_per_tag,"
       "export_over_copy,import_over_floor,import_over_copy,open_close_us_per_tag,"
       "export_progress_calls,import_progress_calls,export_cli_s,export_cli_peak_kib,"
-      "import_cli_s,import_cli_peak_kib,cli_version_peak_kib,append_s,append_us_per_tag\n");
+      "import_cli_s,import_cli_peak_kib,cli_version_peak_kib,append_s,append_us_per_tag,"
+      "xlsx_bytes,xlsx_export_s,xlsx_export_csv_s,xlsx_export_over_csv,xlsx_export_cli_peak_kib,"
+      "xlsx_import_s,xlsx_import_csv_s,xlsx_import_over_csv,xlsx_import_cli_peak_kib\n");
   for (const Figures& f : all) {
     std::fprintf(out, "%lld,%llu,%llu,%.6f,%.6f,%.6f,%.6f,", static_cast<long long>(f.tags),
                  static_cast<unsigned long long>(f.database_bytes),
@@ -415,10 +490,22 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, long bas
     }
     std::fprintf(out, "%ld,", baseline_kib);
     if (f.has_import) {
-      std::fprintf(out, "%.6f,%.4f\n", f.append_time.median,
+      std::fprintf(out, "%.6f,%.4f,", f.append_time.median,
                    PerTagMicros(f.append_time.median, f.tags));
     } else {
-      std::fprintf(out, ",\n");
+      std::fprintf(out, ",,");
+    }
+    std::fprintf(out, "%llu,%.6f,%.6f,%.3f,%ld,", static_cast<unsigned long long>(f.workbook_bytes),
+                 f.workbook_export_time.median, f.workbook_export_csv_time.median,
+                 f.workbook_export_time.median / f.workbook_export_csv_time.median,
+                 f.workbook_export_cli.peak_kib);
+    if (f.has_import) {
+      std::fprintf(out, "%.6f,%.6f,%.3f,%ld\n", f.workbook_import_time.median,
+                   f.workbook_import_csv_time.median,
+                   f.workbook_import_time.median / f.workbook_import_csv_time.median,
+                   f.workbook_import_cli.peak_kib);
+    } else {
+      std::fprintf(out, ",,,\n");
     }
   }
   std::fclose(out);
@@ -483,6 +570,7 @@ int Main(int argc, char** argv) {
     std::filesystem::remove_all(root);
   }
   PrintTable(all, baseline_kib);
+  PrintWorkbookTable(all);
   if (!csv_path.empty()) WriteCsv(csv_path, all, baseline_kib);
   return 0;
 }

@@ -50,12 +50,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options) {
   std::unique_ptr<RowSource> source;
   if (workbook) {
     try {
-      {
-        WorkbookRowSource check(*csv);
-        CsvRow row;
-        while (check.Next(row)) {
-        }
-      }
+      WorkbookRowSource(*csv).CheckToEnd();
       source = std::make_unique<WorkbookRowSource>(*csv);
     } catch (const WorkbookError& error) {
       csv->Close();

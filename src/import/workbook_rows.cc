@@ -4,6 +4,16 @@ namespace tavorin {
 
 WorkbookRowSource::WorkbookRowSource(File& file, const ZipLimits& limits) : reader_(file, limits) {}
 
+void WorkbookRowSource::CheckToEnd() {
+  reader_.set_check_only(true);
+  for (std::size_t i = 0; i < reader_.sheets().size(); ++i) {
+    reader_.OpenSheet(i);
+    while (reader_.NextRow(sheet_row_)) {
+    }
+  }
+  reader_.set_check_only(false);
+}
+
 bool WorkbookRowSource::Next(CsvRow& row) {
   for (;;) {
     if (!open_) {

@@ -22,6 +22,10 @@ class WorkbookRowSource final : public RowSource {
 
   bool Next(CsvRow& row) override;
 
+  // Reads every sheet to its end, checking it as Next would, and gives no row. Throws
+  // WorkbookError at the first damage.
+  void CheckToEnd();
+
  private:
   WorkbookReader reader_;
   SheetRow sheet_row_;

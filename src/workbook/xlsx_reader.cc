@@ -183,13 +183,13 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     std::unique_ptr<XmlReader> xml = OpenPart(workbook);
     for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
       if (e != XmlReader::Event::kStart || xml->name() != "sheet") continue;
-      const std::string* name = xml->Attribute("name");
-      const std::string* id = xml->Attribute("id");
+      const std::string_view* name = xml->Attribute("name");
+      const std::string_view* id = xml->Attribute("id");
       if (name == nullptr || id == nullptr) xml->Fail("工作表缺少名称或关系标识。"_gbk);
       std::size_t replaced = 0;
       std::string gbk;
       AppendUtf8AsGbk(*name, gbk, replaced);
-      entries.push_back({std::move(gbk), *id});
+      entries.push_back({std::move(gbk), std::string(*id)});
     }
   }
   const std::string_view base = Directory(workbook);
@@ -236,16 +236,17 @@ std::vector<WorkbookReader::Relationship> WorkbookReader::ReadRelationships(
   std::unique_ptr<XmlReader> xml = OpenPart(part);
   for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
     if (e != XmlReader::Event::kStart || xml->name() != "Relationship") continue;
-    const std::string* id = xml->Attribute("Id");
-    const std::string* type = xml->Attribute("Type");
-    const std::string* target = xml->Attribute("Target");
-    const std::string* mode = xml->Attribute("TargetMode");
+    const std::string_view* id = xml->Attribute("Id");
+    const std::string_view* type = xml->Attribute("Type");
+    const std::string_view* target = xml->Attribute("Target");
+    const std::string_view* mode = xml->Attribute("TargetMode");
     if (id == nullptr || type == nullptr || target == nullptr) {
       xml->Fail("关系缺少Id、Type或Target。"_gbk);
     }
     if (mode != nullptr && *mode == "External") continue;
     if (relationships.size() == zip_.limits().max_entries) xml->Fail("关系过多。"_gbk);
-    relationships.push_back({*id, *type, ResolveTarget(owner_directory, *target)});
+    relationships.push_back(
+        {std::string(*id), std::string(*type), ResolveTarget(owner_directory, *target)});
   }
   return relationships;
 }
@@ -352,7 +353,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
       if (in_value) {
         value_ += xml.text();
         if (value_.size() > 4 * kMaxCellBytes) value_.resize(4 * kMaxCellBytes);
-      } else if (in_text) {
+      } else if (in_text && !check_only_) {
         inline_ += xml.text();
         if (inline_.size() > 4 * kMaxCellBytes) inline_.resize(4 * kMaxCellBytes);
       }
@@ -367,7 +368,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         in_row = true;
         row.Clear();
         std::int64_t number = last_row_ + 1;
-        if (const std::string* r = xml.Attribute("r")) {
+        if (const std::string_view* r = xml.Attribute("r")) {
           std::int64_t value = 0;
           const std::string_view digits = Trim(*r);
           const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -386,7 +387,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         if (name != "c") continue;
         in_cell = true;
         column = last_column + 1;
-        if (const std::string* r = xml.Attribute("r")) {
+        if (const std::string_view* r = xml.Attribute("r")) {
           std::int64_t cell_row = 0;
           if (!ParseReference(*r, column, cell_row)) {
             FailInSheet(Cat({"的单元格引用“"_gbk, GbkCutToBytes(*r, 32), "”超出范围或有误。"_gbk}));
@@ -395,7 +396,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
           FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的列数超出范围。"_gbk}));
         }
         last_column = column;
-        const std::string* t = xml.Attribute("t");
+        const std::string_view* t = xml.Attribute("t");
         type = t == nullptr || *t == "n" ? 'n'
                : *t == "s"               ? 's'
                : *t == "inlineStr"       ? 'i'
@@ -448,6 +449,8 @@ bool WorkbookReader::NextRow(SheetRow& row) {
             gbk = SharedString(index, replaced);
             from_shared = true;
           }
+        } else if (check_only_) {
+          continue;
         } else if (type == 'i') {
           AppendUnescaped(inline_, scratch_);
         } else if (type == 'b') {
@@ -458,6 +461,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         } else {  // str (a formula's text), e (an error value), d (a date as text)
           AppendUnescaped(value_, scratch_);
         }
+        if (check_only_) continue;
         if (column > SheetRow::kKeptColumns) {
           if (from_shared ? !gbk.empty() : !scratch_.empty()) row.has_text_ = true;
           continue;

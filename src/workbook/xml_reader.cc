@@ -76,7 +76,7 @@ bool XmlReader::Available(std::size_t n) {
   return true;
 }
 
-const std::string* XmlReader::Attribute(std::string_view local_name) const {
+const std::string_view* XmlReader::Attribute(std::string_view local_name) const {
   for (std::size_t i = 0; i < attribute_count_; ++i) {
     if (attributes_[i].name == local_name) return &attributes_[i].value;
   }
@@ -197,23 +197,34 @@ void XmlReader::ReadCdata() {
 }
 
 XmlReader::Event XmlReader::ReadTag() {
-  // The whole tag, up to its '>' outside quotes, into the buffer.
+  // The whole tag, up to its '>' outside quotes, into the buffer; quoted values are skipped
+  // whole.
   std::size_t offset = 1;
-  char quote = 0;
   for (;;) {
-    if (pos_ + offset == end_) {
-      if (offset >= kMaxTagBytes) Fail("标记过长。"_gbk);
-      if (!Available(offset + 1)) Fail("文档意外结束。"_gbk);
+    const char* const data = buffer_.data() + pos_;
+    const std::size_t size = end_ - pos_;
+    bool need_more = false;
+    while (offset < size) {
+      const char c = data[offset];
+      if (c == '>') break;
+      if (c == '"' || c == '\'') {
+        // Values are short: a plain loop beats a call.
+        std::size_t close = offset + 1;
+        while (close < size && data[close] != c) ++close;
+        if (close == size) {
+          need_more = true;
+          break;
+        }
+        offset = close + 1;
+        continue;
+      }
+      ++offset;
     }
-    const char c = buffer_[pos_ + offset];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      break;
-    }
-    ++offset;
+    if (!need_more && offset < size) break;
+    // The tag runs past the buffered bytes: read more, and scan it again from its start.
+    if (size >= kMaxTagBytes) Fail("标记过长。"_gbk);
+    if (!Available(size + 1)) Fail("文档意外结束。"_gbk);
+    offset = 1;
   }
   const std::string_view tag(buffer_.data() + pos_ + 1, offset - 1);  // without < and >
   const std::int64_t tag_line = line_;
@@ -232,10 +243,11 @@ XmlReader::Event XmlReader::ReadTag() {
     for (std::size_t i = n; i < tag.size(); ++i) {
       if (!IsSpace(tag[i])) fail_at_tag("结束标记有误。"_gbk);
     }
-    if (stack_.empty() || stack_.back() != qualified) fail_at_tag("结束标记与开始标记不配对。"_gbk);
-    name_.assign(LocalName(qualified));
-    stack_.pop_back();
-    if (stack_.empty()) root_closed_ = true;
+    if (stack_.empty() || std::string_view(names_).substr(stack_.back()) != qualified) {
+      fail_at_tag("结束标记与开始标记不配对。"_gbk);
+    }
+    name_ = LocalName(qualified);
+    Pop();
     return Event::kEnd;
   }
 
@@ -272,25 +284,37 @@ XmlReader::Event XmlReader::ReadTag() {
     if (attribute_count_ == kMaxAttributes) fail_at_tag("属性过多。"_gbk);
     if (attribute_count_ == attributes_.size()) attributes_.emplace_back();
     Attr& a = attributes_[attribute_count_++];
-    a.name.assign(LocalName(attribute));
-    line_ = tag_line;
-    Decode(body.substr(n, close - n), a.value);
+    a.name = LocalName(attribute);
+    const std::string_view raw = body.substr(n, close - n);
+    if (raw.find_first_of("&<") == std::string_view::npos) {
+      a.value = raw;
+    } else {
+      line_ = tag_line;
+      Decode(raw, a.decoded);
+      a.value = a.decoded;
+    }
     n = close + 1;
     if (n < body.size() && !IsSpace(body[n])) fail_at_tag("属性之间缺少空白。"_gbk);
   }
   line_ = tag_line + std::count(tag.begin(), tag.end(), '\n');
-  stack_.emplace_back(qualified);
+  stack_.push_back(names_.size());
+  names_ += qualified;
   seen_root_ = true;
-  name_.assign(LocalName(qualified));
+  name_ = LocalName(qualified);
   pending_end_ = empty;
   return Event::kStart;
+}
+
+void XmlReader::Pop() {
+  names_.resize(stack_.back());
+  stack_.pop_back();
+  if (stack_.empty()) root_closed_ = true;
 }
 
 XmlReader::Event XmlReader::Next() {
   if (pending_end_) {
     pending_end_ = false;
-    stack_.pop_back();
-    if (stack_.empty()) root_closed_ = true;
+    Pop();
     return Event::kEnd;
   }
   for (;;) {
@@ -310,7 +334,10 @@ XmlReader::Event XmlReader::Next() {
       }
       return Event::kText;
     }
-    Available(9);
+    if (end_ - pos_ < 9) Available(9);
+    if (end_ - pos_ < 2) Fail("文档意外结束。"_gbk);
+    const char second = buffer_[pos_ + 1];
+    if (second != '?' && second != '!') return ReadTag();
     const std::string_view head(buffer_.data() + pos_, std::min<std::size_t>(end_ - pos_, 9));
     if (head.starts_with("<?")) {
       SkipPast("?>");
@@ -327,12 +354,8 @@ XmlReader::Event XmlReader::Next() {
       ReadCdata();
       return Event::kText;
     }
-    if (head.starts_with("<!")) {
-      if (head.starts_with("<!DOCTYPE")) Fail("含有文档类型声明(DOCTYPE), 不予读取。"_gbk);
-      Fail("不支持的声明。"_gbk);
-    }
-    if (head.size() < 2) Fail("文档意外结束。"_gbk);
-    return ReadTag();
+    if (head.starts_with("<!DOCTYPE")) Fail("含有文档类型声明(DOCTYPE), 不予读取。"_gbk);
+    Fail("不支持的声明。"_gbk);
   }
 }
 

@@ -42,7 +42,7 @@ class XmlReader {
   // The local name of the element of kStart and kEnd.
   std::string_view name() const { return name_; }
   // The value of the attribute whose local name is `local_name` on the last kStart, or nullptr.
-  const std::string* Attribute(std::string_view local_name) const;
+  const std::string_view* Attribute(std::string_view local_name) const;
   // The text of kText (references replaced).
   std::string_view text() const { return text_; }
   // The number of elements open, the one of kStart included.
@@ -61,6 +61,7 @@ class XmlReader {
   Event ReadTag();
   void AppendReference(std::string_view reference, std::string& out);
   void Decode(std::string_view raw, std::string& out);
+  void Pop();
 
   ByteSource& source_;
   std::string path_;
@@ -71,15 +72,18 @@ class XmlReader {
   bool at_end_ = false;
   std::int64_t line_ = 1;
 
-  std::vector<std::string> stack_;  // qualified names of the open elements
+  // The qualified names of the open elements, one after another, and where each begins.
+  std::string names_;
+  std::vector<std::size_t> stack_;
   bool pending_end_ = false;
   bool root_closed_ = false;
   bool seen_root_ = false;
-  std::string name_;
+  std::string_view name_;  // in the buffer, which stays as it is until the next call
   std::string text_;
   struct Attr {
-    std::string name;  // local name
-    std::string value;
+    std::string_view name;   // local name, in the buffer
+    std::string_view value;  // in the buffer, or in `decoded` when it held references
+    std::string decoded;
   };
   std::vector<Attr> attributes_;
   std::size_t attribute_count_ = 0;

@@ -58,6 +58,18 @@ head -c 3 "$work/p/TAGNAME.CSV" | od -An -tx1 | grep -q "ef bb bf" || { echo "FA
 check import-utf8 0 "" -- "$cli" import --yes "$work/p"
 check export-gbk-again 0 "" -- "$cli" export "$work/p"
 cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL the UTF-8 round trip differs"; failures=$((failures + 1)); }
+check import-no-workbook 1 "错误信息: EXCEL工作簿(TAGNAME.XLSX)不存在!" -- "$cli" import --format xlsx -y "$work/p"
+check export-workbook 0 "" -- "$cli" export --format xlsx "$work/p"
+head -c 2 "$work/p/TAGNAME.XLSX" | grep -q PK || { echo "FAIL no workbook"; failures=$((failures + 1)); }
+check import-workbook 0 "" -- "$cli" import --format=xlsx --yes "$work/p"
+check export-after-workbook 0 "" -- "$cli" export "$work/p"
+cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL the workbook round trip differs"; failures=$((failures + 1)); }
+cp "$work/p/TAGNAME.DB" "$work/db.before"
+head -c 100 "$work/p/TAGNAME.XLSX" >"$work/p/cut" && mv "$work/p/cut" "$work/p/TAGNAME.XLSX"
+check import-cut-workbook 1 "错误信息: EXCEL工作簿 " -- "$cli" import --format xlsx -y "$work/p"
+cmp -s "$work/p/TAGNAME.DB" "$work/db.before" || { echo "FAIL a cut workbook changed TAGNAME.DB"; failures=$((failures + 1)); }
+check bad-format 2 "unknown format" -- "$cli" export --format ods "$work/p"
+check encoding-with-workbook 2 "--encoding belongs to the csv format" -- "$cli" export --format xlsx --encoding utf-8 "$work/p"
 printf 'a,%s,,,1,2,\r\nnot a row\r\n' "$(printf '报警窗口' | iconv -f UTF-8 -t GBK)" >"$work/p/TAGNAME.CSV"
 check import-warned 3 "警告: 第2行的变量类型“”无法识别" -- "$cli" import -y "$work/p"
 check bad-encoding 2 "unknown encoding" -- "$cli" export --encoding latin1 "$work/p"
