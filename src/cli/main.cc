@@ -193,7 +193,8 @@ int Main(const std::vector<std::string>& args) {
         ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format}));
   }
   return ExitStatus(ImportCommand(
-      workspace, {format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook : ImportFormat::kCsv}));
+      workspace,
+      {format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook : ImportFormat::kCsv}));
 }
 
 }  // namespace

@@ -259,8 +259,8 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
   }
 
   const std::string target_path = ProjectFilePath(fs, directory, target_name);
-  const std::string temporary_path = JoinPath(
-      fs.path_style(), directory, workbook ? kTemporaryWorkbookName : kTemporaryCsvName);
+  const std::string temporary_path =
+      JoinPath(fs.path_style(), directory, workbook ? kTemporaryWorkbookName : kTemporaryCsvName);
   const auto remove_temporary = [&] {
     try {
       fs.Remove(temporary_path);

@@ -1,9 +1,9 @@
 // The rows of TAGNAME.XLSX as the export writes them: the same columns as the rows of
 // TAGNAME.CSV, each cell typed. Texts are text cells, the fixed words (type texts, yes/no, the
-// words of the enumerations) as shared strings of WorkbookSharedWords(), every other text inline; integers, whole numbers and the 1/0 of an
-// initial discrete value are number cells; reals are number cells holding the stored float32
-// exactly (its shortest decimal form), or, for infinities and NaN, which a cell cannot hold as a
-// number, the CSV's text.
+// words of the enumerations) as shared strings of WorkbookSharedWords(), every other text inline;
+// integers, whole numbers and the 1/0 of an initial discrete value are number cells; reals are
+// number cells holding the stored float32 exactly (its shortest decimal form), or, for infinities
+// and NaN, which a cell cannot hold as a number, the CSV's text.
 #ifndef TAVORIN_EXPORT_WORKBOOK_ROW_H_
 #define TAVORIN_EXPORT_WORKBOOK_ROW_H_
 

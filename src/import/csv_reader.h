@@ -37,8 +37,8 @@ namespace tavorin {
 inline constexpr std::size_t kMaxRowBytes = 16384;
 
 // One row of TAGNAME.CSV, its fields unquoted (GBK), or of a sheet of TAGNAME.XLSX, its cells
-// as texts. Views stay valid until the next call of Next with this row. A row can be reused for every call; once its buffers have grown
-// to the longest row, reading allocates nothing.
+// as texts. Views stay valid until the next call of Next with this row. A row can be reused for
+// every call; once its buffers have grown to the longest row, reading allocates nothing.
 class CsvRow {
  public:
   // Column n, counted from 1; the empty text for a column the row does not have (also n < 1).

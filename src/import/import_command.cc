@@ -70,8 +70,8 @@ Outcome Import(Workspace& ws, const ImportOptions& options) {
     ui.ShowProgress("Microsoft EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk, {},
                     "正在转换“TAGNAME.XLSX”"_gbk, {}, {});
   } else {
-    ui.ShowProgress("Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk, {}, "正在转换“TAGNAME.CSV”"_gbk,
-                    {}, {});
+    ui.ShowProgress("Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk, {},
+                    "正在转换“TAGNAME.CSV”"_gbk, {}, {});
   }
   InitDatabase(fs, database_path);
   Findings findings;

@@ -27,8 +27,7 @@ bool WorkbookRowSource::Next(CsvRow& row) {
       continue;
     }
     if (sheet_row_.IsBlank()) continue;
-    row.Start(sheet_row_.number(), reader_.sheets()[sheet_].name,
-              sheet_row_.replaced_characters());
+    row.Start(sheet_row_.number(), reader_.sheets()[sheet_].name, sheet_row_.replaced_characters());
     for (int column = 1; column <= sheet_row_.cell_count(); ++column) {
       row.AddField(sheet_row_.Cell(column));
     }

@@ -37,8 +37,10 @@ inline constexpr std::string_view kMenuSetDirectory = "设置应用程序目录[
 inline constexpr std::string_view kMenuOptions = "选项[&O]"_gbk;
 inline constexpr std::string_view kMenuExport = "变量数据库(.DB) --> EXCEL(.CSV)"_gbk;
 inline constexpr std::string_view kMenuImport = "EXCEL(.CSV) --> 变量数据库(.DB)"_gbk;
-inline constexpr std::string_view kMenuExportWorkbook = "变量数据库(.DB) --> EXCEL工作簿(.XLSX)"_gbk;
-inline constexpr std::string_view kMenuImportWorkbook = "EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk;
+inline constexpr std::string_view kMenuExportWorkbook =
+    "变量数据库(.DB) --> EXCEL工作簿(.XLSX)"_gbk;
+inline constexpr std::string_view kMenuImportWorkbook =
+    "EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk;
 inline constexpr std::string_view kMenuAbout = "关于[A]"_gbk;
 inline constexpr std::string_view kMenuAboutTavorin = "关于 Tavorin ..."_gbk;
 inline constexpr std::string_view kMenuExit = "退出(&X)"_gbk;

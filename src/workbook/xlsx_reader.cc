@@ -35,7 +35,8 @@ void AppendUnescaped(std::string_view text, std::string& out) {
   while (i < text.size()) {
     const std::size_t at = text.find("_x", i);
     if (at == std::string_view::npos || text.size() - at < 7 || text[at + 6] != '_') {
-      out.append(text.substr(i, at == std::string_view::npos ? std::string_view::npos : at + 2 - i));
+      out.append(
+          text.substr(i, at == std::string_view::npos ? std::string_view::npos : at + 2 - i));
       if (at == std::string_view::npos) return;
       i = at + 2;
       continue;
@@ -79,7 +80,8 @@ void AppendNumberText(std::string_view value, std::string& out) {
     return;
   }
   char buffer[400];  // the longest double in fixed notation: 1 + 309 + 1 + 17 digits, or 327
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
   out.append(buffer, static_cast<std::size_t>(written.ptr - buffer));
 }
 
@@ -282,16 +284,19 @@ void WorkbookReader::ReadSharedStrings(const std::string& part) {
       } else if (name == "si" && in_item) {
         in_item = false;
         if (string_ends_.size() == kMaxSharedStrings) {
-          xml->Fail(Cat({"共享字符串过多(超过"_gbk, std::to_string(kMaxSharedStrings), "个)。"_gbk}));
+          xml->Fail(
+              Cat({"共享字符串过多(超过"_gbk, std::to_string(kMaxSharedStrings), "个)。"_gbk}));
         }
         scratch_.clear();
         AppendUnescaped(utf8, scratch_);
         const std::size_t at = strings_.size();
         std::size_t replaced = 0;
         AppendUtf8AsGbk(scratch_, strings_, replaced);
-        strings_.resize(at + GbkCutToBytes(std::string_view(strings_).substr(at), kMaxCellBytes).size());
+        strings_.resize(at +
+                        GbkCutToBytes(std::string_view(strings_).substr(at), kMaxCellBytes).size());
         if (strings_.size() > kMaxSharedStringBytes) {
-          xml->Fail(Cat({"共享字符串过长(超过"_gbk, std::to_string(kMaxSharedStringBytes), "字节)。"_gbk}));
+          xml->Fail(Cat(
+              {"共享字符串过长(超过"_gbk, std::to_string(kMaxSharedStringBytes), "字节)。"_gbk}));
         }
         if (replaced > 0) {
           string_replacements_.emplace_back(static_cast<std::uint32_t>(string_ends_.size()),
@@ -439,7 +444,8 @@ bool WorkbookReader::NextRow(SheetRow& row) {
           const std::string_view digits = Trim(value_);
           if (!digits.empty()) {
             std::size_t index = 0;
-            const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            const auto parsed =
+                std::from_chars(digits.data(), digits.data() + digits.size(), index);
             if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
                 index >= string_ends_.size()) {
               FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的共享字符串索引“"_gbk,

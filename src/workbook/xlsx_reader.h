@@ -82,8 +82,8 @@ class WorkbookReader {
 
   // Starts reading the rows of sheet `index`.
   void OpenSheet(std::size_t index);
-  // The next row of the open sheet (also one without any cell); false at the end of the sheet, whose
-  // part has then been read and checked to its end. Throws WorkbookError.
+  // The next row of the open sheet (also one without any cell); false at the end of the sheet,
+  // whose part has then been read and checked to its end. Throws WorkbookError.
   bool NextRow(SheetRow& row);
 
  private:

@@ -112,9 +112,9 @@ std::string SheetName(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size() && characters < kMaxSheetNameCharacters;) {
     const std::size_t length = GbkCharLength(text, pos);
     const char c = text[pos];
-    const bool refused = length == 1 && (c == '\\' || c == '/' || c == '?' || c == '*' ||
-                                         c == '[' || c == ']' || c == ':' || c == '\'' ||
-                                         static_cast<unsigned char>(c) < 0x20);
+    const bool refused =
+        length == 1 && (c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']' ||
+                        c == ':' || c == '\'' || static_cast<unsigned char>(c) < 0x20);
     if (!refused) {
       name.append(text.substr(pos, length));
       ++characters;
@@ -126,7 +126,9 @@ std::string SheetName(std::string_view text) {
 }
 
 WorkbookWriter::WorkbookWriter(File& file, std::span<const std::string_view> shared)
-    : zip_(file), path_(file.path()), shared_(shared) { buffer_.reserve(kFlushBytes + 4096); }
+    : zip_(file), path_(file.path()), shared_(shared) {
+  buffer_.reserve(kFlushBytes + 4096);
+}
 
 void WorkbookWriter::Flush() {
   zip_.Write(buffer_);
@@ -295,8 +297,8 @@ void WorkbookWriter::EndSheet() {
   sheet.rows = row_;
   if (!columns_.empty()) {
     const std::string last_column = ColumnName(static_cast<int>(columns_.size()));
-    buffer_ += "<autoFilter ref=\"A1:" + last_column + std::to_string(std::max<std::int64_t>(row_, 1)) +
-               "\"/>";
+    buffer_ += "<autoFilter ref=\"A1:" + last_column +
+               std::to_string(std::max<std::int64_t>(row_, 1)) + "\"/>";
     std::string validations;
     int count = 0;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -348,8 +350,8 @@ void WorkbookWriter::Finish() {
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     part += "<sheet name=\"";
     AppendXmlText(sheets_[i].name, part);
-    part += "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId" + std::to_string(i + 1) +
-            "\"/>";
+    part +=
+        "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId" + std::to_string(i + 1) + "\"/>";
   }
   part += "</sheets>";
   std::string names;
@@ -364,7 +366,8 @@ void WorkbookWriter::Finish() {
     const std::string last = ColumnName(sheet.columns);
     names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(i) +
              "\" hidden=\"1\">";
-    AppendXmlText("'" + quoted + "'!$A$1:$" + last + "$" + std::to_string(std::max<std::int64_t>(sheet.rows, 1)),
+    AppendXmlText("'" + quoted + "'!$A$1:$" + last + "$" +
+                      std::to_string(std::max<std::int64_t>(sheet.rows, 1)),
                   names);
     names += "</definedName>";
   }

@@ -112,7 +112,7 @@ void XmlReader::AppendReference(std::string_view reference, std::string& out) {
     AppendUtf8(cp, out);
   } else {
     std::string what;
-  what += "实体“&"_gbk;
+    what += "实体“&"_gbk;
     what += GbkCutToBytes(reference, 32);
     what += ";”未定义(只接受XML预定义的五个实体和字符引用)。"_gbk;
     Fail(what);
@@ -166,8 +166,7 @@ void XmlReader::ReadText() {
     if (text_.size() > kMaxTextBytes) Fail("文本过长。"_gbk);
     if (amp != nullptr) {
       Available(kMaxReferenceBytes);
-      const std::string_view data(buffer_.data() + pos_,
-                                  std::min(end_ - pos_, kMaxReferenceBytes));
+      const std::string_view data(buffer_.data() + pos_, std::min(end_ - pos_, kMaxReferenceBytes));
       const std::size_t semi = data.find(';');
       if (semi == std::string_view::npos) Fail("“&”之后缺少实体名或“;”。"_gbk);
       AppendReference(data.substr(1, semi - 1), text_);
@@ -277,7 +276,8 @@ XmlReader::Event XmlReader::ReadTag() {
     if (n == body.size() || body[n] != '=') fail_at_tag("属性缺少“=”。"_gbk);
     ++n;
     while (n < body.size() && IsSpace(body[n])) ++n;
-    if (n == body.size() || (body[n] != '"' && body[n] != '\'')) fail_at_tag("属性值缺少引号。"_gbk);
+    if (n == body.size() || (body[n] != '"' && body[n] != '\''))
+      fail_at_tag("属性值缺少引号。"_gbk);
     const char q = body[n++];
     const std::size_t close = body.find(q, n);
     if (close == std::string_view::npos) fail_at_tag("属性值缺少引号。"_gbk);

@@ -17,9 +17,9 @@ constexpr std::size_t kInputBytes = 64 * 1024;
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
 }
 
 // Reads exactly `size` bytes at `offset`; false when the file ends first.
@@ -257,7 +257,7 @@ std::unique_ptr<ByteSource> ZipReader::Open(const ZipEntry& entry) {
   };
   if (entry.size > limits_.max_part_bytes) {
     std::string what;
-  what += "解压后有"_gbk;
+    what += "解压后有"_gbk;
     what += std::to_string(entry.size);
     what += "字节, 超过上限"_gbk;
     what += std::to_string(limits_.max_part_bytes);

@@ -203,12 +203,14 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
     }
     records.push_back(r);
   }
-  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
+  Set("TAGNAME.DB",
+      DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
   Export();
   Import();
   const std::vector<TagRecord> through_csv = UserRecords(*Get("TAGNAME.DB"));
 
-  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
+  Set("TAGNAME.DB",
+      DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
   Workspace ws = workspace();
   ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
   ASSERT_EQ(ImportCommand(ws, {ImportFormat::kWorkbook}), Outcome::kDone);
@@ -218,7 +220,8 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
   std::vector<std::size_t> order;
   std::vector<std::int32_t> types;
   for (const TagRecord& r : records) {
-    if (std::find(types.begin(), types.end(), r.Int(kType)) == types.end()) types.push_back(r.Int(kType));
+    if (std::find(types.begin(), types.end(), r.Int(kType)) == types.end())
+      types.push_back(r.Int(kType));
   }
   for (const std::int32_t t : types) {
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -235,7 +238,8 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
     for (const Column& column : layout.columns) {
       if (column.conversion == Conversion::kFixed ||
           (column.conversion == Conversion::kNumber && layout.real_numbers)) {
-        if (std::memcmp(expected.data() + column.field.offset, original.data() + column.field.offset, 4) != 0) {
+        if (std::memcmp(expected.data() + column.field.offset,
+                        original.data() + column.field.offset, 4) != 0) {
           ++reals_the_csv_changed;
         }
         expected.SetReal(column.field, original.Real(column.field));

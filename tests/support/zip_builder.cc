@@ -35,9 +35,9 @@ std::string BuildZip(const std::vector<ZipPart>& parts) {
   std::string directory;
   for (const ZipPart& part : parts) {
     const std::string data = part.deflate ? Deflate(part.content) : part.content;
-    const auto crc = part.declared_crc.value_or(static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(part.content.data()),
-              static_cast<uInt>(part.content.size()))));
+    const auto crc = part.declared_crc.value_or(
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(part.content.data()),
+                                         static_cast<uInt>(part.content.size()))));
     const std::uint32_t size =
         part.declared_size.value_or(static_cast<std::uint32_t>(part.content.size()));
     const auto offset = static_cast<std::uint32_t>(out.size());
@@ -95,7 +95,8 @@ std::string SheetXml(const std::string& rows) {
 
 std::string BuildWorkbook(const std::vector<std::pair<std::string, std::string>>& sheets,
                           const std::string& shared_strings) {
-  const std::string rel_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string rel_type =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   std::string workbook =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -106,7 +107,8 @@ std::string BuildWorkbook(const std::vector<std::pair<std::string, std::string>>
   std::vector<ZipPart> parts;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    workbook += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    workbook +=
+        "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel_type +
             "worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
     parts.push_back({"xl/worksheets/sheet" + n + ".xml", sheets[i].second});

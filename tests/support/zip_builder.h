@@ -13,7 +13,10 @@ namespace tavorin {
 struct ZipPart {
   ZipPart(std::string n, std::string c, bool d = true, std::optional<std::uint32_t> size = {},
           std::optional<std::uint32_t> crc = {})
-      : name(std::move(n)), content(std::move(c)), deflate(d), declared_size(size),
+      : name(std::move(n)),
+        content(std::move(c)),
+        deflate(d),
+        declared_size(size),
         declared_crc(crc) {}
 
   std::string name;

@@ -49,7 +49,8 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
   TagRecord io = MakeTag(TagType::kIoDiscrete, "阀门"_gbk);
   TagRecord real = MakeTag(TagType::kMemoryReal, "R");
   real.SetReal(kMaxValue, 0.1f);
-  real.SetReal(kMinValue, 7.038531e-26f);  // one of the floats that needs more than its shortest form
+  real.SetReal(kMinValue,
+               7.038531e-26f);  // one of the floats that needs more than its shortest form
   Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + 4,
                                   {text_like, io, MakeTag(TagType::kMemoryMessage, "m2"), real}));
   ASSERT_EQ(Export(), Outcome::kDone);
@@ -99,25 +100,35 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
 // sheets in another order than their parts.
 TEST_F(WorkbookTest, ReadsWhatSpreadsheetsWrite) {
   const std::string type = Utf8("内存信息"_gbk);
-  const std::string header = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>";
+  const std::string header =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>";
   const std::string shared =
-      "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-      "<si><t>" + Utf8("变量名称"_gbk) + "</t></si><si><t>" + Utf8("变量类型"_gbk) + "</t></si>"
-      "<si><t>" + type + "</t></si>"
-      "<si><r><rPr><b/></rPr><t>fi</t></r><r><t xml:space=\"preserve\">rst </t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
-      "<si><t>" + Utf8("是"_gbk) + "</t></si><si><t>smile \xF0\x9F\x98\x80 &amp; &#x4E2D;</t></si></sst>";
-  const std::string first = SheetXml(
-      header +
-      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c><c r=\"B2\" t=\"s\"><v>2</v></c>"
-      "<c r=\"C2\"><v>1.2345678901E10</v></c><c r=\"E2\" t=\"b\"><v>1</v></c>"
-      "<c r=\"F2\" t=\"s\"><v>4</v></c></row>"
-      "<row r=\"4\" spans=\"1:7\"><c r=\"A4\" t=\"inlineStr\"><is><t>second</t></is></c>"
-      "<c r=\"B4\" t=\"s\"><v>2</v></c><c r=\"C4\"><f>1/2</f><v>0.5</v></c>"
-      "<c r=\"D4\" t=\"str\"><f>A4&amp;\"!\"</f><v>second!</v></c><c r=\"E4\" t=\"e\"><v>#N/A</v></c>"
-      "<c t=\"s\"><v>5</v></c></row>"
-      "<row r=\"5\"><c r=\"A5\" s=\"2\"/></row>");
+      "<?xml version=\"1.0\"?><sst "
+      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<si><t>" +
+      Utf8("变量名称"_gbk) + "</t></si><si><t>" + Utf8("变量类型"_gbk) +
+      "</t></si>"
+      "<si><t>" +
+      type +
+      "</t></si>"
+      "<si><r><rPr><b/></rPr><t>fi</t></r><r><t xml:space=\"preserve\">rst </t></r><rPh sb=\"0\" "
+      "eb=\"1\"><t>ignored</t></rPh></si>"
+      "<si><t>" +
+      Utf8("是"_gbk) + "</t></si><si><t>smile \xF0\x9F\x98\x80 &amp; &#x4E2D;</t></si></sst>";
+  const std::string first =
+      SheetXml(header +
+               "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c><c r=\"B2\" t=\"s\"><v>2</v></c>"
+               "<c r=\"C2\"><v>1.2345678901E10</v></c><c r=\"E2\" t=\"b\"><v>1</v></c>"
+               "<c r=\"F2\" t=\"s\"><v>4</v></c></row>"
+               "<row r=\"4\" spans=\"1:7\"><c r=\"A4\" t=\"inlineStr\"><is><t>second</t></is></c>"
+               "<c r=\"B4\" t=\"s\"><v>2</v></c><c r=\"C4\"><f>1/2</f><v>0.5</v></c>"
+               "<c r=\"D4\" t=\"str\"><f>A4&amp;\"!\"</f><v>second!</v></c><c r=\"E4\" "
+               "t=\"e\"><v>#N/A</v></c>"
+               "<c t=\"s\"><v>5</v></c></row>"
+               "<row r=\"5\"><c r=\"A5\" s=\"2\"/></row>");
   const std::string other = SheetXml(
-      "<row><c t=\"inlineStr\"><is><t>third</t></is></c><c t=\"s\"><v>2</v></c><c><v>-5E-1</v></c></row>");
+      "<row><c t=\"inlineStr\"><is><t>third</t></is></c><c "
+      "t=\"s\"><v>2</v></c><c><v>-5E-1</v></c></row>");
   // The workbook lists the second part first.
   std::string workbook = BuildWorkbook({{"B", first}, {"A", other}}, shared);
   Set("TAGNAME.XLSX", workbook);
@@ -148,11 +159,15 @@ struct HostileCase {
 
 std::vector<HostileCase> HostileCases() {
   const std::string type = Utf8("内存信息"_gbk);
-  const std::string good_sheet = SheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>" + type + "</t></is></c></row>");
+  const std::string good_sheet =
+      SheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>" +
+               type + "</t></is></c></row>");
   const std::string good = BuildWorkbook({{"S", good_sheet}});
   std::string corrupt = good;
   corrupt[corrupt.find("xl/worksheets/sheet1.xml") + 30] ^= 0x55;  // inside the sheet's data
   const std::string big(100000, 'x');
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "<a>";
   const std::string laughs =
       "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
       "\"&lol;&lol;&lol;&lol;\">]><worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&lol2;"
@@ -167,8 +182,11 @@ std::vector<HostileCase> HostileCases() {
       {"missing workbook part", BuildZip({{"[Content_Types].xml", "<Types/>"}}),
        "缺少部件xl/workbook.xml"_gbk},
       {"missing sheet part",
-       BuildZip({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/></sheets></workbook>"},
-                 {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" Target=\"worksheets/s.xml\"/></Relationships>"}}),
+       BuildZip({{"xl/workbook.xml",
+                  "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/></sheets></workbook>"},
+                 {"xl/_rels/workbook.xml.rels",
+                  "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
+                  "Target=\"worksheets/s.xml\"/></Relationships>"}}),
        "缺少部件xl/worksheets/s.xml"_gbk},
       {"part larger than the limit",
        BuildZip({{"xl/workbook.xml", "<workbook/>", true, 0x7FFFFFFF}}), "压缩炸弹"_gbk},
@@ -176,9 +194,11 @@ std::vector<HostileCase> HostileCases() {
        BuildZip({{"xl/workbook.xml", "<workbook>" + big + "</workbook>", true, 100}}),
        "压缩炸弹"_gbk},
       {"entity bomb", BuildWorkbook({{"S", laughs}}), "DOCTYPE"},
-      {"undeclared entity", BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>")}}),
+      {"undeclared entity",
+       BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>")}}),
        "&lol;"},
-      {"deep nesting", BuildWorkbook({{"S", std::string(5000, '<') }}), "部件xl/worksheets/sheet1.xml"_gbk},
+      {"deep nesting", BuildWorkbook({{"S", deep}}),
+       "部件xl/worksheets/sheet1.xml第1行: 元素嵌套过深"_gbk},
       {"shared string out of range",
        BuildWorkbook({{"S", SheetXml("<row><c t=\"s\"><v>7</v></c></row>")}},
                      "<sst><si><t>x</t></si></sst>"),
@@ -191,8 +211,8 @@ std::vector<HostileCase> HostileCases() {
       {"cell row out of range",
        BuildWorkbook({{"S", SheetXml("<row><c r=\"A1048577\"><v>1</v></c></row>")}}),
        "单元格引用“A1048577”超出范围"_gbk},
-      {"row number out of range",
-       BuildWorkbook({{"S", SheetXml("<row r=\"0\"/>")}}), "行号“0”超出范围"_gbk},
+      {"row number out of range", BuildWorkbook({{"S", SheetXml("<row r=\"0\"/>")}}),
+       "行号“0”超出范围"_gbk},
       {"damage in the last sheet after good rows",
        BuildWorkbook({{"S", good_sheet}, {"T", SheetXml("<row><c r=\"1A\"/></row>")}}),
        "工作表“T”"_gbk},
@@ -200,7 +220,8 @@ std::vector<HostileCase> HostileCases() {
 }
 
 TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingChanges) {
-  const std::string database = DatabaseBytes(kFirstUserIndex + 1, {MakeTag(TagType::kMemoryDiscrete, "keep")});
+  const std::string database =
+      DatabaseBytes(kFirstUserIndex + 1, {MakeTag(TagType::kMemoryDiscrete, "keep")});
   for (const HostileCase& c : HostileCases()) {
     SCOPED_TRACE(c.what);
     ui.messages.clear();
@@ -222,7 +243,8 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingChanges) {
 TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
   Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex, {}));
   EXPECT_EQ(Import(), Outcome::kFailed);
-  EXPECT_EQ(ui.messages.back(), std::string("error: ") + std::string("EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk));
+  EXPECT_EQ(ui.messages.back(),
+            std::string("error: ") + std::string("EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk));
   // An empty database writes no workbook, as it writes no CSV.
   EXPECT_EQ(Export(), Outcome::kDone);
   EXPECT_EQ(Get("TAGNAME.XLSX"), nullptr);
