@@ -2,19 +2,39 @@
 #ifndef TAVORIN_APP_COMMAND_H_
 #define TAVORIN_APP_COMMAND_H_
 
+#include <exception>
+#include <string_view>
+
 #include "app/user_interface.h"
+#include "base/gbk.h"
 
 namespace tavorin {
 
 enum class Outcome {
-  kDone,      // finished; nothing to report
-  kWarned,    // finished, and a warning was shown
-  kFailed,    // an error was shown
-  kDeclined,  // the user answered No; nothing changed
+  kDone,       // finished; nothing to report
+  kWarned,     // finished, and a warning was shown
+  kFailed,     // an error was shown
+  kDeclined,   // the user answered No; nothing changed
+  kCancelled,  // the user stopped it; nothing changed
 };
 
+// Thrown by a command that the user stopped, before it changed a file of the project. Whatever
+// it had begun (a temporary file) is undone as the exception unwinds.
+class Cancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled"; }
+};
+
+// Throws Cancelled when the user asked to stop.
+inline void StopIfCancelled(UserInterface& ui) {
+  if (ui.CancelRequested()) throw Cancelled();
+}
+
+// The notice after a cancelled command.
+inline constexpr std::string_view kCancelledNotice = "转换已取消，工程中的文件未作任何改动。"_gbk;
+
 // Runs a command body. A FileError that ends it closes the progress window and is shown as the
-// file-error message.
+// file-error message; a cancelled command closes it and says that nothing was changed.
 template <typename Body>
 Outcome RunCommand(UserInterface& ui, Body&& body) {
   try {
@@ -23,6 +43,10 @@ Outcome RunCommand(UserInterface& ui, Body&& body) {
     ui.CloseProgress();
     ui.ShowFileError(error);
     return Outcome::kFailed;
+  } catch (const Cancelled&) {
+    ui.CloseProgress();
+    ui.ShowNotice(kCancelledNotice);
+    return Outcome::kCancelled;
   }
 }
 

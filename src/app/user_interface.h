@@ -36,6 +36,13 @@ class UserInterface {
                             std::string_view line4, ProgressCount count) = 0;
   // Closes the progress window if it is open.
   virtual void CloseProgress() = 0;
+  // A notice that needs no answer, such as the one after a cancelled command: caption
+  // "Tavorin", information icon, OK.
+  virtual void ShowNotice(std::string_view text) = 0;
+  // True once the user asked to stop the running command (the progress window's Cancel, Ctrl+C
+  // at the console). The conversions ask between rows and before they put a file in place; a
+  // front end that offers no way to ask says false.
+  virtual bool CancelRequested() { return false; }
 };
 
 }  // namespace tavorin

@@ -19,8 +19,14 @@ void WriteStderr(std::string_view utf8);
 bool StdinIsTerminal();
 bool StderrIsTerminal();
 
-// One line typed at the terminal, without its line end; nullopt at the end of input.
+// One line typed at the terminal, without its line end; nullopt at the end of input, and when
+// Ctrl+C interrupts the reading.
 std::optional<std::string> ReadLine();
+
+// From now on, Ctrl+C (SIGINT; on Windows the console's Ctrl+C and Ctrl+Break) only asks the
+// running command to stop, which Interrupted() then tells; a second one ends the program at once.
+void WatchInterrupt();
+bool Interrupted();
 
 }  // namespace tavorin::console
 

@@ -1,11 +1,20 @@
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/console.h"
 
 namespace tavorin::console {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) { interrupted = 1; }
+
+}  // namespace
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
@@ -30,5 +39,17 @@ std::optional<std::string> ReadLine() {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
+
+void WatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a question waiting at the terminal ends; the file seam repeats what EINTR
+  // cut short. SA_RESETHAND: a second Ctrl+C ends the program.
+  action.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool Interrupted() { return interrupted != 0; }
 
 }  // namespace tavorin::console

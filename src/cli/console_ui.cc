@@ -31,6 +31,10 @@ void ConsoleUi::ShowWarning(std::string_view text) { Message("警告"_gbk, text)
 
 void ConsoleUi::ShowFileError(const FileError& error) { Message("Tavorin", error.message()); }
 
+void ConsoleUi::ShowNotice(std::string_view text) { Message("Tavorin", text); }
+
+bool ConsoleUi::CancelRequested() { return console::Interrupted(); }
+
 bool ConsoleUi::AskYesNo(std::string_view text) {
   if (assume_yes_) return true;
   if (!console::StdinIsTerminal()) {
@@ -59,17 +63,16 @@ void ConsoleUi::ShowProgress(std::string_view line1, std::string_view line2, std
   if (progress_shown_ && !last && now - last_progress_ < std::chrono::milliseconds(40)) return;
   last_progress_ = now;
   line_.assign("\r\x1b[K");
-  if (count.total > 0) {
-    line_ += std::to_string(count.done);
-    line_ += '/';
-    line_ += std::to_string(count.total);
-  }
-  // One short line, so that the terminal does not wrap it: the count and the most specific text.
+  // One short line, so that the terminal does not wrap it: the counter of the fourth line, then
+  // the most specific of the others.
   std::string_view text = line1;
-  for (const std::string_view line : {line2, line3, line4}) {
+  for (const std::string_view line : {line2, line3}) {
     if (!line.empty()) text = line;
   }
-  if (line_.size() > 4) line_ += ' ';
+  if (!line4.empty()) {
+    AppendGbkAsUtf8(line4, line_);
+    line_ += "  ";
+  }
   AppendGbkAsUtf8(text, line_);
   console::WriteStderr(line_);
   progress_shown_ = true;

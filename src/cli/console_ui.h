@@ -23,6 +23,9 @@ class ConsoleUi final : public UserInterface {
   void ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
                     std::string_view line4, ProgressCount count) override;
   void CloseProgress() override;
+  void ShowNotice(std::string_view text) override;
+  // Ctrl+C was pressed (console::WatchInterrupt).
+  bool CancelRequested() override;
 
   // Writes "caption: text" as a line of its own; texts are GBK.
   void Message(std::string_view caption, std::string_view text);

@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <iostream>
 
 #include "base/wide_text.h"
@@ -12,6 +13,15 @@
 
 namespace tavorin::console {
 namespace {
+
+std::atomic<bool> interrupted{false};
+
+// Runs on a thread of its own that the console starts. TRUE: handled, the program goes on; a
+// second Ctrl+C falls through to the default handler, which ends the program.
+BOOL WINAPI OnControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  return interrupted.exchange(true) ? FALSE : TRUE;
+}
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -88,5 +98,9 @@ std::optional<std::string> ReadLine() {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
+
+void WatchInterrupt() { ::SetConsoleCtrlHandler(OnControl, TRUE); }
+
+bool Interrupted() { return interrupted.load(); }
 
 }  // namespace tavorin::console

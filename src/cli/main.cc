@@ -22,6 +22,8 @@ constexpr int kExitDone = 0;
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitWarned = 3;
+// Stopped by Ctrl+C, as a shell counts a program that SIGINT ended: 128 + 2.
+constexpr int kExitInterrupted = 130;
 
 constexpr std::string_view kUsage =
     "Usage: tavorin-cli COMMAND [OPTIONS] [DIR]\n"
@@ -48,7 +50,8 @@ constexpr std::string_view kUsage =
     "  --version         show the version and exit\n"
     "\n"
     "Messages go to stderr as \"CAPTION: TEXT\". Exit status: 0 done, 1 an error was reported\n"
-    "(or the question was answered No), 2 wrong usage, 3 done with warnings.\n";
+    "(or the question was answered No), 2 wrong usage, 3 done with warnings, 130 stopped by\n"
+    "Ctrl+C before anything was changed.\n";
 
 int Usage(std::string_view problem) {
   console::WriteStderr("tavorin-cli: " + std::string(problem) + "\n");
@@ -65,6 +68,8 @@ int ExitStatus(Outcome outcome) {
     case Outcome::kFailed:
     case Outcome::kDeclined:
       return kExitError;
+    case Outcome::kCancelled:
+      return kExitInterrupted;
   }
   return kExitError;
 }
@@ -188,13 +193,18 @@ int Main(const std::vector<std::string>& args) {
   });
   if (found != Outcome::kDone) return ExitStatus(found);
   Workspace workspace{fs, ui, {}, std::move(*directory)};
-  if (command == "export") {
-    return ExitStatus(
-        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format}));
+  console::WatchInterrupt();
+  const Outcome outcome =
+      command == "export"
+          ? ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format})
+          : ImportCommand(workspace, {format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook
+                                                                        : ImportFormat::kCsv});
+  if (outcome == Outcome::kDeclined && console::Interrupted()) {
+    // Ctrl+C ended the question before the database is overwritten.
+    ui.ShowNotice(kCancelledNotice);
+    return kExitInterrupted;
   }
-  return ExitStatus(ImportCommand(
-      workspace,
-      {format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook : ImportFormat::kCsv}));
+  return ExitStatus(outcome);
 }
 
 }  // namespace

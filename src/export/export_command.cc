@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command.h"
 #include "app/conversion.h"
+#include "base/count_text.h"
 #include "base/gbk.h"
 #include "base/paths.h"
 #include "export/csv_row.h"
@@ -62,6 +64,15 @@ struct WalkResult {
   std::int64_t skipped = 0;  // used records of a type that is not exported
 };
 
+// The progress window's fourth line: 已转换 12,345 / 60,000 个变量.
+void CounterLine(std::int64_t done, std::int64_t total, std::string& line) {
+  line.assign("已转换 "_gbk);
+  AppendCount(line, done);
+  line += " / ";
+  AppendCount(line, total);
+  line += " 个变量"_gbk;
+}
+
 // Walks the user area until nextIndex - 26 used records were met or the file ends.
 WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index, CsvWriter& csv) {
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
@@ -70,6 +81,7 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
   TagRecord record;
   std::string line;
   std::string progress;
+  std::string counter;
   WalkResult result;
   UserRecordReader reader(database);
   while (result.used < announced) {
@@ -84,8 +96,10 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
     progress.assign("正在转换变量“"_gbk);
     progress += record.Text(field::kName);
     progress += "” ..."_gbk;
-    ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL(.CSV)"_gbk, {}, progress, {},
+    CounterLine(result.used, announced, counter);
+    ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL(.CSV)"_gbk, {}, progress, counter,
                     {result.used, announced});
+    StopIfCancelled(ui);
     if (type != previous_type) {
       previous_type = type;
       CsvHeaderRow(static_cast<TagType>(type), line);
@@ -160,6 +174,7 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, Workbo
   TagRecord record;
   std::string progress;
   std::string scratch;
+  std::string counter;
   std::int64_t done = 0;
   const auto write_range = [&](std::uint32_t type, std::int64_t begin, std::int64_t end) {
     for (std::int64_t index = begin; index < end;) {
@@ -182,8 +197,10 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, Workbo
         progress.assign("正在转换变量“"_gbk);
         progress += record.Text(field::kName);
         progress += "” ..."_gbk;
-        ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL工作簿(.XLSX)"_gbk, {}, progress, {},
-                        {done, survey.walk.rows});
+        CounterLine(done, survey.walk.rows, counter);
+        ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL工作簿(.XLSX)"_gbk, {}, progress,
+                        counter, {done, survey.walk.rows});
+        StopIfCancelled(ui);
         WorkbookTagRow(record, writer, scratch);
       }
       index += count;
@@ -206,22 +223,22 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, Workbo
 
 void AppendEndedEarly(std::string& warning, std::int64_t announced, const WalkResult& walk) {
   if (!warning.empty()) warning += '\n';
-  warning += "变量数据库文件(TAGNAME.DB)提前结束: 应有"_gbk;
-  warning += std::to_string(announced);
-  warning += "个变量, 只读到"_gbk;
-  warning += std::to_string(walk.used);
-  warning += "个, 已写出"_gbk;
-  warning += std::to_string(walk.rows);
+  warning += "变量数据库文件(TAGNAME.DB)提前结束：应有"_gbk;
+  AppendCount(warning, announced);
+  warning += "个变量，只读到"_gbk;
+  AppendCount(warning, walk.used);
+  warning += "个，已写出"_gbk;
+  AppendCount(warning, walk.rows);
   warning += "行。"_gbk;
 }
 
 void AppendSkippedTypes(std::string& warning, std::int64_t skipped, std::string_view file) {
   if (!warning.empty()) warning += '\n';
   warning += "有"_gbk;
-  warning += std::to_string(skipped);
-  warning += "个变量的类型无法导出(类型代码大于9), 未写入"_gbk;
+  AppendCount(warning, skipped);
+  warning += "个变量的类型无法导出(类型代码大于9)，未写入"_gbk;
   warning += file;
-  warning += "; 再次导入后它们将从变量数据库中消失。"_gbk;
+  warning += "；再次导入后它们将从变量数据库中消失。"_gbk;
 }
 
 Outcome Export(Workspace& ws, const ExportOptions& options) {
@@ -284,8 +301,13 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
     }
     database->Close();
     temporary->Close();
+    // The last moment at which a stop leaves the previous file as it was.
+    StopIfCancelled(ws.ui);
     fs.Replace(temporary_path, target_path);
   } catch (const FileError&) {
+    remove_temporary();
+    throw;
+  } catch (const Cancelled&) {
     remove_temporary();
     throw;
   } catch (const WorkbookError& error) {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "app/command.h"
 #include "app/conversion.h"
+#include "base/count_text.h"
 #include "base/gbk.h"
 #include "import/csv_reader.h"
 #include "import/tag_rows.h"
@@ -66,19 +68,24 @@ Outcome Import(Workspace& ws, const ImportOptions& options) {
     return Outcome::kDeclined;
   }
 
-  if (workbook) {
-    ui.ShowProgress("Microsoft EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk, {},
-                    "正在转换“TAGNAME.XLSX”"_gbk, {}, {});
-  } else {
-    ui.ShowProgress("Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk, {},
-                    "正在转换“TAGNAME.CSV”"_gbk, {}, {});
-  }
+  const std::string_view line1 = workbook ? "Microsoft EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk
+                                          : "Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk;
+  const std::string_view line3 =
+      workbook ? "正在转换“TAGNAME.XLSX”"_gbk : "正在转换“TAGNAME.CSV”"_gbk;
+  ui.ShowProgress(line1, {}, line3, {}, {});
+  StopIfCancelled(ui);
   InitDatabase(fs, database_path);
   Findings findings;
   std::int32_t next_index = kFirstUserIndex;
-  ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow&) {
+  std::string counter;
+  ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
     AppendRecord(fs, database_path, next_index, record);
     ++next_index;
+    // The fourth line: 已读取 12,345 行.
+    counter.assign("已读取 "_gbk);
+    AppendCount(counter, row.line_number());
+    counter += " 行"_gbk;
+    ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
   });
   csv->Close();
   ui.CloseProgress();

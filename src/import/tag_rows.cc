@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/count_text.h"
 #include "base/gbk.h"
 #include "import/fill_record.h"
 #include "tagdb/value_codes.h"
@@ -10,7 +11,7 @@
 namespace tavorin {
 namespace {
 
-constexpr int kMaxListedFindings = 50;
+constexpr int kMaxListedFindings = 1000;
 
 // The row's place: "第N行", or in a workbook "工作表“NAME”第N行".
 void AppendLine(std::string& out, const CsvRow& row) {
@@ -20,7 +21,7 @@ void AppendLine(std::string& out, const CsvRow& row) {
     out += "”"_gbk;
   }
   out += "第"_gbk;
-  out += std::to_string(row.line_number());
+  AppendCount(out, row.line_number());
   out += "行"_gbk;
 }
 
@@ -31,8 +32,8 @@ void ReportRowTooLong(Findings& findings, const CsvRow& line) {
   if (text == nullptr) return;
   AppendLine(*text, line);
   *text += "过长(超过"_gbk;
-  *text += std::to_string(kMaxRowBytes);
-  *text += "字节), 未导入。"_gbk;
+  AppendCount(*text, static_cast<std::int64_t>(kMaxRowBytes));
+  *text += "字节)，未导入。"_gbk;
 }
 
 void ReportUnrecognisedType(Findings& findings, std::string_view place, std::string_view type_text,
@@ -42,8 +43,8 @@ void ReportUnrecognisedType(Findings& findings, std::string_view place, std::str
   *text += place;
   *text += "的变量类型“"_gbk;
   *text += type_text;
-  *text += "”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入"_gbk;
-  *text += std::to_string(imported);
+  *text += "”无法识别，导入在此停止，此行及其后各行未导入；已导入"_gbk;
+  AppendCount(*text, imported);
   *text += "个变量。"_gbk;
 }
 
@@ -51,8 +52,8 @@ void ReportTagLimit(Findings& findings, const CsvRow& line) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   *text += "变量数目超过上限"_gbk;
-  *text += std::to_string(kMaxImportedTags);
-  *text += "个, 自"_gbk;
+  AppendCount(*text, kMaxImportedTags);
+  *text += "个，自"_gbk;
   AppendLine(*text, line);
   *text += "起的各行未导入。"_gbk;
 }
@@ -66,10 +67,10 @@ void ReportCutTexts(Findings& findings, const CsvRow& line, const FillResult& fi
   *text += "”"_gbk;
   if (filled.cut_texts > 1) {
     *text += "等"_gbk;
-    *text += std::to_string(filled.cut_texts);
+    AppendCount(*text, filled.cut_texts);
     *text += "列"_gbk;
   }
-  *text += "超出字段长度, 已截断。"_gbk;
+  *text += "超出字段长度，已截断。"_gbk;
 }
 
 void ReportReplacedCharacters(Findings& findings, const CsvRow& line, std::size_t replaced) {
@@ -77,8 +78,8 @@ void ReportReplacedCharacters(Findings& findings, const CsvRow& line, std::size_
   if (text == nullptr) return;
   AppendLine(*text, line);
   *text += "有"_gbk;
-  *text += std::to_string(replaced);
-  *text += "个字符无法用GBK表示, 已替换为“?”。"_gbk;
+  AppendCount(*text, static_cast<std::int64_t>(replaced));
+  *text += "个字符无法用GBK表示，已替换为“?”。"_gbk;
 }
 
 // True when the row or one after it holds a column that is not empty. Reads to the end.
@@ -103,7 +104,7 @@ std::string Findings::Text() const {
   if (count_ > kMaxListedFindings) {
     text += "\n"_gbk;
     text += "另有"_gbk;
-    text += std::to_string(count_ - kMaxListedFindings);
+    AppendCount(text, count_ - kMaxListedFindings);
     text += "条未列出。"_gbk;
   }
   return text;

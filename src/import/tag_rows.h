@@ -18,11 +18,11 @@ namespace tavorin {
 inline constexpr std::int64_t kMaxImportedTags = 65434;
 
 // What a reading has to report, one finding a line, with bounded memory: the text lists the
-// first 50 findings, then says how many more there were.
+// first 1,000 findings, then says how many more there were.
 class Findings {
  public:
-  // Starts a finding; its text follows through the returned string, or nowhere (nullptr) once 50
-  // findings are listed.
+  // Starts a finding; its text follows through the returned string, or nowhere (nullptr) once
+  // 1,000 findings are listed.
   std::string* Add();
 
   bool empty() const { return count_ == 0; }

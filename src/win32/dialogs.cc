@@ -71,9 +71,10 @@ void OnProjectDirOk(HWND dialog, ProjectDirState& state) {
 }
 
 void OnProjectDirBrowse(HWND dialog) {
-  const std::optional<std::wstring> folder = BrowseForFolder(dialog, texts::kBrowseTitle);
-  if (!folder) return;
   const HWND edit = ::GetDlgItem(dialog, IDC_DIRECTORY);
+  const std::optional<std::wstring> folder =
+      BrowseForFolder(dialog, texts::kBrowseTitle, HwndGetWideText(edit));
+  if (!folder) return;
   HwndSetWideText(edit, *folder);
   SelectAndFocusEdit(edit);
 }
@@ -138,15 +139,70 @@ std::optional<std::string> RunProjectDirDialog(HWND owner, FileSystem& fs,
   return std::move(state.accepted);
 }
 
-std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title) {
+std::wstring NearestExistingDirectory(std::wstring path) {
+  const auto is_separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  const auto is_drive_root = [](const std::wstring& p) { return p.size() == 3 && p[1] == L':'; };
+  for (;;) {
+    // Without trailing separators, but for a root's own ("C:\", "\").
+    while (path.size() > 1 && is_separator(path.back()) && !is_drive_root(path)) path.pop_back();
+    if (path.empty()) return path;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return path;
+    }
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return std::wstring();
+    std::wstring parent = path.substr(0, cut);
+    if (parent.empty() || (parent.size() == 2 && parent[1] == L':')) parent += L'\\';
+    if (parent == path) return std::wstring();  // a root that does not exist
+    path = std::move(parent);
+  }
+}
+
+namespace {
+
+struct BrowseStart {
+  std::wstring directory;
+};
+
+int CALLBACK BrowseCallback(HWND picker, UINT message, LPARAM lparam, LPARAM data) {
+  switch (message) {
+    case BFFM_INITIALIZED: {
+      const auto* start = reinterpret_cast<const BrowseStart*>(data);
+      if (!start->directory.empty()) {
+        ::SendMessageW(picker, BFFM_SETSELECTIONW, TRUE,
+                       reinterpret_cast<LPARAM>(start->directory.c_str()));
+      }
+      break;
+    }
+    case BFFM_SELCHANGED: {
+      // The selected folder's path below the tree.
+      wchar_t path[MAX_PATH] = {};
+      if (!::SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(lparam), path)) path[0] = 0;
+      ::SendMessageW(picker, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(path));
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title,
+                                            const std::wstring& start) {
   const std::wstring title = GbkToWide(gbk_title);
+  BrowseStart browse_start{NearestExistingDirectory(start)};
   wchar_t display_name[MAX_PATH] = {};
   BROWSEINFOW info{};
   info.hwndOwner = owner;
   info.pidlRoot = nullptr;  // the desktop
   info.pszDisplayName = display_name;
   info.lpszTitle = title.c_str();
-  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_STATUSTEXT;
+  info.lpfn = BrowseCallback;
+  info.lParam = reinterpret_cast<LPARAM>(&browse_start);
   PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info);
   if (chosen == nullptr) return std::nullopt;
   wchar_t path[MAX_PATH] = {};

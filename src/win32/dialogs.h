@@ -25,9 +25,15 @@ std::optional<std::string> RunProjectDirDialog(HWND owner, FileSystem& fs,
                                                std::string_view directory);
 
 // The shell's folder picker: file-system folders only, the desktop as the root, `gbk_title` above
-// the tree. The chosen folder's path, or nullopt when the user cancelled or the folder has no
-// file-system path.
-std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title);
+// the tree and the selected folder's path below it. It opens at `start` when that directory
+// exists, else at its nearest existing parent (at the desktop when none exists). The chosen
+// folder's path, or nullopt when the user cancelled or the folder has no file-system path.
+std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title,
+                                            const std::wstring& start);
+
+// `path` when it names an existing directory, else its nearest existing parent; empty when there
+// is none.
+std::wstring NearestExistingDirectory(std::wstring path);
 
 }  // namespace tavorin::win32
 

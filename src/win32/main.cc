@@ -1,5 +1,5 @@
 // Tavorin.exe: the Windows program. One instance at a time: a second start brings the running
-// window (and its open dialog) to the front and ends.
+// instance's active window (its open dialog, or the main window) to the front and ends.
 #include <windows.h>
 
 #include <objbase.h>
@@ -16,13 +16,16 @@
 namespace tavorin::win32 {
 namespace {
 
+// Brings forward the window that is really active in the running instance: its last active
+// pop-up (the directory dialog, a message box, the progress window) or, without one, the main
+// window. The main window itself is not brought forward first: above its own modal dialog, and
+// disabled by it, it would ignore every click.
 bool ActivateRunningInstance() {
   const HWND running = ::FindWindowW(texts::kWindowClass.data(), nullptr);
   if (running == nullptr) return false;
-  const HWND popup = ::GetLastActivePopup(running);
-  ::SetForegroundWindow(running);
   if (::IsIconic(running)) ::ShowWindow(running, SW_SHOWMAXIMIZED);
-  if (popup != nullptr && popup != running) ::SetForegroundWindow(popup);
+  const HWND popup = ::GetLastActivePopup(running);
+  ::SetForegroundWindow(popup != nullptr && ::IsWindowVisible(popup) ? popup : running);
   return true;
 }
 

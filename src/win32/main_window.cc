@@ -1,6 +1,8 @@
 #include "win32/main_window.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "base/wide_text.h"
 #include "export/export_command.h"
@@ -21,6 +23,19 @@ static_assert(kMainStyle == (WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
 // Horizontal and vertical redraw, double clicks.
 constexpr UINT kClassStyle = 0x000B;
 static_assert(kClassStyle == (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS));
+
+// The commands that a running conversion greys: another conversion, the directory dialog and the
+// About box would each run inside it.
+constexpr UINT kCommandsOfTheIdle[] = {ID_SET_DIRECTORY, ID_EXPORT, ID_IMPORT, ID_APP_ABOUT};
+
+void EnableCommands(HWND window, bool enable) {
+  const HMENU menu = ::GetMenu(window);
+  if (menu == nullptr) return;
+  for (const UINT id : kCommandsOfTheIdle) {
+    ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+  }
+  ::DrawMenuBar(window);
+}
 
 bool RegisterMainClass(WNDPROC proc) {
   WNDCLASSEXW window_class{};
@@ -92,9 +107,17 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 1;
     }
     case WM_CLOSE:
+      if (converting_) {
+        OnCloseDuringConversion();
+        return 0;
+      }
       progress_.Close();
       ::DestroyWindow(hwnd_);
       return 0;
+    case WM_KEYDOWN:
+      // Escape stops a conversion here too, when the main window has the keyboard.
+      if (converting_ && wparam == VK_ESCAPE) progress_.RequestCancel();
+      return ::DefWindowProcW(hwnd_, message, wparam, lparam);
     case WM_DESTROY:
       ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
       hwnd_ = nullptr;
@@ -106,6 +129,16 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void MainWindow::OnCommand(UINT id) {
+  if (converting_) {
+    // Only Exit reaches a running conversion, and asks first.
+    if (id == ID_APP_EXIT) {
+      ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    } else if (std::find(std::begin(kCommandsOfTheIdle), std::end(kCommandsOfTheIdle), id) !=
+               std::end(kCommandsOfTheIdle)) {
+      ::MessageBeep(MB_OK);
+    }
+    return;
+  }
   // No exception may cross the window system's frames: one that is not a file error (the
   // commands report those themselves) ends the command like a generic file error.
   try {
@@ -114,10 +147,10 @@ void MainWindow::OnCommand(UINT id) {
         SetDirectoryCommand();
         break;
       case ID_EXPORT:
-        ExportCommand(workspace_);
+        RunConversion([&] { ExportCommand(workspace_); });
         break;
       case ID_IMPORT:
-        ImportCommand(workspace_);
+        RunConversion([&] { ImportCommand(workspace_); });
         break;
       case ID_EXPORT_WORKBOOK:
         RunCommand(ui_, [&] {
@@ -141,6 +174,32 @@ void MainWindow::OnCommand(UINT id) {
     ui_.CloseProgress();
     ui_.ShowFileError(FileError(FileCause::kGeneric, workspace_.project_directory));
   }
+}
+
+template <typename Conversion>
+void MainWindow::RunConversion(Conversion&& conversion) {
+  converting_ = true;
+  EnableCommands(hwnd_, false);
+  struct Done {
+    MainWindow& window;
+    ~Done() {
+      window.converting_ = false;
+      EnableCommands(window.hwnd_, true);
+      if (window.close_when_done_) ::PostMessageW(window.hwnd_, WM_CLOSE, 0, 0);
+    }
+  } done{*this};
+  conversion();
+}
+
+void MainWindow::OnCloseDuringConversion() {
+  if (close_when_done_) return;
+  progress_.Flush();
+  if (MsgBox(hwnd_, texts::kCloseDuringConversion, texts::kWarningCaption,
+             MB_ICONQUESTION | MB_YESNO) != IDYES) {
+    return;
+  }
+  close_when_done_ = true;
+  progress_.RequestCancel();
 }
 
 void MainWindow::SetDirectoryCommand() {

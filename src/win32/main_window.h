@@ -1,6 +1,8 @@
 // The main window of Tavorin.exe: it owns the state of the conversions (the workspace with its
 // project directory, and the progress window) and dispatches the menu commands to them. Every
-// command runs to its end inside its handler; the conversions pump no messages while they run.
+// command runs to its end inside its handler; while a conversion runs, its progress window
+// handles the program's messages between rows, so the main window may be asked for another
+// command (refused) or to close (which first asks whether to cancel the conversion).
 #ifndef TAVORIN_WIN32_MAIN_WINDOW_H_
 #define TAVORIN_WIN32_MAIN_WINDOW_H_
 
@@ -37,12 +39,19 @@ class MainWindow {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(UINT id);
   void SetDirectoryCommand();
+  // Runs a conversion with the commands of the menu greyed; afterwards closes the window when
+  // that was asked meanwhile.
+  template <typename Conversion>
+  void RunConversion(Conversion&& conversion);
+  void OnCloseDuringConversion();
 
   HWND hwnd_ = nullptr;
   ProgressWindow progress_;
   WindowUi ui_;
   Workspace workspace_;
   UniqueAccel accelerators_;
+  bool converting_ = false;
+  bool close_when_done_ = false;
 };
 
 }  // namespace tavorin::win32

@@ -2,6 +2,7 @@
 
 #include "base/wide_text.h"
 #include "win32/resource.h"
+#include "win32/texts.h"
 
 namespace tavorin::win32 {
 namespace {
@@ -9,31 +10,35 @@ namespace {
 constexpr int kLineIds[4] = {IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_LINE3,
                              IDC_PROGRESS_LINE4};
 
-INT_PTR CALLBACK ProgressProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+}  // namespace
+
+INT_PTR CALLBACK ProgressWindow::DialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+  auto* self = reinterpret_cast<ProgressWindow*>(::GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG: {
-      const auto* lines = reinterpret_cast<const std::array<std::string, 4>*>(lparam);
-      for (std::size_t i = 0; i < lines->size(); ++i) {
-        DialogItemSetText(dialog, kLineIds[i], (*lines)[i]);
+      ::SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+      self = reinterpret_cast<ProgressWindow*>(lparam);
+      for (std::size_t i = 0; i < self->shown_.size(); ++i) {
+        DialogItemSetText(dialog, kLineIds[i], self->shown_[i]);
       }
-      return TRUE;
+      DialogItemSetText(dialog, IDCANCEL, texts::kCancel);
+      return TRUE;  // the focus goes to Cancel, so that Escape, Enter and Space reach it
     }
     case WM_COMMAND:
-      // Escape or Enter once messages flow again: the window hides and stays the owner's.
-      if (LOWORD(wparam) == IDCANCEL || LOWORD(wparam) == IDOK) {
-        ::ShowWindow(dialog, SW_HIDE);
+      // Cancel, Escape or Enter.
+      if (self != nullptr && (LOWORD(wparam) == IDCANCEL || LOWORD(wparam) == IDOK)) {
+        self->RequestCancel();
         return TRUE;
       }
       return FALSE;
     case WM_CLOSE:
-      ::ShowWindow(dialog, SW_HIDE);
+      if (self != nullptr) self->RequestCancel();
       return TRUE;
     default:
       return FALSE;
   }
 }
-
-}  // namespace
 
 void ProgressWindow::Show(const std::array<std::string_view, 4>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -42,19 +47,21 @@ void ProgressWindow::Show(const std::array<std::string_view, 4>& lines) {
   if (!window_) {
     shown_ = lines_;
     window_.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_PROGRESS), owner_,
-                                       ProgressProc, reinterpret_cast<LPARAM>(&shown_)));
-    if (window_) Paint(true);
+                                       DialogProc, reinterpret_cast<LPARAM>(this)));
+    if (window_) {
+      if (cancel_requested_) ::EnableWindow(::GetDlgItem(window_.get(), IDCANCEL), FALSE);
+      Paint(true);
+    } else {
+      last_paint_ = std::chrono::steady_clock::now();
+    }
+    PumpMessages();
     return;
   }
-  if (std::chrono::steady_clock::now() - last_paint_ < repaint_interval_) return;
-  if (!::IsWindowVisible(window_.get())) {
-    // Hidden by Escape once messages flowed: a new run shows it again.
-    Flush();
-    ::ShowWindow(window_.get(), SW_SHOWNA);
-    Paint(true);
-    return;
-  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_paint_ < repaint_interval_) return;
+  last_paint_ = now;
   Flush();
+  PumpMessages();
 }
 
 void ProgressWindow::Flush() {
@@ -73,14 +80,36 @@ void ProgressWindow::Close() {
   window_.reset();
   for (std::string& line : lines_) line.clear();
   for (std::string& line : shown_) line.clear();
+  cancel_requested_ = false;
+}
+
+void ProgressWindow::RequestCancel() {
+  cancel_requested_ = true;
+  if (window_) ::EnableWindow(::GetDlgItem(window_.get(), IDCANCEL), FALSE);
 }
 
 void ProgressWindow::Paint(bool whole) {
-  // No message is pumped while a conversion runs: paint what is invalid now, children included.
+  // Paint what is invalid now, children included, rather than when the message loop next asks.
   UINT flags = RDW_UPDATENOW | RDW_ALLCHILDREN;
   if (whole) flags |= RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
   ::RedrawWindow(window_.get(), nullptr, nullptr, flags);
   last_paint_ = std::chrono::steady_clock::now();
+}
+
+void ProgressWindow::PumpMessages() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // The program is to end: the conversion stops, and the program's own loop sees the quit
+      // message again once the command has ended.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      RequestCancel();
+      return;
+    }
+    if (window_ && ::IsDialogMessageW(window_.get(), &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
 }
 
 }  // namespace tavorin::win32

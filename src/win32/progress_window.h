@@ -1,8 +1,10 @@
-// The progress window: a modeless dialog of four centred lines that a conversion shows while it
-// runs. The conversions pump no messages, so the window paints itself. Setting a text paints it
-// at once, and doing that for every one of tens of thousands of tags would make the export many
-// times slower, so an update that comes sooner than kRepaintInterval after the last painting only
-// keeps its texts; the next due update, or Flush, puts the current ones on screen.
+// The progress window: a modeless dialog of four centred lines and a Cancel button that a
+// conversion shows while it runs. The conversion runs on the program's one thread and calls Show
+// for every row; at most every kRepaintInterval, Show puts the current texts on screen and
+// handles the messages that wait for the program's windows, so that the program keeps answering
+// (and painting, and hearing Cancel) throughout. Setting a text paints it at once, and doing that
+// for every one of tens of thousands of tags would make the export many times slower, so an
+// update that comes sooner only keeps its texts; the next due update, or Flush, shows them.
 #ifndef TAVORIN_WIN32_PROGRESS_WINDOW_H_
 #define TAVORIN_WIN32_PROGRESS_WINDOW_H_
 
@@ -24,22 +26,33 @@ class ProgressWindow {
   explicit ProgressWindow(HWND owner = nullptr,
                           std::chrono::milliseconds repaint_interval = kRepaintInterval)
       : owner_(owner), repaint_interval_(repaint_interval) {}
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
 
   void set_owner(HWND owner) { owner_ = owner; }
 
-  // Creates the window, centred and shown, at the first call; later calls change its lines in
-  // place. When the window cannot be created, the conversion goes on without it.
+  // Creates the window, centred, shown and active, at the first call; later calls change its
+  // lines in place. When the window cannot be created, the conversion goes on without it. A due
+  // call also handles the waiting messages of every window of this thread.
   void Show(const std::array<std::string_view, 4>& lines);
   // Puts texts that an update kept back on screen, before anything else is shown.
   void Flush();
-  // Destroys the window; the next Show creates a new one.
+  // Destroys the window and forgets a request to stop; the next Show creates a new window.
   void Close();
+
+  // The user asked to stop: Cancel, Escape or a close request of the window, or the main window
+  // closing. Cancel is then disabled; the request lasts until Close.
+  void RequestCancel();
+  bool cancel_requested() const { return cancel_requested_; }
 
   // The open window, for the message loop's IsDialogMessage; nullptr when there is none.
   HWND hwnd() const { return window_.get(); }
 
  private:
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   void Paint(bool whole);
+  // Handles the messages that wait for this thread, as the program's message loop would.
+  void PumpMessages();
 
   HWND owner_;
   std::chrono::milliseconds repaint_interval_;
@@ -47,6 +60,7 @@ class ProgressWindow {
   std::array<std::string, 4> lines_;  // the current texts
   std::array<std::string, 4> shown_;  // the texts the controls hold
   std::chrono::steady_clock::time_point last_paint_{};
+  bool cancel_requested_ = false;
 };
 
 }  // namespace tavorin::win32

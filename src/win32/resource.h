@@ -28,6 +28,11 @@
 #define IDC_PROGRESS_LINE3 1578
 #define IDC_PROGRESS_LINE4 1579
 
+// The report dialog: its text and its save button.
+#define IDD_REPORT 400
+#define IDC_REPORT_TEXT 1401
+#define IDC_REPORT_SAVE 1402
+
 // Menu commands.
 #define ID_SET_DIRECTORY 32774
 #define ID_BLANK 1

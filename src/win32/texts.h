@@ -32,6 +32,15 @@ inline constexpr std::string_view kBrowseTitle = "选择应用程序目录"_gbk;
 // The refusal of a directory text longer than the 255 bytes of a path.
 inline constexpr std::string_view kTooManyCharacters = "请填入不多于255个的字符。"_gbk;
 
+// Closing the main window while a conversion runs.
+inline constexpr std::string_view kCloseDuringConversion = "转换尚未完成，是否取消转换并退出？"_gbk;
+
+// The report dialog and its save dialog.
+inline constexpr std::string_view kSaveReport = "保存(&S)..."_gbk;
+inline constexpr std::string_view kTextFilesFilter = "文本文件 (*.txt)"_gbk;
+inline constexpr std::string_view kAllFilesFilter = "所有文件 (*.*)"_gbk;
+inline constexpr std::string_view kPathNotGbk = "文件路径含有无法用GBK表示的字符！"_gbk;
+
 // The menu bar.
 inline constexpr std::string_view kMenuSetDirectory = "设置应用程序目录[&S]"_gbk;
 inline constexpr std::string_view kMenuOptions = "选项[&O]"_gbk;

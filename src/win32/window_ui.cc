@@ -1,5 +1,9 @@
 #include "win32/window_ui.h"
 
+#include <algorithm>
+
+#include "base/file_services.h"
+#include "win32/report_dialog.h"
 #include "win32/texts.h"
 #include "win32/window_util.h"
 
@@ -12,8 +16,20 @@ void WindowUi::ShowError(std::string_view text) {
 
 void WindowUi::ShowWarning(std::string_view text) {
   FlushProgress();
+  const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+  if (lines > kMaxBoxLines || text.size() > kMaxBoxBytes) {
+    RunReportDialog(owner_, texts::kWarningCaption, text, PlatformFileSystem());
+    return;
+  }
   MsgBox(owner_, text, texts::kWarningCaption, MB_ICONEXCLAMATION | MB_OK);
 }
+
+void WindowUi::ShowNotice(std::string_view text) {
+  FlushProgress();
+  MsgBox(owner_, text, texts::kAppName, MB_ICONINFORMATION | MB_OK);
+}
+
+bool WindowUi::CancelRequested() { return progress_ != nullptr && progress_->cancel_requested(); }
 
 bool WindowUi::AskYesNo(std::string_view text) {
   FlushProgress();

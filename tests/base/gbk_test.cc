@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "base/count_text.h"
+
 namespace tavorin {
 namespace {
 
@@ -67,6 +73,19 @@ TEST(GbkTest, CutsWithoutSplittingACharacter) {
   EXPECT_EQ(GbkCutToBytes(text, 4), text.substr(0, 4));
   EXPECT_EQ(GbkCutToBytes(text, 3), "ab");
   EXPECT_EQ(GbkCutToBytes("a\x81", 2), "a\x81");  // a lone lead byte is one byte
+}
+
+TEST(CountTextTest, GroupsDigitsInThrees) {
+  const std::pair<std::int64_t, std::string_view> cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {65434, "65,434"},
+      {1234567, "1,234,567"},
+      {-1234, "-1,234"},
+      {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const auto& [count, text] : cases) EXPECT_EQ(CountText(count), text) << count;
 }
 
 }  // namespace

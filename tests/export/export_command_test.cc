@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command.h"
 #include "base/gbk.h"
 #include "export/csv_row.h"
 #include "support/project_fixture.h"
@@ -79,7 +80,7 @@ TEST_F(ExportCommandTest, FreeSlotsAndUnknownTypes) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0],
             "warning: "_gbk.data() +
-                std::string("有1个变量的类型无法导出(类型代码大于9), 未写入TAGNAME.CSV; "
+                std::string("有1个变量的类型无法导出(类型代码大于9)，未写入TAGNAME.CSV；"
                             "再次导入后它们将从变量数据库中消失。"_gbk));
 }
 
@@ -91,8 +92,8 @@ TEST_F(ExportCommandTest, DatabaseThatEndsEarlyIsReported) {
   EXPECT_EQ(Lines(), (Names{"H8", "a", "b"}));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0], std::string("warning: ") +
-                                std::string("变量数据库文件(TAGNAME.DB)提前结束: 应有5个变量, "
-                                            "只读到2个, 已写出2行。"_gbk));
+                                std::string("变量数据库文件(TAGNAME.DB)提前结束：应有5个变量，"
+                                            "只读到2个，已写出2行。"_gbk));
 }
 
 TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
@@ -159,6 +160,37 @@ TEST_F(ExportCommandTest, FailedExportKeepsThePreviousCsv) {
                                       std::string("对 /proj/TAGNAME.CSV 的存取被拒绝。"_gbk)}));
   EXPECT_FALSE(ui.progress_open);
   EXPECT_EQ(fs.open_files(), 0);
+}
+
+TEST_F(ExportCommandTest, CountsTheRowsOnTheFourthLine) {
+  std::vector<TagRecord> tags;
+  for (int i = 0; i < 1200; ++i) tags.push_back(MakeTag(TagType::kMemoryInteger, "t"));
+  Set("TAGNAME.DB", DatabaseBytes(26 + 1200, tags));
+  EXPECT_EQ(Export(), Outcome::kDone);
+  ASSERT_EQ(ui.counter_lines.size(), 1200u);
+  EXPECT_EQ(ui.counter_lines.front(), "已转换 1 / 1,200 个变量"_gbk);
+  EXPECT_EQ(ui.counter_lines.back(), "已转换 1,200 / 1,200 个变量"_gbk);
+}
+
+// A stop between rows, or after the last row before TAGNAME.CSV is replaced, leaves the previous
+// TAGNAME.CSV and no temporary file, and says that nothing was changed.
+TEST_F(ExportCommandTest, CancelledExportKeepsThePreviousCsv) {
+  Set("TAGNAME.DB", DatabaseBytes(29, {MakeTag(TagType::kMemoryMessage, "a"),
+                                       MakeTag(TagType::kMemoryMessage, "b"),
+                                       MakeTag(TagType::kMemoryMessage, "c")}));
+  for (const int after : {1, 3}) {
+    SCOPED_TRACE(after);
+    ui = {};
+    ui.cancel_after_updates = after;
+    Set("TAGNAME.CSV", "previous");
+    EXPECT_EQ(Export(), Outcome::kCancelled);
+    EXPECT_EQ(*Get("TAGNAME.CSV"), "previous");
+    EXPECT_EQ(Get("TAGNAME.TMP"), nullptr);
+    EXPECT_EQ(ui.progress_lines.size(), static_cast<std::size_t>(after));
+    EXPECT_FALSE(ui.progress_open);
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"notice: " + std::string(kCancelledNotice)}));
+    EXPECT_EQ(fs.open_files(), 0);
+  }
 }
 
 TEST_F(ExportCommandTest, Utf8WithByteOrderMark) {

@@ -126,12 +126,12 @@ TEST_F(ImportCommandTest, StopsAtAnUnknownRowAndSaysSoUnlessOnlyBlankRowsFollow)
       {"", 2, ""},
       {",,,,,,\n,,,\r\n\r\n", 2, ""},  // blank rows as spreadsheets write them
       {"\r\n" + kAlarmRow, 2,
-       "第3行的变量类型“”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入2个变量。"_gbk.data()},
+       "第3行的变量类型“”无法识别，导入在此停止，此行及其后各行未导入；已导入2个变量。"_gbk.data()},
       {"x,报警窗囗,,\r\n"_gbk.data(), 2,
-       "第3行的变量类型“报警窗囗”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入2个变量。"_gbk
+       "第3行的变量类型“报警窗囗”无法识别，导入在此停止，此行及其后各行未导入；已导入2个变量。"_gbk
            .data()},
       {" ,\r\n", 2,
-       "第3行的变量类型“”无法识别, 导入在此停止, 此行及其后各行未导入; 已导入2个变量。"_gbk.data()},
+       "第3行的变量类型“”无法识别，导入在此停止，此行及其后各行未导入；已导入2个变量。"_gbk.data()},
   };
   for (const Case& c : cases) {
     ui.messages.clear();
@@ -162,8 +162,8 @@ TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {
   EXPECT_EQ(Import(), Outcome::kWarned);
   EXPECT_EQ(Records().size(), 2u);
   EXPECT_EQ(Records()[0].Text(kName), std::string(35, 'n'));
-  EXPECT_EQ(Warning(), std::string("第1行的“变量名称”超出字段长度, 已截断。\n"
-                                   "第2行过长(超过16384字节), 未导入。"_gbk));
+  EXPECT_EQ(Warning(), std::string("第1行的“变量名称”超出字段长度，已截断。\n"
+                                   "第2行过长(超过16,384字节)，未导入。"_gbk));
 
   ui.messages.clear();
   Set("TAGNAME.CSV", "\xEF\xBB\xBF温度😀,报警窗口,描述,,1,2,\r\n");
@@ -171,7 +171,7 @@ TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_EQ(Records()[0].Text(kName), "温度?"_gbk);
   EXPECT_EQ(Records()[0].Text(kDescription), "描述"_gbk);
-  EXPECT_EQ(Warning(), "第1行有1个字符无法用GBK表示, 已替换为“?”。"_gbk);
+  EXPECT_EQ(Warning(), "第1行有1个字符无法用GBK表示，已替换为“?”。"_gbk);
 }
 
 TEST_F(ImportCommandTest, EachRecordDependsOnlyOnItsRow) {
@@ -200,7 +200,7 @@ TEST_F(ImportCommandTest, StopsBeforeTheTagThatWouldGetTheFreeSlotId) {
   const std::string& db = *Get("TAGNAME.DB");
   EXPECT_EQ(db.size(), kFreshSize + kMaxImportedTags * 1024);
   EXPECT_EQ(UserRecords(db).back().Int(kId), 0xFFFE);
-  EXPECT_EQ(Warning(), "变量数目超过上限65434个, 自第65435行起的各行未导入。"_gbk);
+  EXPECT_EQ(Warning(), "变量数目超过上限65,434个，自第65,435行起的各行未导入。"_gbk);
 }
 
 }  // namespace

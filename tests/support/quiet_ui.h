@@ -27,6 +27,7 @@ class QuietUi final : public UserInterface {
     ++progress_calls_;
   }
   void CloseProgress() override {}
+  void ShowNotice(std::string_view text) override { Note("notice", text); }
 
   // The number of ShowProgress calls since the start or the last Reset.
   std::int64_t progress_calls() const { return progress_calls_; }

@@ -11,13 +11,17 @@ namespace tavorin {
 
 class RecordingUi : public UserInterface {
  public:
-  // Every message in order, as "kind: text" with kind error, warning, question or file-error.
+  // Every message in order, as "kind: text" with kind error, warning, question, file-error or
+  // notice.
   std::vector<std::string> messages;
-  // Every progress update's third line.
+  // Every progress update's third and fourth line.
   std::vector<std::string> progress_lines;
+  std::vector<std::string> counter_lines;
   int progress_windows_opened = 0;
   bool progress_open = false;
   bool answer = true;
+  // The user asks to stop once this many progress updates were shown (-1: never).
+  int cancel_after_updates = -1;
 
   void ShowError(std::string_view text) override { Record("error", text); }
   void ShowWarning(std::string_view text) override { Record("warning", text); }
@@ -27,13 +31,19 @@ class RecordingUi : public UserInterface {
   }
   void ShowFileError(const FileError& error) override { Record("file-error", error.message()); }
   void ShowProgress(std::string_view line1, std::string_view, std::string_view line3,
-                    std::string_view, ProgressCount) override {
+                    std::string_view line4, ProgressCount) override {
     if (!progress_open) ++progress_windows_opened;
     progress_open = true;
     first_progress_line = std::string(line1);
     progress_lines.emplace_back(line3);
+    counter_lines.emplace_back(line4);
   }
   void CloseProgress() override { progress_open = false; }
+  void ShowNotice(std::string_view text) override { Record("notice", text); }
+  bool CancelRequested() override {
+    return cancel_after_updates >= 0 &&
+           static_cast<int>(progress_lines.size()) >= cancel_after_updates;
+  }
 
   std::string first_progress_line;
 
