@@ -87,7 +87,7 @@ TEST(HostileDatabaseTest, CutAtEveryLengthUpToTwoRecords) {
         EXPECT_EQ(outcome, Outcome::kWarned);
         ASSERT_EQ(p.ui.messages.size(), 1u);
         EXPECT_TRUE(Contains(p.ui.messages[0],
-                             S("应有2个变量, 只读到"_gbk) + std::to_string(records) + S("个"_gbk)));
+                             S("应有2个变量，只读到"_gbk) + std::to_string(records) + S("个"_gbk)));
         EXPECT_EQ(TagRows(*p.Get(kCsvFileName)), records);
       } else {
         EXPECT_EQ(outcome, Outcome::kDone);
@@ -127,7 +127,7 @@ TEST(HostileDatabaseTest, NextIndexOutOfRange) {
       {25, Outcome::kFailed, -1, damaged},
       {26, Outcome::kDone, -1, ""},
       {27, Outcome::kDone, 1, ""},
-      {INT32_MAX, Outcome::kWarned, 2, S("应有2147483621个变量, 只读到2个"_gbk)},
+      {INT32_MAX, Outcome::kWarned, 2, S("应有2,147,483,621个变量，只读到2个"_gbk)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("nextIndex " + std::to_string(c.next_index));
@@ -175,7 +175,7 @@ TEST(HostileDatabaseTest, TextFieldsWithoutNulStayInsideTheirWidth) {
   // Read back, every text is cut to its field's width less one byte, and that is reported.
   p.ui.messages.clear();
   ASSERT_EQ(ImportCommand(ws), Outcome::kWarned);
-  EXPECT_TRUE(Contains(Joined(p.ui.messages), S("超出字段长度, 已截断"_gbk)));
+  EXPECT_TRUE(Contains(Joined(p.ui.messages), S("超出字段长度，已截断"_gbk)));
   const std::vector<TagRecord> records = UserRecords(*p.Get(kDatabaseFileName));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Text(field::kName), name.substr(0, 35));

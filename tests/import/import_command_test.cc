@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/command.h"
 #include "base/gbk.h"
 #include "export/csv_row.h"
 #include "support/project_fixture.h"
@@ -56,7 +57,12 @@ TEST_F(ImportCommandTest, RowsBecomeRecordsNumberedFrom101) {
   EXPECT_EQ(records[1].Text(kInitialMessage), "hello");
   EXPECT_EQ(records[1].Int(kWebPublish), 1);
   EXPECT_EQ(ui.first_progress_line, "Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk);
-  EXPECT_EQ(ui.progress_lines, (std::vector<std::string>{"正在转换“TAGNAME.CSV”"_gbk.data()}));
+  // Line 3 names the file; line 4 counts the lines read, from the first tag row on.
+  EXPECT_EQ(ui.progress_lines,
+            std::vector<std::string>(4, std::string("正在转换“TAGNAME.CSV”"_gbk)));
+  EXPECT_EQ(ui.counter_lines,
+            (std::vector<std::string>{"", "已读取 2 行"_gbk.data(), "已读取 4 行"_gbk.data(),
+                                      "已读取 5 行"_gbk.data()}));
   EXPECT_FALSE(ui.progress_open);
   EXPECT_EQ(fs.open_files(), 0);
 }
@@ -91,6 +97,17 @@ TEST_F(ImportCommandTest, QuestionBeforeAnExistingDatabaseIsOverwritten) {
   EXPECT_EQ(Import(), Outcome::kDone);
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_EQ(Records()[0].Text(kName), "w");
+}
+
+TEST_F(ImportCommandTest, CancelledBeforeTheDatabaseIsTouchedChangesNothing) {
+  Set("TAGNAME.CSV", kAlarmRow);
+  Set("TAGNAME.DB", "previous");
+  ui.cancel_after_updates = 1;
+  EXPECT_EQ(Import(), Outcome::kCancelled);
+  EXPECT_EQ(*Get("TAGNAME.DB"), "previous");
+  EXPECT_EQ(ui.messages.back(), "notice: " + std::string(kCancelledNotice));
+  EXPECT_FALSE(ui.progress_open);
+  EXPECT_EQ(fs.open_files(), 0);
 }
 
 TEST_F(ImportCommandTest, MissingCsvChangesNothing) {

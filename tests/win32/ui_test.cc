@@ -15,8 +15,10 @@
 #include "base/file_services.h"
 #include "base/gbk.h"
 #include "base/wide_text.h"
+#include "win32/dialogs.h"
 #include "win32/main_window.h"
 #include "win32/progress_window.h"
+#include "win32/report_dialog.h"
 #include "win32/resource.h"
 #include "win32/window_ui.h"
 #include "win32/window_util.h"
@@ -151,11 +153,12 @@ TEST(LayoutTest, WindowsAreLaidOutInDialogUnits) {
         {IDOK, {93, 40, 50, 14}},
         {IDCANCEL, {147, 40, 50, 14}}}},
       {IDD_PROGRESS,
-       {{0, {0, 0, 245, 96}},
+       {{0, {0, 0, 245, 114}},
         {IDC_PROGRESS_LINE1, {10, 10, 225, 15}},
         {IDC_PROGRESS_LINE2, {10, 36, 225, 12}},
         {IDC_PROGRESS_LINE3, {10, 53, 225, 12}},
-        {IDC_PROGRESS_LINE4, {10, 71, 225, 12}}}},
+        {IDC_PROGRESS_LINE4, {10, 71, 225, 12}},
+        {IDCANCEL, {97, 94, 50, 14}}}},
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.dialog);
@@ -165,7 +168,9 @@ TEST(LayoutTest, WindowsAreLaidOutInDialogUnits) {
     LOGFONTW font{};
     ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(dialog.get(), WM_GETFONT, 0, 0)),
                  sizeof font, &font);
-    EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
+    // DS_SHELLFONT: the shell's dialog font, whatever Windows makes of its name.
+    EXPECT_EQ(::GetWindowLongW(dialog.get(), GWL_STYLE) & DS_SHELLFONT, DS_SHELLFONT);
+    EXPECT_EQ(std::wstring(font.lfFaceName).substr(0, 12), L"MS Shell Dlg");
     for (const Placed& placed : layout.controls) {
       SCOPED_TRACE(placed.id);
       // The dialog manager maps the position and the size each by itself, as here.
@@ -219,13 +224,19 @@ TEST(ProgressWindowTest, CreatedCentredUpdatedInPlaceAndClosed) {
   EXPECT_EQ(progress.hwnd(), first);
   EXPECT_EQ(ItemText(first, IDC_PROGRESS_LINE3), L"正在转换变量“压力” ...");
 
-  // Escape once messages flow hides it; the next update shows it again.
+  // Cancel (and Escape, which the dialog manager turns into it) asks the conversion to stop; the
+  // button is then disabled, and the request lasts until the window closes.
+  const HWND cancel = ::GetDlgItem(first, IDCANCEL);
+  EXPECT_EQ(ItemText(first, IDCANCEL), L"取消");
+  EXPECT_TRUE(::IsWindowEnabled(cancel));
+  EXPECT_FALSE(progress.cancel_requested());
   ::SendMessageW(first, WM_COMMAND, IDCANCEL, 0);
-  EXPECT_FALSE(::IsWindowVisible(first));
-  progress.Show({"a", "", "b", ""});
+  EXPECT_TRUE(progress.cancel_requested());
+  EXPECT_FALSE(::IsWindowEnabled(cancel));
   EXPECT_TRUE(::IsWindowVisible(first));
 
   progress.Close();
+  EXPECT_FALSE(progress.cancel_requested());
   EXPECT_EQ(progress.hwnd(), nullptr);
   EXPECT_FALSE(::IsWindow(first));
   progress.Show({"a", "", "", ""});
@@ -243,6 +254,186 @@ TEST(ProgressWindowTest, UpdatesSoonerThanTheIntervalWaitForTheNextPainting) {
   progress.Flush();
   EXPECT_EQ(ItemText(progress.hwnd(), IDC_PROGRESS_LINE3), L"second");
   progress.Close();
+  DrainMessages();
+}
+
+TEST(ProgressWindowTest, HandlesTheWaitingMessagesWhenItPaints) {
+  ProgressWindow progress(nullptr, std::chrono::milliseconds(0));
+  progress.Show({"", "", "first", ""});
+  // A close request waits in the queue, as one from the window system would; the next update
+  // handles it, and the request to stop is there for the conversion to see.
+  ::PostMessageW(progress.hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(progress.cancel_requested());
+  progress.Show({"", "", "second", ""});
+  EXPECT_TRUE(progress.cancel_requested());
+  EXPECT_EQ(ItemText(progress.hwnd(), IDC_PROGRESS_LINE3), L"second");
+  progress.Close();
+  DrainMessages();
+}
+
+// Runs `inspect` on the next dialog that this thread activates, then closes it with Cancel.
+class DialogInspector {
+ public:
+  explicit DialogInspector(std::function<void(HWND)> inspect) {
+    inspect_ = std::move(inspect);
+    hook_ = ::SetWindowsHookExW(WH_CBT, Watch, nullptr, ::GetCurrentThreadId());
+  }
+  ~DialogInspector() {
+    ::UnhookWindowsHookEx(hook_);
+    inspect_ = nullptr;
+  }
+  DialogInspector(const DialogInspector&) = delete;
+  DialogInspector& operator=(const DialogInspector&) = delete;
+
+ private:
+  static LRESULT CALLBACK Watch(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HCBT_ACTIVATE && inspect_) {
+      const auto dialog = reinterpret_cast<HWND>(wparam);
+      wchar_t name[64] = {};
+      ::GetClassNameW(dialog, name, static_cast<int>(std::size(name)));
+      if (std::wstring(name) == L"#32770") {
+        auto inspect = std::move(inspect_);
+        inspect_ = nullptr;
+        // Once the dialog has finished its start, as a person would see it.
+        ::PostMessageW(dialog, WM_NULL, 0, 0);
+        inspect(dialog);
+        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      }
+    }
+    return ::CallNextHookEx(hook_, code, wparam, lparam);
+  }
+
+  static inline std::function<void(HWND)> inspect_;
+  static inline HHOOK hook_ = nullptr;
+};
+
+RECT ClientRectIn(HWND control) {
+  RECT rect{};
+  ::GetClientRect(control, &rect);
+  return rect;
+}
+
+// Every text of the dialog's statics, buttons and group boxes fits its control with the
+// control's font: nothing is cut or wrapped away.
+void ExpectTextsFit(HWND dialog) {
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(child, name, static_cast<int>(std::size(name)));
+    wchar_t text[512] = {};
+    ::GetWindowTextW(child, text, static_cast<int>(std::size(text)));
+    const std::wstring_view class_name = name;
+    if (text[0] == L'\0' || _wcsicmp(name, L"Edit") == 0) continue;
+    const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+    const bool button = _wcsicmp(name, L"Button") == 0;
+    const bool group = button && (style & BS_TYPEMASK) == BS_GROUPBOX;
+    const bool single_line = button || (style & SS_CENTERIMAGE) != 0;
+    const HDC dc = ::GetDC(child);
+    const HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0)));
+    const RECT client = ClientRectIn(child);
+    // A button's frame and focus rectangle take a few pixels on each side; a group box's text
+    // sits between the frame's corners.
+    const int inset = group ? ::GetSystemMetrics(SM_CXEDGE) * 4 : button ? 4 : 0;
+    RECT need{0, 0, client.right - inset, 0};
+    UINT format = DT_CALCRECT | (single_line ? DT_SINGLELINE : DT_WORDBREAK);
+    if (!button) format |= DT_NOPREFIX;
+    ::DrawTextW(dc, text, -1, &need, format);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(child, dc);
+    const int height = group ? need.bottom : need.bottom;
+    EXPECT_LE(need.right, client.right - inset)
+        << win32::WideToUtf8(text) << " in " << win32::WideToUtf8(std::wstring(class_name));
+    EXPECT_LE(height, client.bottom) << win32::WideToUtf8(text);
+  }
+}
+
+// The dialogs with their longest texts, at the scaling of this display (run-e2e.sh runs this at
+// 100 % and at 150 %).
+TEST(DialogFitTest, TextsFitTheirControls) {
+  TempCurrentDirectory home;
+  UniqueWindow owner(::CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                       0, 400, 300, nullptr, nullptr, nullptr, nullptr));
+  int inspected = 0;
+  const auto inspect = [&](HWND dialog) {
+    ++inspected;
+    SCOPED_TRACE(::GetDlgCtrlID(dialog));
+    ExpectTextsFit(dialog);
+  };
+  {
+    DialogInspector inspector(inspect);
+    RunAboutBox(owner.get());
+  }
+  {
+    DialogInspector inspector(inspect);
+    RunProjectDirDialog(owner.get(), PlatformFileSystem(), "C:\\"_gbk, "C:\\新工程"_gbk);
+  }
+  {
+    DialogInspector inspector(inspect);
+    RunReportDialog(owner.get(), "警告"_gbk, "第1行的变量类型“”无法识别。"_gbk,
+                    PlatformFileSystem());
+  }
+  EXPECT_EQ(inspected, 3);
+
+  ProgressWindow progress(owner.get(), std::chrono::milliseconds(0));
+  progress.Show({"变量数据库(.DB) --> Microsoft EXCEL(.CSV)"_gbk, "",
+                 "正在转换变量“十六个汉字长的变量名称再加四个字” ..."_gbk,
+                 "已转换 65,434 / 65,434 个变量"_gbk});
+  ExpectTextsFit(progress.hwnd());
+  progress.Close();
+  DrainMessages();
+}
+
+// A report of 200 findings: all of them in the edit, which scrolls; the dialog inside the work
+// area of its monitor, resizable, not resizable below its smallest size.
+TEST(ReportDialogTest, ShowsEveryLineWithinTheWorkArea) {
+  std::string text;
+  for (int i = 1; i <= 200; ++i) {
+    if (!text.empty()) text += '\n';
+    text += "第"_gbk.data() + std::to_string(i) + "行的“变量名称”超出字段长度，已截断。"_gbk.data();
+  }
+  bool seen_dialog = false;
+  {
+    DialogInspector inspector([&](HWND dialog) {
+      seen_dialog = true;
+      EXPECT_EQ(::GetWindowTextLengthW(dialog), 2);  // 警告
+      const LONG style = ::GetWindowLongW(dialog, GWL_STYLE);
+      EXPECT_TRUE(style & WS_THICKFRAME);
+      const HWND edit = ::GetDlgItem(dialog, IDC_REPORT_TEXT);
+      const LONG edit_style = ::GetWindowLongW(edit, GWL_STYLE);
+      EXPECT_TRUE(edit_style & ES_MULTILINE);
+      EXPECT_TRUE(edit_style & ES_READONLY);
+      EXPECT_TRUE(edit_style & WS_VSCROLL);
+      EXPECT_EQ(::SendMessageW(edit, EM_GETLINECOUNT, 0, 0) >= 200, true);
+      EXPECT_EQ(ItemText(dialog, IDOK), L"确定");
+      EXPECT_EQ(ItemText(dialog, IDC_REPORT_SAVE), L"保存(&S)...");
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      ::GetMonitorInfoW(::MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+      RECT window{};
+      ::GetWindowRect(dialog, &window);
+      EXPECT_GE(window.left, monitor.rcWork.left);
+      EXPECT_GE(window.top, monitor.rcWork.top);
+      EXPECT_LE(window.right, monitor.rcWork.right);
+      EXPECT_LE(window.bottom, monitor.rcWork.bottom);
+      // The buttons stay inside the dialog, below the edit.
+      RECT ok{};
+      ::GetWindowRect(::GetDlgItem(dialog, IDOK), &ok);
+      RECT edit_rect{};
+      ::GetWindowRect(edit, &edit_rect);
+      EXPECT_LE(ok.bottom, window.bottom);
+      EXPECT_LE(edit_rect.bottom, ok.top);
+      // Made smaller than its least size, it keeps that size.
+      ::SetWindowPos(dialog, nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER);
+      RECT small{};
+      ::GetWindowRect(dialog, &small);
+      EXPECT_GT(small.right - small.left, 100);
+      EXPECT_GT(small.bottom - small.top, 100);
+    });
+    RunReportDialog(nullptr, "警告"_gbk, text, PlatformFileSystem());
+  }
+  EXPECT_TRUE(seen_dialog);
+  EXPECT_EQ(WithCrLf("a\nb\r\nc"), "a\r\nb\r\nc");
   DrainMessages();
 }
 
@@ -337,6 +528,11 @@ TEST_F(MessageBoxTest, EachKindHasItsCaptionIconAndButtons) {
        L"在存取 C:\\新工程\\TAGNAME.DB 时发生共享违例。",
        IDI_HAND,
        {IDOK}},
+      {[&] { ui.ShowNotice("转换已取消，工程中的文件未作任何改动。"_gbk); },
+       L"Tavorin",
+       L"转换已取消，工程中的文件未作任何改动。",
+       IDI_ASTERISK,
+       {IDOK}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(win32::WideToUtf8(c.text));
@@ -351,6 +547,18 @@ TEST_F(MessageBoxTest, EachKindHasItsCaptionIconAndButtons) {
   }
   answer = IDYES;
   EXPECT_TRUE(ui.AskYesNo("是否继续?"_gbk));
+}
+
+TEST_F(MessageBoxTest, AWarningOfManyLinesGoesToTheReportDialog) {
+  WindowUi ui(owner_.get(), nullptr);
+  answer = IDOK;
+  ui.ShowWarning("1\n2\n3\n4\n5"_gbk);
+  EXPECT_EQ(seen.buttons, std::vector<int>{IDOK});  // a message box
+  seen = {};
+  ui.ShowWarning("1\n2\n3\n4\n5\n6"_gbk);
+  EXPECT_EQ(seen.caption, L"警告");
+  EXPECT_EQ(seen.owner, owner_.get());
+  EXPECT_EQ(seen.buttons, (std::vector<int>{IDC_REPORT_SAVE, IDOK}));
 }
 
 }  // namespace
