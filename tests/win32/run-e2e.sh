@@ -8,8 +8,8 @@
 #
 # Starts Xvfb and a wine server with a wine prefix of its own (BUILD_DIR/wine-e2e), runs the
 # driver program tavorin-e2e.exe, and stops both again, whatever happens. Every step is bounded in
-# time. With TAVORIN_E2E_SHOTS=DIR it also leaves screenshots of the main window and of the
-# progress window in DIR. Exit status: the driver's (0 all passed), 77 when Xvfb or wine is missing.
+# time. The programs run on a 1280×800 desktop at 100 %, then on one of 1024×600, then at 150 %.
+# With TAVORIN_E2E_SHOTS=DIR it also leaves screenshots of the windows in DIR. Exit status: the driver's (0 all passed), 77 when Xvfb or wine is missing.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -59,10 +59,22 @@ done
 # maximised and brought to the front as on Windows.
 timeout 300 "$wine_run" cmd /c exit >/dev/null 2>&1 || { echo "run-e2e: no wine prefix"; exit 1; }
 timeout 60 "$wine_run" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-timeout 60 "$wine_run" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f \
-  >/dev/null 2>&1
-# The wine server stays up between the programs of the run.
-timeout 20 wineserver -p >/dev/null 2>&1 || true
+
+# The desktop's size and the scaling (dots per inch: 96 is 100 %, 144 is 150 %) for the programs
+# that follow; the wine server starts again, so that the desktop is made anew.
+desktop() {
+  timeout 20 wineserver -k >/dev/null 2>&1
+  timeout 60 "$wine_run" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$1" /f \
+    >/dev/null 2>&1
+  for key in 'HKCU\Control Panel\Desktop' \
+    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    timeout 60 "$wine_run" reg add "$key" /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1
+  done
+  # The wine server stays up between the programs of the run.
+  timeout 20 wineserver -k >/dev/null 2>&1
+  timeout 20 wineserver -p >/dev/null 2>&1 || true
+}
+desktop 1280x800 96
 
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -86,25 +98,43 @@ if [ -n "${TAVORIN_E2E_SHOTS:-}" ]; then
   mkdir -p "$TAVORIN_E2E_SHOTS"
   command -v xwd >/dev/null && command -v "$convert" >/dev/null ||
     { echo "run-e2e: screenshots need xwd and ImageMagick's convert"; exit 1; }
-  # The progress window of an export that paints every update, long enough to be seen.
-  timeout 120 "$wine_run" "$build/bin/tavorin-progress-bench.exe" 20000 "$(win "$work/bench")" \
-    >/dev/null &
-  bench_pid=$!
-  sleep 12
-  shot progress-window
-  wait "$bench_pid"
 fi
 
-timeout 600 "$wine_run" "$build/bin/tavorin-e2e.exe" "$(win "$program")" \
-  "$(win "$work")" "$(win "$source/examples")" "${scenarios[@]}" |
-  while IFS= read -r line; do
-    line=${line%$'\r'}
-    case "$line" in
-      "shot "*) shot "${line#shot }" ;;
-      *) printf '%s\n' "$line" ;;
-    esac
-  done
-status=${PIPESTATUS[0]}
-[ "$status" -eq 124 ] && echo "run-e2e: the driver did not finish within 600 s"
+# The driver with the scenarios named (all of the ordinary desktop's without a name); its
+# status is added to `status`.
+status=0
+drive() {
+  timeout 600 "$wine_run" "$build/bin/tavorin-e2e.exe" "$(win "$program")" \
+    "$(win "$work")" "$(win "$source/examples")" "$@" |
+    while IFS= read -r line; do
+      line=${line%$'\r'}
+      case "$line" in
+        "shot "*) shot "${line#shot }" ;;
+        *) printf '%s\n' "$line" ;;
+      esac
+    done
+  local driven=${PIPESTATUS[0]}
+  [ "$driven" -eq 124 ] && echo "run-e2e: the driver did not finish within 600 s"
+  [ "$driven" -ne 0 ] && status=$driven
+}
+if [ "${#scenarios[@]}" -gt 0 ]; then
+  drive "${scenarios[@]}"
+  exit "$status"
+fi
+drive
+
+# A small screen: the report dialog stays on it.
+desktop 1024x600 96
+drive small-screen
+
+# 150 %: the texts still fit their controls.
+desktop 1280x800 144
+timeout 300 "$wine_run" "$build/bin/tavorin_win32_ui_tests.exe" --gtest_brief=1 \
+  --gtest_filter='DialogFitTest.*:ReportDialogTest.*:LayoutTest.*'
+scaled_status=$?
+drive scaled
+desktop 1280x800 96
+
 [ "$status" -eq 0 ] && status=$ui_status
+[ "$status" -eq 0 ] && status=$scaled_status
 exit "$status"
