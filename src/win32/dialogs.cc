@@ -172,6 +172,8 @@ int CALLBACK BrowseCallback(HWND picker, UINT message, LPARAM lparam, LPARAM dat
       if (!start->directory.empty()) {
         ::SendMessageW(picker, BFFM_SETSELECTIONW, TRUE,
                        reinterpret_cast<LPARAM>(start->directory.c_str()));
+        ::SendMessageW(picker, BFFM_SETSTATUSTEXTW, 0,
+                       reinterpret_cast<LPARAM>(start->directory.c_str()));
       }
       break;
     }
