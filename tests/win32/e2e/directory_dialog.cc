@@ -53,6 +53,42 @@ void DirectoryDialog(const Paths& paths) {
             L"Cancel in the picker keeps the edit's text");
   }
 
+  // The picker opens at the edit's directory, or at its nearest existing parent; the selected
+  // folder's path shows below its tree.
+  for (const auto& [edit, start] :
+       {std::pair{project.wstring(), project.wstring()},
+        std::pair{(project / L"不存在" / L"更深").wstring(), project.wstring()}}) {
+    SetEditText(dialog, kDirectoryEdit, edit);
+    Press(dialog, kBrowseButton);
+    HWND opened = nullptr;
+    WaitFor([&] {
+      for (HWND hwnd : TopLevelWindows(program.pid())) {
+        if (hwnd != dialog && ClassName(hwnd) == kDialogClass) opened = hwnd;
+      }
+      return opened != nullptr;
+    });
+    if (!Check(opened != nullptr, L"the picker opens for " + edit)) continue;
+    std::wstring shown;
+    const bool at_start = WaitFor(
+        [&] {
+          for (const Control& control : Controls(opened)) {
+            if (control.text == start) return true;
+          }
+          return false;
+        },
+        5000);
+    if (!at_start) {
+      for (const Control& control : Controls(opened)) {
+        shown += L" [" + control.class_name + L" " + std::to_wstring(control.id) + L": " +
+                 control.text + L"]";
+      }
+    }
+    Check(at_start, L"the picker starts at " + start + L" for " + edit +
+                        (at_start ? L"" : L" (shows" + shown + L")"));
+    Press(opened, IDCANCEL);
+    WaitGone(opened);
+  }
+
   struct Refusal {
     std::wstring text;
     std::wstring caption;

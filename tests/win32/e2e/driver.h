@@ -110,6 +110,10 @@ void DirectoryDialog(const Paths& paths);
 void ExportAndImport(const Paths& paths);
 void SecondStart(const Paths& paths);
 void StartsWithoutWindow(const Paths& paths);
+void LongConversions(const Paths& paths);
+// Run on a desktop of 1024×600, and at 150 %, each on its own.
+void ReportOnASmallScreen(const Paths& paths);
+void DialogsAt150Percent(const Paths& paths);
 
 }  // namespace tavorin::e2e
 

@@ -3,36 +3,39 @@
 //
 //   tavorin-e2e.exe TAVORIN_EXE WORK_DIR EXAMPLES_DIR [SCENARIO...]
 //
+// Without SCENARIO names it runs the scenarios of an ordinary desktop; run-e2e.sh names the
+// others (small-screen on a desktop of 1024×600, scaled at 150 %).
 // Every check prints one line; the last line is "N passed, N failed". Each scenario starts the
 // program in a fresh start-up directory under WORK_DIR; EXAMPLES_DIR holds the example project's
-// TAGNAME.CSV and DEVICE.DRV, which the export must write back byte for byte. Without SCENARIO
-// every scenario runs, otherwise the ones named (see kScenarios).
+// TAGNAME.CSV and DEVICE.DRV, which the export must write back byte for byte.
 #include <fcntl.h>
 #include <io.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <iterator>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "e2e/driver.h"
 
 namespace tavorin::e2e {
 namespace {
 
-// The scenarios by name, in the order they run.
-constexpr struct {
+// The scenarios by name; without names on the command line, those of the ordinary desktop run.
+struct Scenario {
   const wchar_t* name;
   void (*run)(const Paths&);
-} kScenarios[] = {
-    {L"first-start", FirstStartAndMainWindow},
-    {L"version", VersionResources},
-    {L"directory-dialog", DirectoryDialog},
-    {L"export-import", ExportAndImport},
-    {L"second-start", SecondStart},
-    {L"special-starts", StartsWithoutWindow},
+  bool by_default;
+};
+constexpr Scenario kScenarios[] = {
+    {L"first-start", FirstStartAndMainWindow, true},
+    {L"version", VersionResources, true},
+    {L"directory-dialog", DirectoryDialog, true},
+    {L"export-import", ExportAndImport, true},
+    {L"long-conversions", LongConversions, true},
+    {L"second-start", SecondStart, true},
+    {L"special-starts", StartsWithoutWindow, true},
+    {L"small-screen", ReportOnASmallScreen, false},
+    {L"scaled", DialogsAt150Percent, false},
 };
 
 int Main(int argc, wchar_t** argv) {
@@ -41,19 +44,11 @@ int Main(int argc, wchar_t** argv) {
     return 2;
   }
   const Paths paths{argv[1], argv[2], argv[3]};
-  const std::vector<std::wstring> chosen(argv + 4, argv + argc);
-  for (const std::wstring& name : chosen) {
-    if (std::none_of(std::begin(kScenarios), std::end(kScenarios),
-                     [&](const auto& scenario) { return name == scenario.name; })) {
-      Print(L"tavorin-e2e: no scenario " + name);
-      return 2;
-    }
-  }
   fs::create_directories(paths.work);
-  for (const auto& scenario : kScenarios) {
-    if (chosen.empty() || std::find(chosen.begin(), chosen.end(), scenario.name) != chosen.end()) {
-      scenario.run(paths);
-    }
+  for (const Scenario& s : kScenarios) {
+    bool chosen = argc == 4 && s.by_default;
+    for (int i = 4; i < argc; ++i) chosen |= std::wstring_view(argv[i]) == s.name;
+    if (chosen) s.run(paths);
   }
   return Summary();
 }

@@ -35,6 +35,13 @@ void SecondStart(const Paths& paths) {
   const bool in_front = WaitFor([&] { return ::GetForegroundWindow() == dialog; }, 5000);
   Check(in_front, L"the first instance's open dialog is in front" +
                       (in_front ? L"" : L" (in front: " + Text(::GetForegroundWindow()) + L")"));
+  // Above the main window, which it keeps disabled.
+  bool above = false;
+  for (HWND below = ::GetWindow(dialog, GW_HWNDNEXT); below != nullptr;
+       below = ::GetWindow(below, GW_HWNDNEXT)) {
+    above |= below == main;
+  }
+  Check(above && !::IsWindowEnabled(main), L"the dialog stays above the disabled main window");
   ::DestroyWindow(other);
   int windows = 0;
   ::EnumWindows(

@@ -1,0 +1,73 @@
+// The report dialog of a long warning on a small screen.
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/gbk.h"
+#include "e2e/driver.h"
+#include "support/project_files.h"
+
+namespace tavorin::e2e {
+// On a 1024×600 desktop: an import's warning of 200 findings in the report dialog, whole on
+// the screen.
+void ReportOnASmallScreen(const Paths& paths) {
+  BeginScenario(L"report dialog");
+  const fs::path home = Fresh(paths, L"report");
+  const fs::path project = MakeProject(paths, L"工程 丁");
+  std::string csv;
+  for (int i = 0; i < 200; ++i) {
+    csv += std::string(40, 'n') + std::to_string(i) + ",报警窗口,,,1,999,\r\n"_gbk.data();
+  }
+  WriteAll(project / L"TAGNAME.CSV", csv);
+  WriteAll(home / L"TAVORIN.CFG", ConfigFileBytes(Gbk(project)));
+  Program program(paths.exe);
+  program.Start(home);
+  const HWND main = program.WaitForMainWindow();
+  if (!Check(main != nullptr, L"main window")) return;
+  const Call import = Menu(main, kImportCommand);
+  const HWND question = WaitForDialog(program.pid(), kWarningCaption);
+  if (question != nullptr) Press(question, IDYES);
+  HWND report = nullptr;
+  WaitFor([&] {
+    for (HWND hwnd : TopLevelWindows(program.pid())) {
+      if (ClassName(hwnd) == kDialogClass && ::GetDlgItem(hwnd, 1401) != nullptr) report = hwnd;
+    }
+    return report != nullptr;
+  });
+  if (!Check(report != nullptr, L"the warning opens the report dialog")) return;
+  RECT screen{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+  RECT window{};
+  ::GetWindowRect(report, &window);
+  Check(screen.right - screen.left == 1024 && screen.bottom - screen.top <= 600,
+        L"the desktop is 1024×600");
+  Check(window.left >= screen.left && window.top >= screen.top && window.right <= screen.right &&
+            window.bottom <= screen.bottom,
+        L"the dialog lies whole inside the work area");
+  RECT ok{};
+  ::GetWindowRect(::GetDlgItem(report, IDOK), &ok);
+  Check(ok.bottom <= window.bottom && ok.bottom <= screen.bottom, L"its OK button is on screen");
+  CheckEq(Text(report), kWarningCaption, L"its caption");
+  // Every finding is in the edit: read it whole.
+  const HWND edit = ::GetDlgItem(report, 1401);
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+  DWORD_PTR got = 0;
+  ::SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &got);
+  text.resize(got);
+  Check(text.starts_with(L"第1行的“变量名称”超出字段长度，已截断。\r\n") &&
+            text.ends_with(L"第200行的“变量名称”超出字段长度，已截断。"),
+        L"the edit holds all 200 findings");
+  Shot(paths, L"report-dialog");
+  Press(report, IDOK);
+  ExpectQuiet(program, import, main, L"after the report");
+  Menu(main, kExitCommand);
+  program.WaitExit();
+}
+
+}  // namespace tavorin::e2e
