@@ -72,6 +72,20 @@ check bad-format 2 "unknown format" -- "$cli" export --format ods "$work/p"
 check encoding-with-workbook 2 "--encoding belongs to the csv format" -- "$cli" export --format xlsx --encoding utf-8 "$work/p"
 printf 'a,%s,,,1,2,\r\nnot a row\r\n' "$(printf '报警窗口' | iconv -f UTF-8 -t GBK)" >"$work/p/TAGNAME.CSV"
 check import-warned 3 "警告: 第2行的变量类型“”无法识别" -- "$cli" import -y "$work/p"
+# Ctrl+C at the terminal while the question waits: the program stops with 130, says that nothing
+# was changed, and nothing was. Typed as a person types it, through a terminal of its own.
+if command -v script >/dev/null && [ -z "${TAVORIN_CLI_NO_TERMINAL:-}" ]; then
+  before=$(cd "$work/p" && sha256sum -- *)
+  {
+    for _ in $(seq 200); do grep -q 'y/N' "$work/tty" 2>/dev/null && break; sleep 0.05; done
+    printf '\003'
+    sleep 2  # the terminal stays open until the program has answered
+  } | script -qfec "'$cli' import '$work/p'; echo \"status \$?\"" /dev/null >"$work/tty" 2>&1
+  grep -q 'status 130' "$work/tty" && grep -q 'Tavorin: 转换已取消，工程中的文件未作任何改动。' "$work/tty" ||
+    { echo "FAIL Ctrl+C at the question: $(tr -d '\r' <"$work/tty")"; failures=$((failures + 1)); }
+  [ "$before" = "$(cd "$work/p" && sha256sum -- *)" ] ||
+    { echo "FAIL Ctrl+C at the question changed the project"; failures=$((failures + 1)); }
+fi
 check bad-encoding 2 "unknown encoding" -- "$cli" export --encoding latin1 "$work/p"
 check yes-on-export 2 "--yes belongs to import" -- "$cli" export --yes "$work/p"
 

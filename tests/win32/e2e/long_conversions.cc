@@ -180,7 +180,16 @@ void LongConversions(const Paths& paths) {
   // The import, watched to its end; another conversion asked for meanwhile is refused.
   const Call import = Menu(main, kImportCommand);
   Check(answer_question(IDYES), L"import: the question, answered Yes");
-  const Watched imported = Watch(program, main, import, nullptr, true);
+  bool shot = false;
+  const auto screenshot_once = [&](HWND progress) {
+    if (!shot) {
+      shot = true;
+      CheckEq(ControlText(progress, IDCANCEL), L"取消", L"the progress window's Cancel button");
+      Shot(paths, L"progress-window");
+    }
+    return false;
+  };
+  const Watched imported = Watch(program, main, import, screenshot_once, true);
   CheckCounters(imported, L"import", L"已读取 ", L" 行");
   Check(imported.second_refused, L"import: a second conversion is refused meanwhile");
   ExpectQuiet(program, import, main, L"import");
@@ -189,15 +198,7 @@ void LongConversions(const Paths& paths) {
 
   // The export likewise, with a screenshot of its progress window.
   const Call exported = Menu(main, kExportCommand);
-  bool shot = false;
-  const Watched exporting = Watch(program, main, exported, [&](HWND progress) {
-    if (!shot) {
-      shot = true;
-      CheckEq(ControlText(progress, IDCANCEL), L"取消", L"the progress window's Cancel button");
-      Shot(paths, L"progress-window");
-    }
-    return false;
-  });
+  const Watched exporting = Watch(program, main, exported);
   CheckCounters(exporting, L"export", L"已转换 ", L" / 60,000 个变量");
   ExpectQuiet(program, exported, main, L"export");
   Check(ReadAll(project / L"TAGNAME.CSV") == many,

@@ -55,7 +55,9 @@ void ReportOnASmallScreen(const Paths& paths) {
   CheckEq(Text(report), kWarningCaption, L"its caption");
   // Every finding is in the edit: read it whole.
   const HWND edit = ::GetDlgItem(report, 1401);
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+  DWORD_PTR length = 0;
+  ::SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+  std::wstring text(length + 1, L'\0');
   DWORD_PTR got = 0;
   ::SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, 5000, &got);
@@ -63,6 +65,7 @@ void ReportOnASmallScreen(const Paths& paths) {
   Check(text.starts_with(L"第1行的“变量名称”超出字段长度，已截断。\r\n") &&
             text.ends_with(L"第200行的“变量名称”超出字段长度，已截断。"),
         L"the edit holds all 200 findings");
+  WaitIdle(report);
   Shot(paths, L"report-dialog");
   Press(report, IDOK);
   ExpectQuiet(program, import, main, L"after the report");
