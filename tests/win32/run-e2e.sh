@@ -135,6 +135,9 @@ scaled_status=$?
 drive scaled
 desktop 1280x800 96
 
+# With TAVORIN_E2E_BENCH=1: the window's import of 65,434 tags against the console program's.
+[ "${TAVORIN_E2E_BENCH:-}" = 1 ] && drive bench-import
+
 [ "$status" -eq 0 ] && status=$ui_status
 [ "$status" -eq 0 ] && status=$scaled_status
 exit "$status"

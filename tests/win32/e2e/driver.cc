@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "base/gbk.h"
 #include "base/wide_text.h"
 #include "tagdb/new_database.h"
 
@@ -66,6 +67,32 @@ fs::path MakeProject(const Paths& paths, const std::wstring& name) {
   fs::copy_file(paths.examples / L"DEVICE.DRV", dir / L"DEVICE.DRV");
   InitDatabase(PlatformFileSystem(), Gbk(dir / L"TAGNAME.DB"));
   return dir;
+}
+
+// A CSV of `count` tags as the export writes it: the example's lines over and over, each tag
+// named after its row, with a header row before every run of one type.
+std::string ManyTags(const Paths& paths, int count) {
+  const std::string example = ReadAll(paths.examples / L"TAGNAME.CSV");
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0; begin < example.size();) {
+    const std::size_t end = example.find("\r\n", begin) + 2;
+    lines.push_back(example.substr(begin, end - begin));
+    begin = end;
+  }
+  const std::string header_start(std::string_view("变量名称,"_gbk));
+  std::string csv;
+  for (int tags = 0; tags < count;) {
+    for (const std::string& line : lines) {
+      if (tags == count) break;
+      if (line.starts_with(header_start)) {
+        csv += line;
+        continue;
+      }
+      const std::size_t comma = line.find(',');
+      csv += line.substr(0, comma) + std::to_string(tags++) + line.substr(comma);
+    }
+  }
+  return csv;
 }
 
 bool Program::Start(const fs::path& directory, const std::wstring& arguments) {

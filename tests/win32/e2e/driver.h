@@ -64,6 +64,10 @@ fs::path Fresh(const Paths& paths, const std::wstring& name);
 // A project: the example's CSV and device table, and a fresh database with no user tags.
 fs::path MakeProject(const Paths& paths, const std::wstring& name);
 
+// A CSV of `count` tags as the export writes it: the example's lines over and over, each tag
+// named after its row, with a header row before every run of one type.
+std::string ManyTags(const Paths& paths, int count);
+
 // The program, started in a start-up directory; ended when the scenario is over.
 class Program {
  public:
@@ -114,6 +118,8 @@ void LongConversions(const Paths& paths);
 // Run on a desktop of 1024×600, and at 150 %, each on its own.
 void ReportOnASmallScreen(const Paths& paths);
 void DialogsAt150Percent(const Paths& paths);
+// Not a test: times the window's import against the console program's.
+void BenchImport(const Paths& paths);
 
 }  // namespace tavorin::e2e
 

@@ -33,32 +33,6 @@ std::vector<std::pair<std::wstring, std::string>> Snapshot(const fs::path& dir) 
   return files;
 }
 
-// A CSV of `count` tags as the export writes it: the example's lines over and over, each tag
-// named after its row, with a header row before every run of one type.
-std::string ManyTags(const Paths& paths, int count) {
-  const std::string example = ReadAll(paths.examples / L"TAGNAME.CSV");
-  std::vector<std::string> lines;
-  for (std::size_t begin = 0; begin < example.size();) {
-    const std::size_t end = example.find("\r\n", begin) + 2;
-    lines.push_back(example.substr(begin, end - begin));
-    begin = end;
-  }
-  const std::string header_start(std::string_view("变量名称,"_gbk));
-  std::string csv;
-  for (int tags = 0; tags < count;) {
-    for (const std::string& line : lines) {
-      if (tags == count) break;
-      if (line.starts_with(header_start)) {
-        csv += line;
-        continue;
-      }
-      const std::size_t comma = line.find(',');
-      csv += line.substr(0, comma) + std::to_string(tags++) + line.substr(comma);
-    }
-  }
-  return csv;
-}
-
 // What was seen of a conversion while it ran, watched as a person (and the window system) would:
 // the fourth line read again and again, and WM_NULL sent to the main window and to the progress
 // window, each answer awaited at most 1 s.

@@ -36,6 +36,7 @@ constexpr Scenario kScenarios[] = {
     {L"special-starts", StartsWithoutWindow, true},
     {L"small-screen", ReportOnASmallScreen, false},
     {L"scaled", DialogsAt150Percent, false},
+    {L"bench-import", BenchImport, false},
 };
 
 int Main(int argc, wchar_t** argv) {
