@@ -120,6 +120,39 @@ void AppendUtf8AsGbk(std::string_view utf8, std::string& out, std::size_t& repla
   AppendGbk(utf8, out, &replaced);
 }
 
+bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
+  const std::size_t size = text.size();
+  bool valid = true;
+  std::size_t pos = 0;
+  while (pos < size) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead == 0) break;
+    if (lead <= 0x80) {  // ASCII, and 0x80 for the euro sign
+      ++pos;
+      continue;
+    }
+    const auto trail = pos + 1 < size ? static_cast<unsigned char>(text[pos + 1]) : 0;
+    if (lead == 0xFF || !IsGbkTrailByte(trail) || DecodePair(lead, trail) == 0) {
+      valid = false;
+      ++pos;  // a trail byte that is not one may be the NUL
+      continue;
+    }
+    pos += 2;
+  }
+  length = pos;
+  return valid;
+}
+
+bool IsGbk(std::string_view text) {
+  // Piece by piece between the NULs, which are characters like any other here.
+  for (;;) {
+    std::size_t length = 0;
+    if (!IsGbkUpToNul(text, length)) return false;
+    if (length >= text.size()) return true;
+    text.remove_prefix(length + 1);
+  }
+}
+
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
   std::string out;
   out.reserve(gbk.size() * 3 / 2);

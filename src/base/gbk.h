@@ -45,6 +45,14 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 // sequence, becomes '?' and is counted in `replaced`.
 void AppendUtf8AsGbk(std::string_view utf8, std::string& out, std::size_t& replaced);
 
+// True when every byte sequence of the text is a character of code page 936.
+bool IsGbk(std::string_view text);
+
+// The text as a NUL-terminated field keeps it: sets `length` to the number of bytes before its
+// first NUL (its size when it has none) and tells whether those bytes are characters of code page
+// 936, in one pass.
+bool IsGbkUpToNul(std::string_view text, std::size_t& length);
+
 // GBK to UTF-8. Fails (nullopt) on a byte sequence that is not GBK.
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);
 

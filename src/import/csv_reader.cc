@@ -16,6 +16,9 @@ enum class State {
   kQuoteSeen,   // a quote inside a quoted field: the close, or the first half of ""
 };
 
+// The bytes that end a run of an unquoted field's text.
+constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\n' || c == '\r'; }
+
 }  // namespace
 
 std::string_view CsvRow::Field(int n) const {
@@ -156,25 +159,23 @@ bool CsvReader::Next(CsvRow& row) {
       }
       continue;
     }
-    // kUnquoted.
-    if (c == ',') {
-      ++pos_;
+    // kUnquoted: the text up to the next separator or line end, then that byte, in one step.
+    const char* to = from;
+    while (to < limit && !IsUnquotedStop(*to)) ++to;
+    AddText(from, static_cast<std::size_t>(to - from));
+    pos_ += static_cast<std::size_t>(to - from);
+    if (to == limit) continue;  // the buffer ends first
+    ++pos_;
+    if (*to == ',') {
       AddFrame(1);
       EndField();
       state = State::kFieldStart;
-    } else if (c == '\n') {
-      ++pos_;
+    } else if (*to == '\n') {
       ++line_;
       EndField();
       break;
-    } else if (c == '\r') {
-      ++pos_;
-      pending_cr = true;
     } else {
-      const char* const to =
-          std::find_if(from, limit, [](char b) { return b == ',' || b == '\n' || b == '\r'; });
-      AddText(from, static_cast<std::size_t>(to - from));
-      pos_ += static_cast<std::size_t>(to - from);
+      pending_cr = true;
     }
   }
 

@@ -77,8 +77,12 @@ class Filler {
 
  private:
   void SetText(Field f, std::string_view text) {
-    if (record_.SetText(f, text)) return;
-    if (result_.cut_texts++ == 0) result_.first_cut_header = header_;
+    if (!record_.SetText(f, text)) result_.cut.Add(header_);
+    // What the field keeps: the text as far as it fits, up to a NUL.
+    const std::string_view kept = GbkCutToBytes(text, f.width - 1u);
+    std::size_t length = 0;
+    if (!IsGbkUpToNul(kept, length)) result_.not_gbk.Add(header_);
+    if (length < kept.size()) result_.nul_cut.Add(header_);
   }
 
   const DeviceTable& devices_;

@@ -12,10 +12,20 @@
 
 namespace tavorin {
 
+// Text columns of a row that have something to report: how many, and the header of the first.
+struct TextColumns {
+  int count = 0;
+  std::string_view first_header;
+
+  void Add(std::string_view header) {
+    if (count++ == 0) first_header = header;
+  }
+};
+
 struct FillResult {
-  // The number of texts cut to fit their field, and the header of the first such column.
-  int cut_texts = 0;
-  std::string_view first_cut_header;
+  TextColumns cut;      // texts cut to fit their field
+  TextColumns not_gbk;  // texts whose bytes are not all GBK characters, stored as they are
+  TextColumns nul_cut;  // texts that a NUL byte ends early: the field keeps the part before it
 };
 
 // Fills `record`, already reset and given its type, from the columns of `row`. A column that the

@@ -18,16 +18,22 @@ namespace tavorin {
 namespace {
 
 // The question before a database is overwritten: asked when TAGNAME.DB is a valid database, or a
-// damaged one that is not empty. True when the import may go on.
-bool ConfirmOverwrite(FileSystem& fs, UserInterface& ui, const std::string& database_path) {
+// damaged one that is not empty, below the preface's text when there is one. True when the import
+// may go on.
+bool ConfirmOverwrite(FileSystem& fs, UserInterface& ui, const std::string& database_path,
+                      const QuestionPreface& preface, const DeviceTable& devices) {
   if (!fs.Exists(database_path)) return true;
   std::unique_ptr<File> database = fs.Open(database_path, OpenMode::kReadOnly);
   const bool occupied = HasValidSignature(*database) || database->Length() > 0;
   database->Close();
-  return !occupied || ui.AskYesNo("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk);
+  if (!occupied) return true;
+  std::string question = preface ? preface(devices) : std::string();
+  if (!question.empty()) question += '\n';
+  question += "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk;
+  return ui.AskYesNo(question);
 }
 
-Outcome Import(Workspace& ws, const ImportOptions& options) {
+Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
   DeviceTable devices;
@@ -63,7 +69,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options) {
     source = std::make_unique<CsvReader>(*csv);
   }
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
-  if (!ConfirmOverwrite(fs, ui, database_path)) {
+  if (!ConfirmOverwrite(fs, ui, database_path, preface, devices)) {
     csv->Close();
     return Outcome::kDeclined;
   }
@@ -96,10 +102,11 @@ Outcome Import(Workspace& ws, const ImportOptions& options) {
 
 }  // namespace
 
-Outcome ImportCommand(Workspace& workspace, const ImportOptions& options) {
+Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
+                      const QuestionPreface& preface) {
   return RunCommand(workspace.ui, [&] {
     try {
-      return Import(workspace, options);
+      return Import(workspace, options, preface);
     } catch (const WorkbookError& error) {
       // Only when the workbook changed between its check and its import.
       workspace.ui.CloseProgress();

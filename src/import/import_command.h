@@ -4,12 +4,20 @@
 #define TAVORIN_IMPORT_IMPORT_COMMAND_H_
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "app/command.h"
 #include "app/project.h"
 #include "import/tag_rows.h"
+#include "tagdb/device_table.h"
 
 namespace tavorin {
+
+// The text shown above the question before a database is overwritten, called only when the
+// question is asked, with the devices of the import; the front ends give the check's summary of
+// TAGNAME.CSV against TAGNAME.DB.
+using QuestionPreface = std::function<std::string(const DeviceTable& devices)>;
 
 enum class ImportFormat {
   kCsv,       // TAGNAME.CSV
@@ -24,10 +32,12 @@ struct ImportOptions {
 // known to be readable and, when a database would be overwritten, the user has answered Yes. A
 // workbook is read through once before anything is changed, so that a damaged one is refused
 // with a message (caption 错误信息) and the database is kept.
-// What the import could not take (rows after an unrecognised one, rows too long, texts cut to
-// their fields, characters that GBK cannot hold, rows beyond the tag limit) is reported in one
-// warning at the end.
-Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {});
+// What the import could not take or took with a flaw (rows after an unrecognised one, rows too
+// long, texts cut to their fields, characters that GBK cannot hold, bytes that are not GBK, texts
+// that a NUL ends early, names used twice, rows beyond the tag limit) is reported in one warning
+// at the end. `preface` (none: the question alone) stands above the question.
+Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {},
+                      const QuestionPreface& preface = nullptr);
 
 }  // namespace tavorin
 

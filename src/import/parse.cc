@@ -6,6 +6,15 @@
 namespace tavorin {
 namespace {
 
+// Up to 15 decimal digits make a whole number below 2^53, which a double holds exactly, as it
+// holds every power of ten up to 10^22.
+constexpr std::size_t kExactDigits = 15;
+constexpr int kExactPowers = 22;
+constexpr double kPowersOfTen[kExactPowers + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -40,9 +49,15 @@ float ParseRealPrefix(std::string_view text) {
   std::int64_t scale = 0;  // decimal exponent of the first significant digit, roughly
   bool significant = false;
   bool after_point = false;
+  // The digits as one whole number, while they are few enough to be exact, and how many stand
+  // after the point.
+  std::uint64_t mantissa = 0;
+  int fraction_digits = 0;
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
     if (IsDigit(c)) {
+      if (digits < kExactDigits) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      if (after_point) ++fraction_digits;
       ++digits;
       if (c != '0') significant = true;
       if (significant && !after_point) ++scale;
@@ -54,6 +69,7 @@ float ParseRealPrefix(std::string_view text) {
     }
   }
   if (digits == 0) return 0.0f;
+  bool has_exponent = false;
   if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
     std::size_t e = pos + 1;
     const bool negative_exponent = e < text.size() && text[e] == '-';
@@ -65,15 +81,23 @@ float ParseRealPrefix(std::string_view text) {
       }
       scale += negative_exponent ? -exponent : exponent;
       pos = e;
+      has_exponent = true;
     }
   }
   if (!significant) return negative ? -0.0f : 0.0f;
 
   constexpr float kMax = std::numeric_limits<float>::max();
   double value = 0;
-  const auto result = std::from_chars(text.data() + start, text.data() + pos, value);
+  std::errc error = std::errc();
+  if (!has_exponent && digits <= kExactDigits && fraction_digits <= kExactPowers) {
+    // Both numbers are exact doubles, and one division rounds once: the nearest double to the
+    // decimal number, which is what the general reading gives, in a fraction of its time.
+    value = static_cast<double>(mantissa) / kPowersOfTen[fraction_digits];
+  } else {
+    error = std::from_chars(text.data() + start, text.data() + pos, value).ec;
+  }
   float magnitude;
-  if (result.ec == std::errc::result_out_of_range) {
+  if (error == std::errc::result_out_of_range) {
     magnitude = scale > 0 ? kMax : 0.0f;
   } else if (value > kMax) {
     magnitude = kMax;

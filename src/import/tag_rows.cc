@@ -2,10 +2,12 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/count_text.h"
 #include "base/gbk.h"
 #include "import/fill_record.h"
+#include "import/name_table.h"
 #include "tagdb/value_codes.h"
 
 namespace tavorin {
@@ -13,16 +15,20 @@ namespace {
 
 constexpr int kMaxListedFindings = 1000;
 
-// The row's place: "第N行", or in a workbook "工作表“NAME”第N行".
-void AppendLine(std::string& out, const CsvRow& row) {
-  if (!row.sheet().empty()) {
+// A row's place: "第N行", or in a workbook "工作表“NAME”第N行".
+void AppendPlace(std::string& out, std::string_view sheet, std::int64_t line) {
+  if (!sheet.empty()) {
     out += "工作表“"_gbk;
-    out += row.sheet();
+    out += sheet;
     out += "”"_gbk;
   }
   out += "第"_gbk;
-  AppendCount(out, row.line_number());
+  AppendCount(out, line);
   out += "行"_gbk;
+}
+
+void AppendLine(std::string& out, const CsvRow& row) {
+  AppendPlace(out, row.sheet(), row.line_number());
 }
 
 // The findings, each in its own words.
@@ -58,19 +64,35 @@ void ReportTagLimit(Findings& findings, const CsvRow& line) {
   *text += "起的各行未导入。"_gbk;
 }
 
-void ReportCutTexts(Findings& findings, const CsvRow& line, const FillResult& filled) {
+// One finding for the text columns of a row: "第N行的“header”" (with "等K列" for several), then
+// what happened to them.
+void ReportTextColumns(Findings& findings, const CsvRow& line, const TextColumns& columns,
+                       std::string_view what) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   AppendLine(*text, line);
   *text += "的“"_gbk;
-  *text += filled.first_cut_header;
+  *text += columns.first_header;
   *text += "”"_gbk;
-  if (filled.cut_texts > 1) {
+  if (columns.count > 1) {
     *text += "等"_gbk;
-    AppendCount(*text, filled.cut_texts);
+    AppendCount(*text, columns.count);
     *text += "列"_gbk;
   }
-  *text += "超出字段长度，已截断。"_gbk;
+  *text += what;
+}
+
+// The row names a tag that an earlier row, at `first`, already named.
+void ReportDuplicateName(Findings& findings, const CsvRow& line, std::string_view name,
+                         std::string_view first) {
+  std::string* text = findings.Add();
+  if (text == nullptr) return;
+  AppendLine(*text, line);
+  *text += "的变量名“"_gbk;
+  *text += name;
+  *text += "”与"_gbk;
+  *text += first;
+  *text += "重复。"_gbk;
 }
 
 void ReportReplacedCharacters(Findings& findings, const CsvRow& line, std::size_t replaced) {
@@ -113,8 +135,18 @@ std::string Findings::Text() const {
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, Findings& findings,
                          const TakeTagRow& take) {
   CsvRow row;
+  // Every record starts as a cleared record that the reset gave its defaults.
+  TagRecord fresh;
+  ResetTagRecord(fresh);
   TagRecord record;
   std::int64_t tags = 0;
+  // The names taken so far and where each one's first row is: its line, and in a workbook the
+  // number of its sheet.
+  NameTable names;
+  std::vector<std::int64_t> first_lines;
+  std::vector<std::uint32_t> first_sheets;
+  std::vector<std::string> sheets;
+  std::string first_place;
   while (reader.Next(row)) {
     if (row.too_long()) {
       ReportRowTooLong(findings, row);
@@ -134,15 +166,34 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, Findings
       ReportTagLimit(findings, row);
       break;
     }
-    record.Clear();
-    ResetTagRecord(record);
+    record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
     const FillResult filled = FillRecord(*type, row, devices, record);
+    bool new_name = false;
+    const std::uint32_t name = names.Add(record.Text(field::kName), new_name);
+    if (new_name) {
+      if (sheets.empty() || sheets.back() != row.sheet()) sheets.emplace_back(row.sheet());
+      first_lines.push_back(row.line_number());
+      first_sheets.push_back(static_cast<std::uint32_t>(sheets.size() - 1));
+    }
     take(record, row);
     ++tags;
-    if (filled.cut_texts > 0) ReportCutTexts(findings, row, filled);
+    if (filled.cut.count > 0) {
+      ReportTextColumns(findings, row, filled.cut, "超出字段长度，已截断。"_gbk);
+    }
     if (row.replaced_characters() > 0) {
       ReportReplacedCharacters(findings, row, row.replaced_characters());
+    }
+    if (filled.not_gbk.count > 0) {
+      ReportTextColumns(findings, row, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
+    }
+    if (filled.nul_cut.count > 0) {
+      ReportTextColumns(findings, row, filled.nul_cut, "含有零字节(NUL)，其后的内容未导入。"_gbk);
+    }
+    if (!new_name) {
+      first_place.clear();
+      AppendPlace(first_place, sheets[first_sheets[name]], first_lines[name]);
+      ReportDuplicateName(findings, row, names.Name(name), first_place);
     }
   }
   return tags;

@@ -42,10 +42,11 @@ using TakeTagRow = std::function<void(TagRecord& record, const CsvRow& row)>;
 // rows are skipped, a row too long is reported and skipped, every tag row is filled by the filler
 // of its type (I/O rows look their device up in `devices`) and given to `take`. The reading ends at
 // the end of the file, at the first row of no known type (reported when text follows it) or at the
-// tag limit (reported). Texts cut to their fields and characters that GBK cannot hold are reported
-// per row, each finding naming the row's line (第N行), or in a workbook its sheet and row
-// (工作表“NAME”第N行). Returns the number of tag rows taken. Throws FileError from the file,
-// WorkbookError from a workbook, and whatever `take` throws.
+// tag limit (reported). Reported per row, each finding naming the row's line (第N行), or in a
+// workbook its sheet and row (工作表“NAME”第N行): texts cut to their fields, characters that GBK
+// cannot hold, texts whose bytes are not GBK, texts that a NUL byte ends early, and a name that an
+// earlier row has (with that row's place; both rows are taken). Returns the number of tag rows
+// taken. Throws FileError from the file, WorkbookError from a workbook, and whatever `take` throws.
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, Findings& findings,
                          const TakeTagRow& take);
 

@@ -36,6 +36,28 @@ TEST(GbkTest, RefusesWhatItCannotConvert) {
   EXPECT_FALSE(GbkToUtf8Strict("\x81"));      // lone lead byte at the end
   EXPECT_FALSE(GbkToUtf8Strict("\x81\x20"));  // lead byte without a trail byte
   EXPECT_FALSE(GbkToUtf8Strict("\xFF"));
+  for (const std::string_view bad : {"\x81", "a\x81\x20", "\xFF", "ok\xA1\x7F"}) {
+    EXPECT_FALSE(IsGbk(bad)) << bad;
+  }
+  EXPECT_TRUE(IsGbk("C:\\新工程\\温度€ \x01"_gbk));
+  EXPECT_TRUE(IsGbk(std::string("a\0\xB0\xA1", 4)));
+  EXPECT_FALSE(IsGbk(std::string("a\0\xFF", 3)));
+  const struct {
+    std::string text;
+    bool gbk;
+    std::size_t length;
+  } up_to_nul[] = {
+      {"温度"_gbk.data(), true, 4},
+      {std::string("\xCE\xC2\0\xFF", 4), true, 2},  // what follows the NUL is not looked at
+      {std::string("\xFF\0x", 3), false, 1},        // invalid before it
+      {std::string("\xB0\0", 2), false, 1},         // a lead byte whose trail is the NUL
+      {"", true, 0},
+  };
+  for (const auto& c : up_to_nul) {
+    std::size_t length = 99;
+    EXPECT_EQ(IsGbkUpToNul(c.text, length), c.gbk) << c.text;
+    EXPECT_EQ(length, c.length) << c.text;
+  }
   EXPECT_EQ(GbkToUtf8("a\xFF"
                       "b"),
             "a\xEF\xBF\xBD"

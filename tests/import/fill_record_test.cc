@@ -219,8 +219,25 @@ TEST(FillRecordTest, LongTextsAreCutAtACharacterAndReported) {
   EXPECT_EQ(r.Text(kName), std::string(34, 'a'));
   EXPECT_EQ(r.Text(kDescription), std::string(63, 'd'));
   EXPECT_EQ(r.Text(kAlarmGroup), "g");
-  EXPECT_EQ(result.cut_texts, 2);
-  EXPECT_EQ(result.first_cut_header, "变量名称"_gbk);
+  EXPECT_EQ(result.cut.count, 2);
+  EXPECT_EQ(result.cut.first_header, "变量名称"_gbk);
+}
+
+TEST(FillRecordTest, TextsNotGbkOrEndedByANulAreStoredAndReported) {
+  const CsvRow row =
+      ParseRow("a\xFF," + std::string("报警窗口,"_gbk) + std::string("de\0sc,g\x81\x20,\r\n", 12));
+  TagRecord r;
+  ResetTagRecord(r);
+  r.SetInt(kType, 8);
+  const FillResult result = FillRecord(TagType::kAlarmWindow, row, DeviceTable(), r);
+  EXPECT_EQ(r.Text(kName), "a\xFF");
+  EXPECT_EQ(r.Text(kDescription), "de");
+  EXPECT_EQ(r.Text(kAlarmGroup), "g\x81\x20");
+  EXPECT_EQ(result.not_gbk.count, 2);
+  EXPECT_EQ(result.not_gbk.first_header, "变量名称"_gbk);
+  EXPECT_EQ(result.nul_cut.count, 1);
+  EXPECT_EQ(result.nul_cut.first_header, "变量描述"_gbk);
+  EXPECT_EQ(result.cut.count, 0);
 }
 
 }  // namespace

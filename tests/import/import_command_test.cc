@@ -43,9 +43,14 @@ class ImportCommandTest : public ::testing::Test, public ProjectFixture {
 
 const std::string kAlarmRow = "w,报警窗口,,,1,999,\r\n"_gbk.data();
 
+// An alarm window row named `name`.
+std::string AlarmRow(std::string_view name) {
+  return std::string(name) + std::string(",报警窗口,,,1,999,\r\n"_gbk);
+}
+
 TEST_F(ImportCommandTest, RowsBecomeRecordsNumberedFrom101) {
   Set("TAGNAME.CSV", Header(TagType::kAlarmWindow) + kAlarmRow + Header(TagType::kMemoryMessage) +
-                         "m,内存信息,,,hello,是,否,\r\n"_gbk.data() + kAlarmRow);
+                         "m,内存信息,,,hello,是,否,\r\n"_gbk.data() + AlarmRow("w2"));
   EXPECT_EQ(Import(), Outcome::kDone);
   EXPECT_TRUE(ui.messages.empty());  // no database yet: no question
   const std::string& db = *Get("TAGNAME.DB");
@@ -152,7 +157,7 @@ TEST_F(ImportCommandTest, StopsAtAnUnknownRowAndSaysSoUnlessOnlyBlankRowsFollow)
   };
   for (const Case& c : cases) {
     ui.messages.clear();
-    Set("TAGNAME.CSV", kAlarmRow + kAlarmRow + c.tail);
+    Set("TAGNAME.CSV", AlarmRow("a") + AlarmRow("b") + c.tail);
     EXPECT_EQ(Import(), c.warning.empty() ? Outcome::kDone : Outcome::kWarned);
     EXPECT_EQ(Records().size(), c.records);
     EXPECT_EQ(Warning(), c.warning);
@@ -191,9 +196,41 @@ TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {
   EXPECT_EQ(Warning(), "第1行有1个字符无法用GBK表示，已替换为“?”。"_gbk);
 }
 
+TEST_F(ImportCommandTest, WarnsOfBytesNotGbkTextsEndedByANulAndNamesUsedTwice) {
+  Set("TAGNAME.CSV", kAlarmRow + "x\xFF" + std::string(",报警窗口,,,1,2,\r\n"_gbk) + "w" +
+                         std::string(",报警窗口,"_gbk) + std::string("a\0b,,1,2,\r\n", 11));
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  const std::vector<TagRecord> records = Records();
+  ASSERT_EQ(records.size(), 3u);  // both rows named w are imported
+  EXPECT_EQ(records[1].Text(kName), "x\xFF");
+  EXPECT_EQ(records[2].Text(kDescription), "a");
+  EXPECT_EQ(Warning(), std::string("第2行的“变量名称”含有不是GBK字符的字节，已照原样导入。\n"
+                                   "第3行的“变量描述”含有零字节(NUL)，其后的内容未导入。\n"
+                                   "第3行的变量名“w”与第1行重复。"_gbk));
+}
+
+TEST_F(ImportCommandTest, ThePrefaceStandsAboveTheQuestionWhenOneIsAsked) {
+  int calls = 0;
+  const QuestionPreface preface = [&](const DeviceTable&) {
+    ++calls;
+    return std::string("TAGNAME.CSV: 1个变量"_gbk);
+  };
+  Set("TAGNAME.CSV", kAlarmRow);
+  Workspace ws = workspace();
+  EXPECT_EQ(ImportCommand(ws, {}, preface), Outcome::kDone);  // no database: no question
+  EXPECT_EQ(calls, 0);
+  ui.answer = false;
+  EXPECT_EQ(ImportCommand(ws, {}, preface), Outcome::kDeclined);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ui.messages,
+            (std::vector<std::string>{
+                "question: " + std::string("TAGNAME.CSV: 1个变量\n"
+                                           "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk)}));
+}
+
 TEST_F(ImportCommandTest, EachRecordDependsOnlyOnItsRow) {
   Set("TAGNAME.CSV",
-      std::string("w,报警窗口,"_gbk) + std::string(60, 'd') + ",,1,2,\r\n" + kAlarmRow);
+      std::string("v,报警窗口,"_gbk) + std::string(60, 'd') + ",,1,2,\r\n" + kAlarmRow);
   EXPECT_EQ(Import(), Outcome::kDone);
   const std::vector<TagRecord> records = Records();
   ASSERT_EQ(records.size(), 2u);
@@ -211,7 +248,7 @@ TEST_F(ImportCommandTest, EachRecordDependsOnlyOnItsRow) {
 
 TEST_F(ImportCommandTest, StopsBeforeTheTagThatWouldGetTheFreeSlotId) {
   std::string csv;
-  for (std::int64_t i = 0; i < kMaxImportedTags + 2; ++i) csv += kAlarmRow;
+  for (std::int64_t i = 0; i < kMaxImportedTags + 2; ++i) csv += AlarmRow(std::to_string(i));
   Set("TAGNAME.CSV", csv);
   EXPECT_EQ(Import(), Outcome::kWarned);
   const std::string& db = *Get("TAGNAME.DB");

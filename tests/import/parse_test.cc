@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace tavorin {
 namespace {
@@ -47,6 +50,22 @@ TEST(ParseTest, RealPrefix) {
   for (const auto& [text, value] : cases) EXPECT_EQ(ParseRealPrefix(text), value) << text;
   EXPECT_TRUE(std::signbit(ParseRealPrefix("-0")));
   EXPECT_EQ(ParseRealPrefix(std::string(100000, '9') + "e-99990"), 1e10f);
+}
+
+// Decimals without an exponent take a shorter road; it gives what the general reading gives.
+TEST(ParseTest, ShortDecimalsReadAsTheGeneralReadingDoes) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    const std::size_t point = random() % (text.size() + 1);
+    if (random() % 4 != 0) text.insert(point, ".");
+    if (random() % 8 == 0) text.insert(0, std::string(random() % 12, '0'));
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    ASSERT_EQ(ParseRealPrefix(text), static_cast<float>(value)) << text;
+  }
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ class RecordGenerator {
       r.SetInt(kWebPublish, 0);
       r.SetInt(kSaveOnExit, 0);
     }
+    // Names of their own: the import reports a name used twice.
+    r.Zero(kName);
+    r.SetText(kName, Text(30) + "#" + std::to_string(id));
     r.SetInt(kId, id);
     return r;
   }
