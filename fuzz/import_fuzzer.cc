@@ -1,10 +1,12 @@
 // The import of an arbitrary TAGNAME.CSV with an arbitrary DEVICE.DRV beside it. The input is the
 // length of the DEVICE.DRV part (2 bytes, least significant first, cut to what follows), that
 // part, and then the TAGNAME.CSV. The database written must be valid and sound, and the export
-// must read it back into rows of whole columns.
+// must read it back into rows of whole columns. The check of the same CSV finds every tag added
+// before the import and unchanged after it, with the import's own warnings, and writes nothing.
 #include <cstddef>
 #include <cstdint>
 
+#include "check/check_tags.h"
 #include "export/export_command.h"
 #include "fuzz_checks.h"
 #include "import/import_command.h"
@@ -31,6 +33,14 @@ void Run(const std::uint8_t* data, std::size_t size) {
   fs.AddDirectory(kDirectory);
   fs.SetFile(kDevices, devices);
   fs.SetFile(kCsv, csv);
+  DeviceTable device_table;
+  LoadDeviceTable(fs, kDevices, device_table);
+  const CheckResult before = CheckTags(fs, kCsv, kDatabase, device_table);
+  FUZZ_CHECK(before.database == DatabaseState::kMissing);
+  FUZZ_CHECK(before.added.count() == before.tags && before.removed.count() == 0);
+  FUZZ_CHECK(fs.FileBytes(kDatabase) == nullptr);
+  FUZZ_CHECK(fs.open_files() == 0);
+
   RecordingUi ui;
   Workspace ws{fs, ui, "/", kDirectory};
   const Outcome outcome = ImportCommand(ws);
@@ -41,6 +51,17 @@ void Run(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(*fs.FileBytes(kDevices) == devices);
   const std::string database = *fs.FileBytes(kDatabase);
   const std::int32_t next_index = CheckImportedDatabase(database);
+
+  const CheckResult after = CheckTags(fs, kCsv, kDatabase, device_table);
+  FUZZ_CHECK(after.database == DatabaseState::kValid);
+  FUZZ_CHECK(after.tags == before.tags && after.tags == next_index - kFirstUserIndex);
+  FUZZ_CHECK(after.unchanged == after.tags && after.renumbered == 0);
+  FUZZ_CHECK(after.added.count() == 0 && after.removed.count() == 0 && after.changed.count() == 0);
+  FUZZ_CHECK(after.findings_text == before.findings_text);
+  const std::string warning = outcome == Outcome::kWarned ? ui.messages.back().substr(9) : "";
+  FUZZ_CHECK(after.findings_text == warning);
+  FUZZ_CHECK(*fs.FileBytes(kDatabase) == database && *fs.FileBytes(kCsv) == csv);
+  FUZZ_CHECK(fs.open_files() == 0);
 
   // What the import wrote, the export writes out again in whole rows.
   RecordingUi export_ui;

@@ -2,10 +2,13 @@
 # Fails when an include of src/ points up or sideways: every folder of src/ is a layer, and a file
 # includes only its own layer's headers and those of the layers below it.
 #
-#   base < tagdb < app < layout < workbook < export, import, check < cli, win32
+#   base < tagdb < app < layout < workbook < export, import < check < cli, win32
 #
 # workbook (the zip container and the workbook format, which know nothing of tags) lies below the
 # commands that write and read TAGNAME.XLSX through it.
+#
+# The check reads TAGNAME.CSV as the import does and renders columns as the export does, so it
+# stands on both.
 #
 # Also fails when a file of the portable core (everything but cli/, win32/ and the platform files
 # of base/) includes a platform header or holds a conditional compilation.
@@ -19,8 +22,9 @@ rank() {
     app) echo 2 ;;
     layout) echo 3 ;;
     workbook) echo 4 ;;
-    export | import | check) echo 5 ;;
-    cli | win32) echo 6 ;;
+    export | import) echo 5 ;;
+    check) echo 6 ;;
+    cli | win32) echo 7 ;;
     *) echo "" ;;
   esac
 }

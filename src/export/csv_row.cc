@@ -43,9 +43,37 @@ void AppendField(std::string_view prefix, std::string_view text, std::string& ou
   out += '"';
 }
 
-// Renders one column of the record.
-void AppendColumn(const Column& column, const Layout& layout, const TagRecord& record,
-                  std::string& out) {
+// The text field a register-name column shows: the long one for devices of kind 7.
+Field RegisterField(const TagRecord& record) {
+  return record.Int(field::kDeviceKind) == kLongRegisterDeviceKind ? field::kLongRegisterName
+                                                                   : field::kRegisterName;
+}
+
+bool SameInt(const TagRecord& a, const TagRecord& b, Field f) { return a.Int(f) == b.Int(f); }
+
+// The texts up to their NULs, compared in one pass.
+bool SameText(const TagRecord& a, const TagRecord& b, Field f) {
+  const std::uint8_t* x = a.data() + f.offset;
+  const std::uint8_t* y = b.data() + f.offset;
+  for (std::size_t i = 0; i < f.width; ++i) {
+    if (x[i] != y[i]) return false;
+    if (x[i] == 0) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendColumnText(const Column& column, const Layout& layout, const TagRecord& record,
+                      std::string& out, Quoting quoting) {
+  const auto append_text = [&](std::string_view prefix, std::string_view text) {
+    if (quoting == Quoting::kCsv) {
+      AppendField(prefix, text, out);
+    } else {
+      out += prefix;
+      out += text;
+    }
+  };
   const std::int32_t device_kind = record.Int(field::kDeviceKind);
   switch (column.conversion) {
     case Conversion::kTypeText:
@@ -53,12 +81,10 @@ void AppendColumn(const Column& column, const Layout& layout, const TagRecord& r
       return;
     case Conversion::kText:
     case Conversion::kDeviceName:
-      AppendTextField(record.Text(column.field), out);
+      append_text({}, record.Text(column.field));
       return;
     case Conversion::kRegisterName:
-      AppendTextField(record.Text(device_kind == kLongRegisterDeviceKind ? field::kLongRegisterName
-                                                                         : field::kRegisterName),
-                      out);
+      append_text({}, record.Text(RegisterField(record)));
       return;
     case Conversion::kInteger:
       AppendInteger(record.Int(column.field), out);
@@ -102,13 +128,49 @@ void AppendColumn(const Column& column, const Layout& layout, const TagRecord& r
         return;
       }
       // The prefix and the point list form one column, quoted as a whole when needed.
-      AppendField(PiecewisePrefix(), record.Text(field::kPiecewiseText), out);
+      append_text(PiecewisePrefix(), record.Text(field::kPiecewiseText));
       return;
     }
   }
 }
 
-}  // namespace
+bool SameColumnSource(const Column& column, const Layout& layout, const TagRecord& a,
+                      const TagRecord& b) {
+  // Each case names what AppendColumnText reads for the column.
+  switch (column.conversion) {
+    case Conversion::kTypeText:
+      return SameInt(a, b, field::kType);
+    case Conversion::kText:
+    case Conversion::kDeviceName:
+      return SameText(a, b, column.field);
+    case Conversion::kRegisterName:
+      return SameInt(a, b, field::kDeviceKind) && SameText(a, b, RegisterField(a));
+    case Conversion::kInteger:
+    case Conversion::kNumber:  // float bits
+    case Conversion::kFixed:
+    case Conversion::kYesNo:
+    case Conversion::kYesIfOne:
+    case Conversion::kOneZero:
+    case Conversion::kEnumeration:
+      return SameInt(a, b, column.field);
+    case Conversion::kInitialNumber:
+      return SameInt(a, b, layout.real_numbers ? field::kInitialReal : field::kInitialInteger);
+    case Conversion::kDataType:
+      return SameInt(a, b, field::kDeviceKind) && SameInt(a, b, column.field);
+    case Conversion::kConversionMode:
+      return SameInt(a, b, column.field) &&
+             (a.Int(column.field) != kPiecewiseLinear || SameText(a, b, field::kPiecewiseText));
+  }
+  return false;
+}
+
+void ColumnsOfOtherSource(const Layout& layout, const TagRecord& a, const TagRecord& b,
+                          std::vector<const Column*>& columns) {
+  columns.clear();
+  for (const Column& column : layout.columns) {
+    if (!SameColumnSource(column, layout, a, b)) columns.push_back(&column);
+  }
+}
 
 void AppendInteger(std::int32_t value, std::string& out) { AppendChars(out, value); }
 
@@ -164,7 +226,7 @@ void CsvTagRow(const TagRecord& record, std::string& line) {
   line.clear();
   const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
   for (const Column& column : layout.columns) {
-    AppendColumn(column, layout, record, line);
+    AppendColumnText(column, layout, record, line);
     line += ',';
   }
   line += kLineEnd;

@@ -6,7 +6,9 @@
 #define TAVORIN_EXPORT_CSV_ROW_H_
 
 #include <string>
+#include <vector>
 
+#include "layout/column_layout.h"
 #include "tagdb/tag_record.h"
 #include "tagdb/value_codes.h"
 
@@ -29,6 +31,26 @@ void AppendInteger(std::int32_t value, std::string& out);
 
 // Appends a text column: as it is, or quoted when it holds a comma, quote, CR or LF.
 void AppendTextField(std::string_view text, std::string& out);
+
+enum class Quoting {
+  kCsv,   // as the row holds it: quoted when the text holds a comma, quote, CR or LF
+  kNone,  // the text itself
+};
+
+// Appends the text of one column of `record` as the tag row renders it; `layout` is the layout
+// of the record's type and `column` one of its columns.
+void AppendColumnText(const Column& column, const Layout& layout, const TagRecord& record,
+                      std::string& out, Quoting quoting = Quoting::kCsv);
+
+// True when every byte that the column's text is made of is the same in both records (of the
+// same type), so that the column renders alike in both. False says nothing: the texts may still
+// be the same (65.5 stored as two floats that both render as 65.5000).
+bool SameColumnSource(const Column& column, const Layout& layout, const TagRecord& a,
+                      const TagRecord& b);
+
+// Sets `columns` to the columns of `layout` for which SameColumnSource is false.
+void ColumnsOfOtherSource(const Layout& layout, const TagRecord& a, const TagRecord& b,
+                          std::vector<const Column*>& columns);
 
 }  // namespace tavorin
 

@@ -50,4 +50,22 @@ bool UserRecordReader::Next(std::int64_t needed, TagRecord& record) {
   return true;
 }
 
+bool UserRecordFetcher::Fetch(std::int64_t index, TagRecord& record) {
+  if (index < first_ || index >= first_ + count_) {
+    if (index < kFirstUserIndex || index >= end_) return false;
+    const std::int64_t chunk_end = first_ + count_;
+    const bool onward = count_ > 0 && index >= chunk_end && index < chunk_end + kChunkRecords;
+    run_ = onward ? std::min(run_ * 2, kChunkRecords) : 1;
+    const std::int64_t records = std::min(run_, end_ - index);
+    database_.Seek(UserRecordOffset(index));
+    const std::size_t read =
+        database_.Read(chunk_.data(), static_cast<std::size_t>(records) * TagRecord::kSize);
+    first_ = index;
+    count_ = static_cast<std::int64_t>(read / TagRecord::kSize);
+    if (count_ == 0) return false;
+  }
+  std::copy_n(chunk_.data() + (index - first_) * TagRecord::kSize, TagRecord::kSize, record.data());
+  return true;
+}
+
 }  // namespace tavorin

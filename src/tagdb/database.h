@@ -69,6 +69,30 @@ class UserRecordReader {
   bool at_end_ = false;
 };
 
+// Reads user records by index in any order. While the indexes go onward (a few free slots may lie
+// between them), each chunk read is twice as long as the one before, up to kChunkRecords records,
+// so that a walk in index order costs about the reads of UserRecordReader; after a jump back or
+// far ahead it reads one record.
+class UserRecordFetcher {
+ public:
+  static constexpr std::int64_t kChunkRecords = 64;
+
+  // `end` is one past the last index that a read may reach (nextIndex).
+  UserRecordFetcher(File& database, std::int64_t end) : database_(database), end_(end) {}
+
+  // Copies the user record of `index` into `record`. False when the file holds no complete record
+  // there or `index` is not below `end`.
+  bool Fetch(std::int64_t index, TagRecord& record);
+
+ private:
+  File& database_;
+  std::int64_t end_;
+  std::int64_t first_ = 0;  // the index of the chunk's first record
+  std::int64_t count_ = 0;  // the complete records in the chunk
+  std::int64_t run_ = 1;    // the records of the last read
+  std::array<std::uint8_t, kChunkRecords * TagRecord::kSize> chunk_;
+};
+
 }  // namespace tavorin
 
 #endif  // TAVORIN_TAGDB_DATABASE_H_

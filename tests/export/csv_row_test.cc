@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "base/gbk.h"
@@ -150,6 +151,67 @@ TEST(CsvTagRowTest, TextsThatWouldBreakTheRowAreQuoted) {
     r.SetText(kDescription, text);
     EXPECT_EQ(Row(r), std::string(",报警窗口,"_gbk) + field + ",,0,999,\r\n") << text;
   }
+}
+
+TEST(ColumnTextTest, UnquotedTextIsTheTextItself) {
+  TagRecord r = Record(TagType::kIoReal);
+  r.SetText(kDescription, "a,\"b\"");
+  r.SetInt(kConversionMode, kPiecewiseLinear);
+  r.SetText(kPiecewiseText, "0,0;1,1");
+  const Layout& layout = LayoutOf(TagType::kIoReal);
+  const struct {
+    Quoting quoting;
+    std::string description;
+    std::string mode;
+  } cases[] = {
+      {Quoting::kCsv, "\"a,\"\"b\"\"\"", "\"分段线性:0,0;1,1\""_gbk.data()},
+      {Quoting::kNone, "a,\"b\"", "分段线性:0,0;1,1"_gbk.data()},
+  };
+  for (const auto& c : cases) {
+    std::string description;
+    std::string mode;
+    AppendColumnText(layout.columns[2], layout, r, description, c.quoting);
+    AppendColumnText(layout.columns[11], layout, r, mode, c.quoting);
+    EXPECT_EQ(description, c.description);
+    EXPECT_EQ(mode, c.mode);
+  }
+}
+
+// Records that differ in one byte: where SameColumnSource says a column's bytes are the same, its
+// text is the same. This holds it to what AppendColumnText reads.
+TEST(ColumnTextTest, SameSourceMeansTheSameText) {
+  std::mt19937 random(12);
+  const std::uint8_t bytes[] = {0, 0, 0, 1, 7, 'a', ',', 0x80, 0xB0, 0xFF};
+  int same = 0;
+  int differ = 0;
+  for (int type = 0; type < kUserTagTypes; ++type) {
+    const Layout& layout = LayoutOf(static_cast<TagType>(type));
+    for (int trial = 0; trial < 400; ++trial) {
+      TagRecord a;
+      for (std::size_t i = 0; i < TagRecord::kSize; ++i) a.data()[i] = bytes[random() % 10];
+      a.SetInt(kType, type);
+      if (random() % 2 == 0) a.SetInt(kDeviceKind, static_cast<std::int32_t>(random() % 9));
+      if (random() % 2 == 0) a.SetInt(kConversionMode, static_cast<std::int32_t>(random() % 6));
+      TagRecord b = a;
+      std::size_t at = random() % TagRecord::kSize;
+      if (at >= kType.offset && at < kType.offset + 4u) at = kId.offset;
+      b.data()[at] = bytes[random() % 10];
+      for (const Column& column : layout.columns) {
+        std::string text_a;
+        std::string text_b;
+        AppendColumnText(column, layout, a, text_a);
+        AppendColumnText(column, layout, b, text_b);
+        if (SameColumnSource(column, layout, a, b)) {
+          ++same;
+          ASSERT_EQ(text_a, text_b) << "type " << type << ", " << column.header << ", byte " << at;
+        } else {
+          ++differ;
+        }
+      }
+    }
+  }
+  EXPECT_GT(differ, 100);  // the changed byte did reach columns
+  EXPECT_GT(same, 100);
 }
 
 TEST(CsvTagRowTest, TextWithoutNulStopsAtItsWidth) {

@@ -72,5 +72,44 @@ TEST_F(DatabaseTest, ReadsRecordsAcrossChunksInIndexOrder) {
   EXPECT_FALSE(reader.Next(1, record));
 }
 
+TEST_F(DatabaseTest, FetchesRecordsByIndexInAnyOrder) {
+  constexpr int kRecords = 3 * UserRecordFetcher::kChunkRecords;
+  std::string bytes(kUserAreaOffset + kRecords * TagRecord::kSize - 1, '\0');  // last one short
+  for (int i = 0; i < kRecords; ++i) {
+    bytes[kUserAreaOffset + i * TagRecord::kSize] = static_cast<char>(i);
+    bytes[kUserAreaOffset + i * TagRecord::kSize + 1] = static_cast<char>(i >> 8);
+  }
+  auto file = Open(bytes);
+  const std::int64_t end = kFirstUserIndex + kRecords + 5;  // nextIndex beyond the file
+  const struct {
+    const char* name;
+    std::vector<int> records;  // counted from the first user record
+  } cases[] = {
+      {"in order",
+       [] {
+         std::vector<int> all;
+         for (int i = 0; i < kRecords - 1; ++i) all.push_back(i);
+         return all;
+       }()},
+      {"free slots between", {0, 2, 3, 7, 8, 70, 71, 140, 150}},
+      {"backwards and repeated", {100, 99, 99, 3, 150, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserRecordFetcher fetcher(*file, end);
+    TagRecord record;
+    for (const int i : c.records) {
+      ASSERT_TRUE(fetcher.Fetch(kFirstUserIndex + i, record)) << i;
+      EXPECT_EQ(record.data()[0] | record.data()[1] << 8, i);
+    }
+    EXPECT_FALSE(fetcher.Fetch(kFirstUserIndex + kRecords - 1, record));  // one byte short
+    EXPECT_FALSE(fetcher.Fetch(kFirstUserIndex + kRecords, record));
+    EXPECT_FALSE(fetcher.Fetch(end, record));
+    EXPECT_FALSE(fetcher.Fetch(kFirstUserIndex - 1, record));
+    ASSERT_TRUE(fetcher.Fetch(kFirstUserIndex + 5, record));
+    EXPECT_EQ(record.data()[0], 5);
+  }
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -1,0 +1,23 @@
+// The check of TAGNAME.CSV against TAGNAME.DB: what an import would do, told before it is done.
+#ifndef TAVORIN_CHECK_CHECK_COMMAND_H_
+#define TAVORIN_CHECK_CHECK_COMMAND_H_
+
+#include "app/command.h"
+#include "app/project.h"
+#include "check/check_tags.h"
+#include "import/import_command.h"
+
+namespace tavorin {
+
+// Runs the check in the workspace's project directory: TAGNAME.CSV is read as the import reads it
+// and compared with TAGNAME.DB. No file is written or created. A missing project directory or
+// TAGNAME.CSV is shown as the import shows it (kFailed); otherwise `result` is filled and the
+// command ends with kDone, findings or not. File errors are shown as the file-error message.
+Outcome CheckCommand(Workspace& workspace, CheckResult& result);
+
+// The import's preface to its question in `workspace`: the summary line of the check.
+QuestionPreface CheckSummaryPreface(Workspace& workspace);
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_CHECK_CHECK_COMMAND_H_

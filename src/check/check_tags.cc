@@ -1,0 +1,441 @@
+#include "check/check_tags.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/count_text.h"
+#include "base/gbk.h"
+#include "export/csv_row.h"
+#include "import/csv_reader.h"
+#include "import/name_table.h"
+#include "import/tag_rows.h"
+#include "layout/column_layout.h"
+#include "tagdb/database.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::uint32_t kNoTag = 0xFFFFFFFF;
+
+// The used records of the database, found by name.
+class DatabaseTags {
+ public:
+  struct Tag {
+    std::int32_t index;  // of the record
+    std::int32_t id;
+    std::int32_t type;
+    std::uint32_t next_of_name = kNoTag;  // the next record of the same name
+    bool matched = false;
+  };
+
+  void Add(std::string_view name, std::int32_t index, std::int32_t id, std::int32_t type) {
+    const auto number = static_cast<std::uint32_t>(tags_.size());
+    bool added = false;
+    const std::uint32_t name_number = names_.Add(name, added);
+    tags_.push_back({index, id, type});
+    names_of_tags_.push_back(name_number);
+    if (added) {
+      next_.push_back(number);
+      last_.push_back(number);
+    } else {
+      tags_[last_[name_number]].next_of_name = number;
+      last_[name_number] = number;
+    }
+  }
+
+  // The first record of `name` that no row has matched yet and that the CSV can hold (a user tag
+  // type); kNoTag when there is none. Marks it matched.
+  std::uint32_t Match(std::string_view name) {
+    const std::uint32_t name_number = names_.Find(name);
+    if (name_number == NameTable::kNotFound) return kNoTag;
+    std::uint32_t& next = next_[name_number];
+    while (next != kNoTag && (tags_[next].matched || !IsUserType(tags_[next].type))) {
+      next = tags_[next].next_of_name;
+    }
+    const std::uint32_t found = next;
+    if (found == kNoTag) return kNoTag;
+    next = tags_[found].next_of_name;
+    tags_[found].matched = true;
+    return found;
+  }
+
+  static bool IsUserType(std::int32_t type) {
+    return static_cast<std::uint32_t>(type) < static_cast<std::uint32_t>(kUserTagTypes);
+  }
+
+  const std::vector<Tag>& tags() const { return tags_; }
+  std::string_view Name(std::uint32_t tag) const { return names_.Name(names_of_tags_[tag]); }
+
+ private:
+  NameTable names_;
+  std::vector<std::uint32_t> next_;  // per name: the first record not matched yet
+  std::vector<std::uint32_t> last_;  // per name: its last record so far
+  std::vector<Tag> tags_;
+  std::vector<std::uint32_t> names_of_tags_;
+};
+
+// A text as a line of the report shows it: line ends inside it as \r and \n.
+void AppendShown(std::string_view text, std::string& out) {
+  for (const char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+}
+
+void AppendTypeText(std::int32_t type, std::string& out) {
+  out += " (";
+  if (DatabaseTags::IsUserType(type)) {
+    out += TagTypeText(static_cast<TagType>(type));
+  } else {
+    out += "类型代码"_gbk;
+    out += std::to_string(type);
+  }
+  out += ')';
+}
+
+// "第N行：NAME (TYPE)".
+void AppendRowTag(std::int64_t line, const TagRecord& record, std::string& out) {
+  out += "第"_gbk;
+  AppendCount(out, line);
+  out += "行："_gbk;
+  AppendShown(record.Text(field::kName), out);
+  AppendTypeText(record.Int(field::kType), out);
+}
+
+// Compares the column texts of two records.
+class Comparer {
+ public:
+  // True when a column's text or a limit flag differs; each difference is listed in `out` (unless
+  // it is null) as a line "  HEADER：OLD → NEW" of its own.
+  bool Compare(const TagRecord& old_record, const TagRecord& new_record, std::string* out) {
+    // A record that the import made from the same row differs in its id alone.
+    constexpr std::size_t kAfterId = field::kId.offset + field::kId.width;
+    if (std::memcmp(old_record.data() + kAfterId, new_record.data() + kAfterId,
+                    TagRecord::kSize - kAfterId) == 0) {
+      return false;
+    }
+    const std::int32_t old_type = old_record.Int(field::kType);
+    const std::int32_t new_type = new_record.Int(field::kType);
+    if (old_type == new_type) return CompareSameType(old_record, new_record, out);
+    CompareTypes(old_record, new_record, out);
+    return true;
+  }
+
+ private:
+  bool CompareSameType(const TagRecord& old_record, const TagRecord& new_record, std::string* out) {
+    const Layout& layout = LayoutOf(static_cast<TagType>(new_record.Int(field::kType)));
+    bool changed = false;
+    // Most columns are alike byte for byte; only the others are rendered.
+    ColumnsOfOtherSource(layout, old_record, new_record, other_source_);
+    for (const Column* other : other_source_) {
+      const Column& column = *other;
+      Render(column, layout, old_record, old_text_);
+      Render(column, layout, new_record, new_text_);
+      if (old_text_ == new_text_ || (IsNumber(column) && SameNumber())) continue;
+      changed = true;
+      if (out != nullptr) AppendChange(column.header, {}, *out);
+    }
+    if (layout.has_limit_flags) changed |= CompareLimitFlags(layout, old_record, new_record, out);
+    return changed;
+  }
+
+  // Records of two types: the columns of the same header are compared, numbers by their value
+  // (an integer type writes 0 where a real type writes 0.0000); a column that one of the layouts
+  // lacks has the empty text there.
+  void CompareTypes(const TagRecord& old_record, const TagRecord& new_record, std::string* out) {
+    if (out == nullptr) return;
+    const Layout& old_layout = LayoutOf(static_cast<TagType>(old_record.Int(field::kType)));
+    const Layout& new_layout = LayoutOf(static_cast<TagType>(new_record.Int(field::kType)));
+    for (const Column& column : new_layout.columns) {
+      old_text_.clear();
+      const Column* old_column = FindHeader(old_layout, column.header);
+      if (old_column != nullptr) Render(*old_column, old_layout, old_record, old_text_);
+      Render(column, new_layout, new_record, new_text_);
+      if (old_text_ == new_text_) continue;
+      if (old_column != nullptr && IsNumber(*old_column) && IsNumber(column) && SameNumber()) {
+        continue;
+      }
+      AppendChange(column.header, {}, *out);
+    }
+    for (const Column& column : old_layout.columns) {
+      if (FindHeader(new_layout, column.header) != nullptr) continue;
+      Render(column, old_layout, old_record, old_text_);
+      new_text_.clear();
+      if (!old_text_.empty()) AppendChange(column.header, {}, *out);
+    }
+    if (old_layout.has_limit_flags && new_layout.has_limit_flags) {
+      CompareLimitFlags(new_layout, old_record, new_record, out);
+    }
+  }
+
+  // A flag is on when it is not 0; the import sets it from its limit.
+  bool CompareLimitFlags(const Layout& layout, const TagRecord& old_record,
+                         const TagRecord& new_record, std::string* out) {
+    bool changed = false;
+    for (const LimitFlag& flag : LimitFlags()) {
+      const bool old_on = old_record.Int(flag.flag) != 0;
+      const bool new_on = new_record.Int(flag.flag) != 0;
+      if (old_on == new_on) continue;
+      changed = true;
+      if (out == nullptr) continue;
+      old_text_.assign(old_on ? "是"_gbk : "否"_gbk);
+      new_text_.assign(new_on ? "是"_gbk : "否"_gbk);
+      AppendChange(LimitHeader(layout, flag.limit), "(启用)"_gbk, *out);
+    }
+    return changed;
+  }
+
+  // True when the old and the new text are numbers of the same value, spelt apart: 0.0000 and
+  // -0.0000 (the rendering of -0.00004), or 0 and 0.0000.
+  bool SameNumber() const {
+    const auto value = [](const std::string& text) -> std::optional<double> {
+      double v = 0;
+      const auto result = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+      return v;
+    };
+    const std::optional<double> old_value = value(old_text_);
+    return old_value && old_value == value(new_text_);
+  }
+
+  static bool IsNumber(const Column& column) {
+    switch (column.conversion) {
+      case Conversion::kInteger:
+      case Conversion::kNumber:
+      case Conversion::kFixed:
+      case Conversion::kInitialNumber:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  static const Column* FindHeader(const Layout& layout, std::string_view header) {
+    for (const Column& column : layout.columns) {
+      if (column.header == header) return &column;
+    }
+    return nullptr;
+  }
+
+  static std::string_view LimitHeader(const Layout& layout, Field limit) {
+    for (const Column& column : layout.columns) {
+      if (column.field.offset == limit.offset) return column.header;
+    }
+    return {};
+  }
+
+  static void Render(const Column& column, const Layout& layout, const TagRecord& record,
+                     std::string& text) {
+    text.clear();
+    AppendColumnText(column, layout, record, text, Quoting::kNone);
+  }
+
+  void AppendChange(std::string_view header, std::string_view suffix, std::string& out) const {
+    out += "\n  ";
+    out += header;
+    out += suffix;
+    out += "："_gbk;
+    AppendShown(old_text_, out);
+    out += " → "_gbk;
+    AppendShown(new_text_, out);
+  }
+
+  std::string old_text_;
+  std::string new_text_;
+  std::vector<const Column*> other_source_;
+};
+
+// The used records of the database in index order, as the export walks them.
+class DatabaseWalk {
+ public:
+  DatabaseWalk(File& database, std::int64_t announced) : reader_(database), announced_(announced) {}
+
+  // The next used record and its index; false once nextIndex's count is reached or the file
+  // ends.
+  bool Next(TagRecord& record, std::int32_t& index) {
+    while (used_ < announced_ && reader_.Next(announced_ - used_, record)) {
+      index = next_index_++;
+      if (record.Int(field::kId) == kFreeSlotId) continue;
+      ++used_;
+      return true;
+    }
+    return false;
+  }
+
+  std::int64_t used() const { return used_; }
+  std::int64_t end() const { return next_index_; }  // one past the last index read
+
+ private:
+  UserRecordReader reader_;
+  std::int64_t announced_;
+  std::int64_t used_ = 0;
+  std::int32_t next_index_ = kFirstUserIndex;
+};
+
+// Finds the record of the database that each row is compared with: the n-th row of a name with
+// the n-th record of that name. Rows in the order of the records, as the export writes them and
+// an edit in place leaves them, are matched in one walk through the database. At the first row
+// that is not the next record, the records are indexed by name in a second walk, and the rows
+// from then on are found by name.
+class DatabaseMatcher {
+ public:
+  DatabaseMatcher(File& database, std::int64_t announced)
+      : database_(database), announced_(announced), walk_(database, announced) {}
+
+  // The record of the row named `name`, or nullptr when the database has none left (the tag is
+  // added). The record stays valid until the next call. Throws FileError.
+  const TagRecord* Match(std::string_view name) {
+    if (!indexed_) {
+      std::int32_t index = 0;
+      if (!peeked_) peeked_ = walk_.Next(next_, index);
+      if (peeked_ && DatabaseTags::IsUserType(next_.Int(field::kType)) &&
+          next_.Text(field::kName) == name) {
+        peeked_ = false;
+        ++in_order_;
+        return &next_;
+      }
+      Index();
+    }
+    const std::uint32_t tag = tags_.Match(name);
+    if (tag == kNoTag) return nullptr;
+    if (!fetcher_->Fetch(tags_.tags()[tag].index, next_)) {
+      throw FileError(FileCause::kEndOfFile, database_.path());  // shortened since it was read
+    }
+    return &next_;
+  }
+
+  // Gives `removed` the name and type of every record that no row matched, in index order. Ends
+  // the matching. Throws FileError.
+  template <typename Removed>
+  void Finish(Removed removed) {
+    if (!indexed_) {
+      std::int32_t index = 0;
+      if (peeked_) removed(next_.Text(field::kName), next_.Int(field::kType));
+      while (walk_.Next(next_, index)) removed(next_.Text(field::kName), next_.Int(field::kType));
+      used_ = walk_.used();
+      return;
+    }
+    const std::vector<DatabaseTags::Tag>& tags = tags_.tags();
+    for (std::uint32_t tag = 0; tag < tags.size(); ++tag) {
+      if (!tags[tag].matched) removed(tags_.Name(tag), tags[tag].type);
+    }
+  }
+
+  // The used records found; known once Finish has run.
+  std::int64_t used() const { return used_; }
+
+ private:
+  void Index() {
+    DatabaseWalk walk(database_, announced_);
+    TagRecord record;
+    std::int32_t index = 0;
+    while (walk.Next(record, index)) {
+      tags_.Add(record.Text(field::kName), index, record.Int(field::kId), record.Int(field::kType));
+    }
+    // The records matched in order are the first ones, each the first of its name still open.
+    for (std::int64_t tag = 0; tag < in_order_; ++tag) tags_.Match(tags_.Name(tag));
+    used_ = walk.used();
+    fetcher_ = std::make_unique<UserRecordFetcher>(database_, walk.end());
+    indexed_ = true;
+  }
+
+  File& database_;
+  std::int64_t announced_;
+  DatabaseWalk walk_;
+  TagRecord next_;
+  bool peeked_ = false;
+  bool indexed_ = false;
+  std::int64_t in_order_ = 0;  // the rows matched in the walk
+  DatabaseTags tags_;
+  std::unique_ptr<UserRecordFetcher> fetcher_;
+  std::int64_t used_ = 0;
+};
+
+// Opens the database and reads its header: kValid when its records can be compared, with the
+// file open in `file` and the number of tags that nextIndex announces in `announced`.
+DatabaseState OpenDatabase(FileSystem& fs, const std::string& path, std::unique_ptr<File>& file,
+                           std::int64_t& announced) {
+  if (!fs.Exists(path)) return DatabaseState::kMissing;
+  file = fs.Open(path, OpenMode::kReadOnly);
+  if (file->Length() == 0) return DatabaseState::kMissing;
+  if (!HasValidSignature(*file)) return DatabaseState::kNotDatabase;
+  const std::int32_t next_index = ReadNextIndex(*file);
+  if (next_index < kFirstUserIndex) return DatabaseState::kDamaged;
+  announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
+  return DatabaseState::kValid;
+}
+
+}  // namespace
+
+std::string* ReportList::Add() {
+  ++count_;
+  if (count_ > kMaxListed) return nullptr;
+  if (!text_.empty()) text_ += '\n';
+  return &text_;
+}
+
+CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::string& database_path,
+                      const DeviceTable& devices) {
+  CheckResult result;
+  std::unique_ptr<File> database;
+  result.database = OpenDatabase(fs, database_path, database, result.announced);
+  std::unique_ptr<DatabaseMatcher> matcher;
+  if (result.database == DatabaseState::kValid) {
+    matcher = std::make_unique<DatabaseMatcher>(*database, result.announced);
+  } else if (database) {
+    database->Close();
+    database.reset();
+  }
+
+  std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
+  CsvReader reader(*csv);
+  Findings findings;
+  Comparer comparer;
+  std::string changes;
+  result.tags = ReadTagRows(reader, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+    // The id that the import gives the record: from 101 on, in the order of the rows.
+    const std::int64_t new_id = kFirstUserId + result.tags++;
+    const TagRecord* old_record = matcher ? matcher->Match(record.Text(field::kName)) : nullptr;
+    if (old_record == nullptr) {
+      if (std::string* text = result.added.Add()) AppendRowTag(row.line_number(), record, *text);
+      return;
+    }
+    if (old_record->Int(field::kId) != new_id) ++result.renumbered;
+    changes.clear();
+    const bool listed = result.changed.count() < ReportList::kMaxListed;
+    if (!comparer.Compare(*old_record, record, listed ? &changes : nullptr)) {
+      ++result.unchanged;
+      return;
+    }
+    if (std::string* text = result.changed.Add()) {
+      AppendRowTag(row.line_number(), record, *text);
+      *text += changes;
+    }
+  });
+  csv->Close();
+
+  if (matcher) {
+    matcher->Finish([&](std::string_view name, std::int32_t type) {
+      if (std::string* text = result.removed.Add()) {
+        AppendShown(name, *text);
+        AppendTypeText(type, *text);
+      }
+    });
+    database->Close();
+    result.database_tags = matcher->used();
+    if (result.database_tags < result.announced) result.database = DatabaseState::kEndsEarly;
+  }
+  result.findings = findings.count();
+  result.findings_text = findings.Text();
+  return result;
+}
+
+}  // namespace tavorin

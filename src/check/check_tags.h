@@ -1,0 +1,73 @@
+// What an import of TAGNAME.CSV would do to the tags of TAGNAME.DB, found without writing a byte:
+// the findings of the import's reading, and the tags added, removed and changed.
+#ifndef TAVORIN_CHECK_CHECK_TAGS_H_
+#define TAVORIN_CHECK_CHECK_TAGS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/file_services.h"
+#include "tagdb/device_table.h"
+
+namespace tavorin {
+
+// How TAGNAME.DB was found. Unless it is kValid or kEndsEarly, every tag of the CSV is added.
+enum class DatabaseState {
+  kValid,
+  kMissing,      // no TAGNAME.DB, or an empty file
+  kNotDatabase,  // a file without the signature
+  kDamaged,      // a nextIndex below 26
+  kEndsEarly,    // fewer records than nextIndex announces; the ones there are compared
+};
+
+// The entries of one part of the report, each of one or more lines. Keeps the text of the first
+// kMaxListed entries and counts the rest, so that memory stays bounded whatever the files hold.
+class ReportList {
+ public:
+  static constexpr std::int64_t kMaxListed = 1000;
+
+  // Starts an entry. Its lines follow through the returned string, separated by '\n' and without
+  // one at the end, or nowhere (nullptr) once kMaxListed entries are listed.
+  std::string* Add();
+
+  std::int64_t count() const { return count_; }
+  std::int64_t unlisted() const { return count_ > kMaxListed ? count_ - kMaxListed : 0; }
+  // The listed entries, separated by '\n'.
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::int64_t count_ = 0;
+};
+
+struct CheckResult {
+  std::int64_t tags = 0;  // the tag rows that the import takes
+  std::int64_t unchanged = 0;
+  // Tags of the database that keep their name but get another id, which the import gives by the
+  // order of the rows.
+  std::int64_t renumbered = 0;
+  int findings = 0;           // what the import's warning would report
+  std::string findings_text;  // its lines, as the warning has them
+  DatabaseState database = DatabaseState::kMissing;
+  std::int64_t announced = 0;      // kEndsEarly: the tags that nextIndex announces
+  std::int64_t database_tags = 0;  // the used records read from TAGNAME.DB
+  // "第N行：NAME (TYPE)" for a tag that no record of the database has.
+  ReportList added;
+  // "NAME (TYPE)" for a record of the database that no row names, in the order of the records.
+  ReportList removed;
+  // "第N行：NAME (TYPE)", then a line "  HEADER：OLD → NEW" for each column whose text changes.
+  ReportList changed;
+};
+
+// Reads `csv_path` as the import reads it, with the import's devices, and compares every tag that
+// it takes with the record of the same name in `database_path` (the n-th row of a name with the
+// n-th record of it). A column changes when the text that the export writes for it changes; the
+// limit flags, which the import sets from the limits, are compared as well. Opens both files
+// read-only and creates none. Throws FileError.
+CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::string& database_path,
+                      const DeviceTable& devices);
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_CHECK_CHECK_TAGS_H_

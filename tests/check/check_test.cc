@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "base/gbk.h"
+#include "check/check_command.h"
+#include "check/check_report.h"
+#include "export/csv_row.h"
+#include "import/import_command.h"
+#include "layout/column_layout.h"
+#include "support/project_fixture.h"
+#include "support/temp_dir.h"
+#include "tagdb/coding.h"
+#include "tagdb/database.h"
+
+namespace tavorin {
+namespace {
+
+using namespace field;
+
+std::string S(std::string_view gbk) { return std::string(gbk); }
+
+// The tags of the project that the cases edit, one row each, as the export writes them.
+std::vector<std::string> BaseRows() {
+  TagRecord temperature = MakeTag(TagType::kMemoryReal, "温度"_gbk);
+  temperature.SetText(kDescription, "炉温"_gbk);
+  TagRecord valve = MakeTag(TagType::kIoDiscrete, "阀门"_gbk);
+  valve.SetText(kDeviceName, "PLC1");
+  valve.SetInt(kDeviceKind, 7);
+  valve.SetText(kLongRegisterName, "DB1.DBX0.0");
+  TagRecord flow = MakeTag(TagType::kIoInteger, "流量"_gbk);
+  flow.SetText(kDeviceName, "流量计"_gbk);
+  flow.SetInt(kDeviceKind, 3);
+  flow.SetText(kRegisterName, "40001");
+  flow.SetInt(kDataType, 4);
+  flow.SetInt(kConversionMode, kPiecewiseLinear);
+  flow.SetText(kPiecewiseText, "0 0;10 100");
+  TagRecord window = MakeTag(TagType::kAlarmWindow, "窗口"_gbk);
+  TagRecord count = MakeTag(TagType::kMemoryInteger, "计数"_gbk);
+  count.SetReal(kLowLimit, 5.0f);
+  std::vector<std::string> rows;
+  for (const TagRecord& r : {temperature, valve, flow, window, count}) {
+    rows.emplace_back();
+    CsvTagRow(r, rows.back());
+  }
+  return rows;
+}
+
+enum Row { kTemperature, kValve, kFlow, kWindow, kCount };
+
+// Sets the column of `header` in `row` (which holds no quoted field) to `text`.
+void Edit(std::string& row, std::string_view header, std::string_view text) {
+  std::vector<std::string> columns;
+  for (std::size_t begin = 0; begin < row.size() - 2;) {
+    const std::size_t comma = row.find(',', begin);
+    columns.push_back(row.substr(begin, comma - begin));
+    begin = comma + 1;
+  }
+  const Layout& layout = LayoutOf(*TagTypeFromText(columns[1]));
+  std::size_t n = 0;
+  while (layout.columns[n].header != header) ++n;
+  columns[n] = text;
+  row.clear();
+  for (const std::string& column : columns) row += column + ",";
+  row += "\r\n";
+}
+
+std::string Joined(const std::vector<std::string>& rows) {
+  std::string csv;
+  for (const std::string& row : rows) csv += row;
+  return csv;
+}
+
+class CheckTest : public ::testing::Test, public ProjectFixture {
+ protected:
+  CheckTest() { Set("DEVICE.DRV", DeviceFileBytes({{7, "PLC1"}, {3, "流量计"_gbk}})); }
+
+  // TAGNAME.DB as the import makes it of `csv`.
+  void ImportDatabase(const std::string& csv) {
+    Set("TAGNAME.CSV", csv);
+    Workspace ws = workspace();
+    ui.answer = true;
+    ASSERT_NE(ImportCommand(ws), Outcome::kFailed);
+    ui.messages.clear();
+  }
+
+  CheckResult Check(const std::string& csv) {
+    Set("TAGNAME.CSV", csv);
+    Workspace ws = workspace();
+    CheckResult result;
+    EXPECT_EQ(CheckCommand(ws, result), Outcome::kDone);
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
+    EXPECT_EQ(fs.open_files(), 0);
+    return result;
+  }
+
+  // The warning of an import of `csv`, on a copy of the project.
+  std::string ImportWarning(const std::string& csv) {
+    ProjectFixture copy;
+    copy.Set("TAGNAME.CSV", csv);
+    Workspace ws = copy.workspace();
+    ImportCommand(ws);
+    for (const std::string& m : copy.ui.messages) {
+      if (m.starts_with("warning: ")) return m.substr(9);
+    }
+    return {};
+  }
+};
+
+TEST_F(CheckTest, ChangesAgainstTheDatabaseTheImportMade) {
+  const std::vector<std::string> base = BaseRows();
+  ImportDatabase(Joined(base));
+  using Rows = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::function<void(Rows&)> edit;
+    std::string added;
+    std::string removed;
+    std::string changed;
+    std::int64_t unchanged;
+    std::int64_t renumbered;
+  } cases[] = {
+      {"the same rows", [](Rows&) {}, "", "", "", 5, 0},
+      {"reals within four decimals, as another spreadsheet writes them",
+       [](Rows& r) {
+         Edit(r[kTemperature], "最大值"_gbk, "100.00001");
+         Edit(r[kTemperature], "最小值"_gbk, "-0.00004");
+         Edit(r[kTemperature], "数据变化灵敏度"_gbk, "1");
+         Edit(r[kCount], "最大值"_gbk, "100.7");
+       },
+       "", "", "", 5, 0},
+      {"a real beyond four decimals",
+       [](Rows& r) { Edit(r[kTemperature], "最大值"_gbk, "100.0002"); }, "", "",
+       S("第1行：温度 (内存实数)\n  最大值：100.0000 → 100.0002"_gbk), 4, 0},
+      {"a text", [](Rows& r) { Edit(r[kTemperature], "变量描述"_gbk, "炉膛温度"_gbk); }, "", "",
+       S("第1行：温度 (内存实数)\n  变量描述：炉温 → 炉膛温度"_gbk), 4, 0},
+      {"an integer and an enumeration",
+       [](Rows& r) {
+         Edit(r[kFlow], "采集频率"_gbk, "500");
+         Edit(r[kFlow], "读写属性"_gbk, "只读"_gbk);
+       },
+       "", "", S("第3行：流量 (I/O整数)\n  读写属性：读写 → 只读\n  采集频率：1000 → 500"_gbk), 4,
+       0},
+      {"a register name of a device of kind 7",
+       [](Rows& r) { Edit(r[kValve], "寄存器名"_gbk, "DB1.DBX0.1"); }, "", "",
+       S("第2行：阀门 (I/O离散)\n  寄存器名：DB1.DBX0.0 → DB1.DBX0.1"_gbk), 4, 0},
+      {"a device of another kind: the data type reads from the other set",
+       [](Rows& r) { Edit(r[kValve], "设备对象名"_gbk, "流量计"_gbk); }, "", "",
+       S("第2行：阀门 (I/O离散)\n  设备对象名：PLC1 → 流量计\n  数据类型：BOOLEAN → STRING"_gbk), 4,
+       0},
+      {"a data type", [](Rows& r) { Edit(r[kFlow], "数据类型"_gbk, "FLOAT"); }, "", "",
+       S("第3行：流量 (I/O整数)\n  数据类型：INT → FLOAT"_gbk), 4, 0},
+      {"the points of the conversion mode",
+       [](Rows& r) { Edit(r[kFlow], "数据转换方式"_gbk, "分段线性:0 0;10 200"_gbk); }, "", "",
+       S("第3行：流量 (I/O整数)\n  数据转换方式：分段线性:0 0;10 100 → 分段线性:0 0;10 200"_gbk), 4,
+       0},
+      {"another conversion mode",
+       [](Rows& r) { Edit(r[kFlow], "数据转换方式"_gbk, "开方转换"_gbk); }, "", "",
+       S("第3行：流量 (I/O整数)\n  数据转换方式：分段线性:0 0;10 100 → 开方转换"_gbk), 4, 0},
+      {"a limit and its flag", [](Rows& r) { Edit(r[kCount], "低报警限"_gbk, "0"); }, "", "",
+       S("第5行：计数 (内存整数)\n  低报警限：5 → 0\n  低报警限(启用)：是 → 否"_gbk), 4, 0},
+      {"the type",
+       [](Rows& r) {
+         Edit(r[kCount], "变量类型"_gbk, "内存实数"_gbk);
+         Edit(r[kCount], "最大值"_gbk, "100.5");
+       },
+       "", "",
+       S("第5行：计数 (内存实数)\n  变量类型：内存整数 → 内存实数\n  最大值：100 → 100.5000"_gbk),
+       4, 0},
+      {"another type of other columns",
+       [](Rows& r) { r[kWindow] = S("窗口,内存信息,,,hello,\r\n"_gbk); }, "", "",
+       S("第4行：窗口 (内存信息)\n  变量类型：报警窗口 → 内存信息\n  初始值： → hello\n"
+         "  是否WEB发布： → 否\n  退出时是否保存： → 否\n  起始优先级：0 → \n  终止优先级：999 → "_gbk),
+       4, 0},
+      {"a row added", [](Rows& r) { r.push_back(S("新变量,内存离散,\r\n"_gbk)); },
+       S("第6行：新变量 (内存离散)"_gbk), "", "", 5, 0},
+      {"a row removed: the rows below it get other ids",
+       [](Rows& r) { r.erase(r.begin() + kWindow); }, "", S("窗口 (报警窗口)"_gbk), "", 4, 1},
+      {"rows moved", [](Rows& r) { std::swap(r[kTemperature], r[kFlow]); }, "", "", "", 5, 2},
+      {"a name used twice: the second row is added", [](Rows& r) { r.push_back(r[kTemperature]); },
+       S("第6行：温度 (内存实数)"_gbk), "", "", 5, 0},
+      {"a CSV that stops early", [](Rows& r) { r.insert(r.begin() + kWindow, "x,?,\r\n"); }, "",
+       S("窗口 (报警窗口)\n计数 (内存整数)"_gbk), "", 3, 0},
+      {"an empty CSV", [](Rows& r) { r.clear(); }, "",
+       S("温度 (内存实数)\n阀门 (I/O离散)\n流量 (I/O整数)\n窗口 (报警窗口)\n计数 (内存整数)"_gbk),
+       "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows = base;
+    c.edit(rows);
+    const CheckResult result = Check(Joined(rows));
+    EXPECT_EQ(result.database, DatabaseState::kValid);
+    EXPECT_EQ(result.added.text(), c.added) << GbkToUtf8(result.added.text());
+    EXPECT_EQ(result.removed.text(), c.removed) << GbkToUtf8(result.removed.text());
+    EXPECT_EQ(result.changed.text(), c.changed) << GbkToUtf8(result.changed.text());
+    EXPECT_EQ(result.unchanged, c.unchanged);
+    EXPECT_EQ(result.renumbered, c.renumbered);
+    EXPECT_EQ(result.tags, result.added.count() + result.changed.count() + result.unchanged);
+  }
+}
+
+// The n-th row of a name is compared with the n-th record of it, also after rows have moved.
+TEST_F(CheckTest, NamesUsedTwiceArePairedInTheirOrder) {
+  const std::string x1 = S("x,报警窗口,first,,1,2,\r\n"_gbk);
+  const std::string x2 = S("x,报警窗口,second,,1,2,\r\n"_gbk);
+  const std::string y = S("y,报警窗口,,,1,2,\r\n"_gbk);
+  const std::string z = S("z,报警窗口,,,1,2,\r\n"_gbk);
+  ImportDatabase(x1 + y + x2 + z);
+  const struct {
+    std::string csv;
+    std::int64_t unchanged;
+    std::int64_t renumbered;
+    std::string changed;
+  } cases[] = {
+      {x1 + y + x2 + z, 4, 0, ""},
+      {x1 + y + z + x2, 4, 2, ""},
+      {y + x1 + z + x2, 4, 4, ""},
+      {x2 + y + x1 + z, 2, 0,
+       S("第1行：x (报警窗口)\n  变量描述：first → second\n"
+         "第3行：x (报警窗口)\n  变量描述：second → first"_gbk)},
+  };
+  for (const auto& c : cases) {
+    const CheckResult result = Check(c.csv);
+    EXPECT_EQ(result.unchanged, c.unchanged) << GbkToUtf8(c.csv);
+    EXPECT_EQ(result.renumbered, c.renumbered) << GbkToUtf8(c.csv);
+    EXPECT_EQ(result.changed.text(), c.changed) << GbkToUtf8(result.changed.text());
+    EXPECT_EQ(result.added.count() + result.removed.count(), 0);
+  }
+}
+
+TEST_F(CheckTest, FindingsAreTheImportsWithTheirTextsAndLines) {
+  ImportDatabase(Joined(BaseRows()));
+  const std::string csv = Joined(BaseRows()) + BaseRows()[kValve] + std::string(40, 'n') +
+                          S(",报警窗口,,,1,2,\r\n"_gbk) + "x\xFF" + S(",报警窗口,,,1,2,\r\n"_gbk) +
+                          std::string(20000, 'x') + "\r\n" + "y" + S(",报警窗口,"_gbk) +
+                          std::string("a\0b,,1,2,\r\n", 11) + "z,?,\r\nmore,\r\n";
+  const CheckResult result = Check(csv);
+  const std::string warning = ImportWarning(csv);
+  EXPECT_EQ(result.findings_text, warning);
+  EXPECT_EQ(result.findings, 6);
+  EXPECT_EQ(
+      warning,
+      S("第6行的变量名“阀门”与第2行重复。\n"
+        "第7行的“变量名称”超出字段长度，已截断。\n"
+        "第8行的“变量名称”含有不是GBK字符的字节，已照原样导入。\n"
+        "第9行过长(超过16,384字节)，未导入。\n"
+        "第10行的“变量描述”含有零字节(NUL)，其后的内容未导入。\n"
+        "第11行的变量类型“?”无法识别，导入在此停止，此行及其后各行未导入；已导入9个变量。"_gbk));
+  EXPECT_EQ(result.tags, 9);
+  EXPECT_EQ(result.added.count(), 4);
+}
+
+// Records of the database that the export shows alike, and what the CSV cannot carry.
+TEST_F(CheckTest, WhatTheExportDoesNotShowIsNoChangeButTheFlagsAre) {
+  TagRecord reserved = MakeTag(TagType::kMemoryInteger, "a");
+  reserved.SetInt(kId, 101);
+  reserved.data()[kReserved500.offset + 3] = 0x5A;
+  reserved.SetInt(kReserved924, 7);
+  reserved.data()[kName.offset + 20] = 'x';  // behind the name's NUL
+  TagRecord flag = MakeTag(TagType::kMemoryInteger, "b");
+  flag.SetInt(kId, 102);
+  flag.SetInt(kLowLowEnabled, 1);  // set in the project, with the limit at 0
+  TagRecord free_slot = MakeTag(TagType::kMemoryInteger, "gone");
+  free_slot.SetInt(kId, kFreeSlotId);
+  TagRecord unknown = MakeTag(TagType::kMemoryInteger, "c");
+  unknown.SetInt(kType, 12);
+  unknown.SetInt(kId, 104);
+  Set("TAGNAME.DB", DatabaseBytes(29, {reserved, flag, free_slot, unknown}));
+  std::string csv;
+  for (const std::string_view name : {"a", "b", "c"}) {
+    std::string row;
+    CsvTagRow(MakeTag(TagType::kMemoryInteger, name), row);
+    csv += row;
+  }
+  const CheckResult result = Check(csv);
+  EXPECT_EQ(result.changed.text(), S("第2行：b (内存整数)\n  低低报警限(启用)：是 → 否"_gbk));
+  EXPECT_EQ(result.added.text(), S("第3行：c (内存整数)"_gbk));
+  EXPECT_EQ(result.removed.text(), S("c (类型代码12)"_gbk));
+  EXPECT_EQ(result.unchanged, 1);
+  EXPECT_EQ(result.renumbered, 0);
+}
+
+TEST_F(CheckTest, DatabasesThatCannotBeComparedOrEndEarly) {
+  const std::string csv = S("a,报警窗口,\r\nb,报警窗口,\r\n"_gbk);
+  TagRecord a = MakeTag(TagType::kAlarmWindow, "a");
+  std::string damaged = DatabaseBytes(26, {});
+  EncodeInt32(reinterpret_cast<std::uint8_t*>(damaged.data()) + kNextIndexOffset, 3);
+  const struct {
+    const char* name;
+    std::string database;  // "-" for none
+    DatabaseState state;
+    std::int64_t added;
+    std::string note;
+  } cases[] = {
+      {"none", "-", DatabaseState::kMissing, 2, S("变量数据库文件(TAGNAME.DB)不存在"_gbk)},
+      {"empty", "", DatabaseState::kMissing, 2, S("变量数据库文件(TAGNAME.DB)不存在"_gbk)},
+      {"not a database", "Brelvantok V7.12 and more", DatabaseState::kNotDatabase, 2,
+       S("TAGNAME.DB不是变量数据库文件，无法比较"_gbk)},
+      {"nextIndex below 26", damaged, DatabaseState::kDamaged, 2,
+       S("变量数据库文件(TAGNAME.DB)已损坏，无法比较"_gbk)},
+      {"ends early", DatabaseBytes(30, {a}), DatabaseState::kEndsEarly, 1,
+       S("变量数据库文件(TAGNAME.DB)提前结束：应有4个变量，只读到1个；只与读到的变量比较。"_gbk)},
+      {"ends within a record", DatabaseBytes(28, {a, a}).substr(0, kUserAreaOffset + 2047),
+       DatabaseState::kEndsEarly, 1, S("应有2个变量，只读到1个"_gbk)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs.Remove(Path("TAGNAME.DB"));
+    if (c.database != "-") Set("TAGNAME.DB", c.database);
+    const CheckResult result = Check(csv);
+    EXPECT_EQ(result.database, c.state);
+    EXPECT_EQ(result.added.count(), c.added);
+    EXPECT_EQ(result.removed.count(), 0);
+    EXPECT_NE(CheckReport(result).find(c.note), std::string::npos) << CheckReport(result);
+    if (c.database == "-") {
+      EXPECT_EQ(Get("TAGNAME.DB"), nullptr);
+    } else {
+      EXPECT_EQ(*Get("TAGNAME.DB"), c.database);
+    }
+  }
+}
+
+TEST_F(CheckTest, TheReportListsEachPartAndEndsWithTheSummary) {
+  std::vector<std::string> rows = BaseRows();
+  ImportDatabase(Joined(rows));
+  Edit(rows[kTemperature], "变量描述"_gbk, "炉膛温度"_gbk);
+  rows.erase(rows.begin() + kValve);
+  rows.push_back(S("新,内存离散,\"多\r\n行\",\r\n"_gbk));
+  rows.push_back(rows[kTemperature]);
+  const CheckResult result = Check(Joined(rows));
+  EXPECT_EQ(CheckReport(result),
+            S("发现问题1处：\n"
+              "  第7行的变量名“温度”与第1行重复。\n"
+              "新增2个变量：\n"
+              "  第5行：新 (内存离散)\n"
+              "  第7行：温度 (内存实数)\n"
+              "删除1个变量：\n"
+              "  阀门 (I/O离散)\n"
+              "修改1个变量：\n"
+              "  第1行：温度 (内存实数)\n"
+              "    变量描述：炉温 → 炉膛温度\n"
+              "有3个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"
+              "TAGNAME.CSV：6个变量 (新增2，删除1，修改1，不变3)；发现问题1处。"_gbk));
+  EXPECT_EQ(CheckSummary(Check(Joined(BaseRows()))),
+            S("TAGNAME.CSV：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));
+}
+
+TEST_F(CheckTest, LongListsKeepTheirFirstEntriesAndCountTheRest) {
+  std::string csv;
+  for (int i = 0; i < 1234; ++i) csv += "t" + std::to_string(i) + S(",报警窗口,\r\n"_gbk);
+  const CheckResult result = Check(csv);
+  EXPECT_EQ(result.added.count(), 1234);
+  EXPECT_EQ(result.added.unlisted(), 234);
+  const std::string report = CheckReport(result);
+  EXPECT_NE(report.find(S("  第1,000行：t999 (报警窗口)\n  另有234个未列出。\n"_gbk)),
+            std::string::npos);
+  EXPECT_EQ(report.find("t1000 "), std::string::npos);
+  EXPECT_EQ(CheckSummary(result),
+            S("TAGNAME.CSV：1,234个变量 (新增1,234，删除0，修改0，不变0)；未发现问题。"_gbk));
+}
+
+TEST_F(CheckTest, ErrorsAreTheImports) {
+  Workspace ws = workspace();
+  CheckResult result;
+  EXPECT_EQ(CheckCommand(ws, result), Outcome::kFailed);
+  EXPECT_EQ(ui.messages,
+            (std::vector<std::string>{"error: " + S("EXCEL文件(TAGNAME.CSV)不存在!"_gbk)}));
+  Workspace nowhere{fs, ui, "/", "/nowhere"};
+  EXPECT_EQ(CheckCommand(nowhere, result), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), "error: " + S("请先选择应用程序目录!"_gbk));
+  EXPECT_EQ(Get("TAGNAME.DB"), nullptr);
+}
+
+// On the real file system: every file of the project keeps its bytes and no file is added.
+TEST(CheckFilesTest, WritesNothing) {
+  const auto snapshot = [](const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    return files;
+  };
+  const struct {
+    const char* name;
+    bool csv;
+    bool database;
+  } cases[] = {
+      {"CSV and database", true, true},
+      {"no database", true, false},
+      {"no CSV", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir project;
+    TempDir home;
+    if (c.csv) project.Write("TAGNAME.CSV", Joined(BaseRows()) + "x,?,\r\n");
+    if (c.database)
+      project.Write("TAGNAME.DB", DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "w")}));
+    project.Write("DEVICE.DRV", DeviceFileBytes({{7, "PLC1"}}));
+    const auto before = snapshot(project.path());
+    RecordingUi ui;
+    Workspace ws{PlatformFileSystem(), ui, home.path().string(), project.path().string()};
+    CheckResult result;
+    EXPECT_EQ(CheckCommand(ws, result), c.csv ? Outcome::kDone : Outcome::kFailed);
+    EXPECT_EQ(snapshot(project.path()), before);
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+  }
+}
+
+}  // namespace
+}  // namespace tavorin
