@@ -35,6 +35,8 @@ void ConsoleUi::ShowNotice(std::string_view text) { Message("Tavorin", text); }
 
 bool ConsoleUi::CancelRequested() { return console::Interrupted(); }
 
+bool ConsoleUi::AsksAtTerminal() const { return !assume_yes_ && console::StdinIsTerminal(); }
+
 bool ConsoleUi::AskYesNo(std::string_view text) {
   if (assume_yes_) return true;
   if (!console::StdinIsTerminal()) {
@@ -44,10 +46,13 @@ bool ConsoleUi::AskYesNo(std::string_view text) {
         "answer Yes)\n");
     return false;
   }
+  // The lines above the question's own, then the question with the prompt behind it.
+  const std::size_t last = text.rfind('\n');
+  if (last != std::string_view::npos) Message("警告"_gbk, text.substr(0, last));
   std::string prompt;
   AppendGbkAsUtf8("警告"_gbk, prompt);
   prompt += ": ";
-  AppendGbkAsUtf8(text, prompt);
+  AppendGbkAsUtf8(last == std::string_view::npos ? text : text.substr(last + 1), prompt);
   prompt += " [y/N] ";
   console::WriteStderr(prompt);
   const std::optional<std::string> answer = console::ReadLine();

@@ -30,6 +30,10 @@ class ConsoleUi final : public UserInterface {
   // Writes "caption: text" as a line of its own; texts are GBK.
   void Message(std::string_view caption, std::string_view text);
 
+  // True when AskYesNo puts its question to a person at the terminal (no --yes, and stdin is a
+  // terminal).
+  bool AsksAtTerminal() const;
+
  private:
   bool assume_yes_;
   bool progress_to_terminal_;

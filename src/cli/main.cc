@@ -10,6 +10,8 @@
 #include "app/version.h"
 #include "base/file_services.h"
 #include "base/gbk.h"
+#include "check/check_command.h"
+#include "check/check_report.h"
 #include "cli/console.h"
 #include "cli/console_ui.h"
 #include "export/export_command.h"
@@ -36,9 +38,11 @@ constexpr std::string_view kUsage =
     "                    directory in TAVORIN.CFG of the current directory\n"
     "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB\n"
     "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV (or TAGNAME.XLSX)\n"
+    "  check [DIR]       tell what an import of TAGNAME.CSV would do: the rows it would refuse\n"
+    "                    or cut, and the tags it would add, remove and change; writes no file\n"
     "\n"
-    "Without DIR, export and import work in the project directory saved in TAVORIN.CFG of the\n"
-    "current directory.\n"
+    "Without DIR, export, import and check work in the project directory saved in TAVORIN.CFG\n"
+    "of the current directory.\n"
     "\n"
     "Options:\n"
     "  --format FMT      export, import: csv (TAGNAME.CSV, the default) or xlsx\n"
@@ -46,12 +50,14 @@ constexpr std::string_view kUsage =
     "  --encoding ENC    export to csv: gbk (the default) or utf-8 (with a byte-order mark,\n"
     "                    for Excel's \"CSV UTF-8\")\n"
     "  --yes, -y         import: answer Yes to the question before the database is overwritten\n"
+    "  --quiet, -q       check: print only the summary line\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
-    "Messages go to stderr as \"CAPTION: TEXT\". Exit status: 0 done, 1 an error was reported\n"
-    "(or the question was answered No), 2 wrong usage, 3 done with warnings, 130 stopped by\n"
-    "Ctrl+C before anything was changed.\n";
+    "Messages go to stderr as \"CAPTION: TEXT\"; the report of check goes to stdout. Exit status:\n"
+    "0 done, 1 an error was reported (or the question was answered No), 2 wrong usage, 3 done\n"
+    "with warnings (check: the import would warn), 130 stopped by Ctrl+C before anything was\n"
+    "changed.\n";
 
 int Usage(std::string_view problem) {
   console::WriteStderr("tavorin-cli: " + std::string(problem) + "\n");
@@ -107,6 +113,7 @@ struct Options {
   std::string command;
   std::vector<std::string> operands;
   bool yes = false;
+  bool quiet = false;
   std::optional<CsvEncoding> encoding;
   std::optional<ExportFormat> format;
 };
@@ -120,6 +127,18 @@ std::optional<std::string> OptionValue(const std::vector<std::string>& args, std
     return args[i];
   }
   return arg.substr(name.size() + 1);
+}
+
+// Prints the report of a check (or only its summary) to stdout.
+int CheckCli(Workspace& workspace, bool quiet) {
+  CheckResult result;
+  const Outcome outcome = CheckCommand(workspace, result);
+  if (outcome != Outcome::kDone) return ExitStatus(outcome);
+  std::string text;
+  AppendGbkAsUtf8(quiet ? CheckSummary(result) : CheckReport(result), text);
+  text += '\n';
+  console::WriteStdout(text);
+  return result.findings > 0 ? kExitWarned : kExitDone;
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -143,6 +162,8 @@ int Main(const std::vector<std::string>& args) {
       return kExitDone;
     } else if (arg == "--yes" || arg == "-y") {
       options.yes = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       const std::optional<std::string> value = OptionValue(args, i, "--format");
       if (!value) return Usage("--format needs a value: csv or xlsx");
@@ -179,11 +200,14 @@ int Main(const std::vector<std::string>& args) {
   if (options.encoding && format == ExportFormat::kWorkbook) {
     return Usage("--encoding belongs to the csv format");
   }
+  if (options.quiet && command != "check") return Usage("--quiet belongs to check");
 
   FileSystem& fs = PlatformFileSystem();
   ConsoleUi ui(options.yes);
   if (command == "set-dir") return SetDirCommand(fs, ui, options.operands);
-  if (command != "export" && command != "import") return Usage("unknown command " + command);
+  if (command != "export" && command != "import" && command != "check") {
+    return Usage("unknown command " + command);
+  }
   if (options.operands.size() > 1) return Usage(command + " takes at most one directory");
 
   std::optional<std::string> directory;
@@ -193,12 +217,18 @@ int Main(const std::vector<std::string>& args) {
   });
   if (found != Outcome::kDone) return ExitStatus(found);
   Workspace workspace{fs, ui, {}, std::move(*directory)};
+  if (command == "check") return CheckCli(workspace, options.quiet);
   console::WatchInterrupt();
-  const Outcome outcome =
-      command == "export"
-          ? ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format})
-          : ImportCommand(workspace, {format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook
-                                                                        : ImportFormat::kCsv});
+  Outcome outcome;
+  if (command == "export") {
+    outcome = ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format});
+  } else {
+    const bool workbook = format == ExportFormat::kWorkbook;
+    // The summary of the check of TAGNAME.CSV stands above the question that a person answers.
+    outcome = ImportCommand(
+        workspace, {workbook ? ImportFormat::kWorkbook : ImportFormat::kCsv},
+        !workbook && ui.AsksAtTerminal() ? CheckSummaryPreface(workspace) : QuestionPreface());
+  }
   if (outcome == Outcome::kDeclined && console::Interrupted()) {
     // Ctrl+C ended the question before the database is overwritten.
     ui.ShowNotice(kCancelledNotice);

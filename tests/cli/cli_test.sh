@@ -86,6 +86,39 @@ if command -v script >/dev/null && [ -z "${TAVORIN_CLI_NO_TERMINAL:-}" ]; then
   [ "$before" = "$(cd "$work/p" && sha256sum -- *)" ] ||
     { echo "FAIL Ctrl+C at the question changed the project"; failures=$((failures + 1)); }
 fi
+# check: the report on stdout, nothing written.
+mkdir "$work/c"
+cp "$examples/TAGNAME.CSV" "$examples/DEVICE.DRV" "$work/c/"
+snapshot() { (cd "$work/c" && ls -la --time-style=+ . && md5sum ./*); }
+before=$(snapshot)
+check check-no-db 0 "" -- "$cli" check "$work/c"
+grep -q "新增13个变量：" "$work/out" || { echo "FAIL check without a database: $(cat "$work/out")"; failures=$((failures + 1)); }
+[ "$(snapshot)" = "$before" ] || { echo "FAIL check changed the project"; failures=$((failures + 1)); }
+check check-import 0 "" -- "$cli" import "$work/c"
+check check-same 0 "" -- "$cli" check --quiet "$work/c"
+[ "$(cat "$work/out")" = "TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" ] ||
+  { echo "FAIL check --quiet: $(cat "$work/out")"; failures=$((failures + 1)); }
+{ iconv -f GBK -t UTF-8 "$work/c/TAGNAME.CSV" | sed 's/全部设备自检完成/全部设备已自检/' && printf 'x,?,\r\ny,\r\n'; } |
+  iconv -f UTF-8 -t GBK >"$work/c/edited"
+mv "$work/c/edited" "$work/c/TAGNAME.CSV"
+before=$(snapshot)
+check check-findings 3 "" -- "$cli" check "$work/c"
+grep -q "第24行的变量类型“?”无法识别" "$work/out" && grep -q "^修改1个变量：" "$work/out" &&
+  tail -n 1 "$work/out" | grep -q "(新增0，删除0，修改1，不变12)；发现问题1处。" ||
+  { echo "FAIL check with findings: $(cat "$work/out")"; failures=$((failures + 1)); }
+[ "$(snapshot)" = "$before" ] || { echo "FAIL check changed the project"; failures=$((failures + 1)); }
+rm "$work/c/TAGNAME.CSV"
+check check-no-csv 1 "错误信息: EXCEL文件(TAGNAME.CSV)不存在!" -- "$cli" check "$work/c"
+check quiet-on-import 2 "--quiet belongs to check" -- "$cli" import --quiet "$work/c"
+# At a terminal, the import's question has the check's summary above it.
+if command -v script >/dev/null && [ -z "${TAVORIN_CLI_NO_TERMINAL:-}" ]; then
+  cp "$examples/TAGNAME.CSV" "$work/c/"
+  echo n | script -qec "'$cli' import '$work/c'" /dev/null >"$work/tty" 2>&1
+  grep -q "警告: TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" "$work/tty" &&
+    grep -q "警告: 本数据转换将覆盖系统原有变量数据库，是否继续? \[y/N\]" "$work/tty" ||
+    { echo "FAIL the question at a terminal: $(cat "$work/tty")"; failures=$((failures + 1)); }
+fi
+
 check bad-encoding 2 "unknown encoding" -- "$cli" export --encoding latin1 "$work/p"
 check yes-on-export 2 "--yes belongs to import" -- "$cli" export --yes "$work/p"
 
