@@ -4,11 +4,15 @@
 #include <exception>
 #include <iterator>
 
+#include "base/paths.h"
 #include "base/wide_text.h"
+#include "check/check_command.h"
+#include "check/check_report.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "win32/dialogs.h"
 #include "win32/menu.h"
+#include "win32/report_dialog.h"
 #include "win32/resource.h"
 #include "win32/texts.h"
 #include "win32/window_util.h"
@@ -150,7 +154,8 @@ void MainWindow::OnCommand(UINT id) {
         RunConversion([&] { ExportCommand(workspace_); });
         break;
       case ID_IMPORT:
-        RunConversion([&] { ImportCommand(workspace_); });
+        // The check's summary stands above the question before a database is overwritten.
+        RunConversion([&] { ImportCommand(workspace_, {}, CheckSummaryPreface(workspace_)); });
         break;
       case ID_EXPORT_WORKBOOK:
         RunCommand(ui_, [&] {
@@ -159,6 +164,9 @@ void MainWindow::OnCommand(UINT id) {
         break;
       case ID_IMPORT_WORKBOOK:
         RunCommand(ui_, [&] { return ImportCommand(workspace_, {ImportFormat::kWorkbook}); });
+        break;
+      case ID_CHECK:
+        CheckCsvCommand();
         break;
       case ID_APP_ABOUT:
         RunAboutBox(hwnd_);
@@ -200,6 +208,14 @@ void MainWindow::OnCloseDuringConversion() {
   }
   close_when_done_ = true;
   progress_.RequestCancel();
+}
+
+void MainWindow::CheckCsvCommand() {
+  CheckResult result;
+  if (CheckCommand(workspace_, result) != Outcome::kDone) return;
+  const std::string report_path =
+      JoinPath(workspace_.fs.path_style(), workspace_.project_directory, texts::kCheckReportFile);
+  RunReportDialog(hwnd_, texts::kCheckCaption, CheckReport(result), workspace_.fs, report_path);
 }
 
 void MainWindow::SetDirectoryCommand() {

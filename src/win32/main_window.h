@@ -44,6 +44,8 @@ class MainWindow {
   template <typename Conversion>
   void RunConversion(Conversion&& conversion);
   void OnCloseDuringConversion();
+  // The check of TAGNAME.CSV, its report in the report dialog.
+  void CheckCsvCommand();
 
   HWND hwnd_ = nullptr;
   ProgressWindow progress_;

@@ -20,6 +20,8 @@ constexpr MenuRow kMainMenu[] = {
     {MenuRow::kCommand, ID_EXPORT_WORKBOOK, texts::kMenuExportWorkbook},
     {MenuRow::kSeparator, 0, ""},
     {MenuRow::kCommand, ID_IMPORT_WORKBOOK, texts::kMenuImportWorkbook},
+    {MenuRow::kSeparator, 0, ""},
+    {MenuRow::kCommand, ID_CHECK, texts::kMenuCheck},
     {MenuRow::kPopupEnd, 0, ""},
     {MenuRow::kSeparator, 0, ""},
     {MenuRow::kPopup, 0, texts::kMenuAbout},

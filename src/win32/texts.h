@@ -41,6 +41,10 @@ inline constexpr std::string_view kTextFilesFilter = "文本文件 (*.txt)"_gbk;
 inline constexpr std::string_view kAllFilesFilter = "所有文件 (*.*)"_gbk;
 inline constexpr std::string_view kPathNotGbk = "文件路径含有无法用GBK表示的字符！"_gbk;
 
+// The check's report.
+inline constexpr std::string_view kCheckCaption = "检查EXCEL文件(TAGNAME.CSV)"_gbk;
+inline constexpr std::string_view kCheckReportFile = "TAGNAME检查报告.txt"_gbk;
+
 // The menu bar.
 inline constexpr std::string_view kMenuSetDirectory = "设置应用程序目录[&S]"_gbk;
 inline constexpr std::string_view kMenuOptions = "选项[&O]"_gbk;
@@ -50,6 +54,7 @@ inline constexpr std::string_view kMenuExportWorkbook =
     "变量数据库(.DB) --> EXCEL工作簿(.XLSX)"_gbk;
 inline constexpr std::string_view kMenuImportWorkbook =
     "EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk;
+inline constexpr std::string_view kMenuCheck = "检查EXCEL文件(.CSV)..."_gbk;
 inline constexpr std::string_view kMenuAbout = "关于[A]"_gbk;
 inline constexpr std::string_view kMenuAboutTavorin = "关于 Tavorin ..."_gbk;
 inline constexpr std::string_view kMenuExit = "退出(&X)"_gbk;

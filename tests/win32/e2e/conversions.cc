@@ -26,7 +26,9 @@ void ExportAndImport(const Paths& paths) {
   const Call accepted = Menu(main, kImportCommand);
   WaitForDialog(program.pid(), kWarningCaption);
   Shot(paths, L"import-question");
-  ExpectBox(program, main, kWarningCaption, kOverwriteQuestion, IDYES, L"import answered Yes");
+  ExpectBox(program, main, kWarningCaption,
+            QuestionWithSummary(L"13个变量 (新增13，删除0，修改0，不变0)；未发现问题。"), IDYES,
+            L"import answered Yes");
   ExpectQuiet(program, accepted, main, L"import answered Yes");
   const std::string imported = ReadAll(project / L"TAGNAME.DB");
   Check(imported.size() > fresh_database.size(), L"Yes fills TAGNAME.DB with the CSV's tags");
@@ -55,7 +57,9 @@ void ExportAndImport(const Paths& paths) {
         L"the workbook imports back to the database the CSV gave");
 
   const Call declined_again = Menu(main, kImportCommand);
-  ExpectBox(program, main, kWarningCaption, kOverwriteQuestion, IDNO, L"import answered No");
+  ExpectBox(program, main, kWarningCaption,
+            QuestionWithSummary(L"13个变量 (新增0，删除0，修改0，不变13)；未发现问题。"), IDNO,
+            L"import answered No");
   ExpectQuiet(program, declined_again, main, L"import answered No");
   Check(ReadAll(project / L"TAGNAME.DB") == imported, L"No leaves TAGNAME.DB unchanged");
 
@@ -93,6 +97,9 @@ void ExportAndImport(const Paths& paths) {
   const Call import = Menu(again, kImportCommand);
   ExpectBox(program, again, kErrorCaption, L"EXCEL文件(TAGNAME.CSV)不存在!", IDOK,
             L"import, no CSV");
+  Menu(again, kCheckCommand);
+  ExpectBox(program, again, kErrorCaption, L"EXCEL文件(TAGNAME.CSV)不存在!", IDOK,
+            L"check, no CSV");
   ExpectQuiet(program, import, again, L"after the errors");
   Menu(again, kExitCommand);
   program.WaitExit();

@@ -26,6 +26,7 @@ inline constexpr wchar_t kWarningCaption[] = L"警告";
 inline constexpr wchar_t kProgramCaption[] = L"Tavorin";  // file errors and the edit's limit
 inline constexpr wchar_t kDirectoryCaption[] = L"设置应用程序目录";
 inline constexpr wchar_t kOverwriteQuestion[] = L"本数据转换将覆盖系统原有变量数据库，是否继续?";
+inline constexpr wchar_t kCheckCaption[] = L"检查EXCEL文件(TAGNAME.CSV)";
 
 // The numbers of its menu commands and of the controls of its dialogs.
 inline constexpr int kSetDirectoryCommand = 32774;
@@ -33,11 +34,17 @@ inline constexpr int kExportCommand = 32775;
 inline constexpr int kImportCommand = 32771;
 inline constexpr int kExportWorkbookCommand = 32776;
 inline constexpr int kImportWorkbookCommand = 32777;
+inline constexpr int kCheckCommand = 32778;
 inline constexpr int kAboutCommand = 57664;
 inline constexpr int kExitCommand = 57665;
 inline constexpr int kDirectoryEdit = 1224;
 inline constexpr int kBrowseButton = 3;
 inline constexpr int kAboutText = 1001;
+inline constexpr int kReportText = 1401;
+inline constexpr int kReportSave = 1402;
+
+// The import's question with the check's summary above it: "TAGNAME.CSV: " + `counts`.
+std::wstring QuestionWithSummary(const std::wstring& counts);
 
 // Prints a line of the driver's output, in UTF-8.
 void Print(const std::wstring& line);
@@ -112,6 +119,7 @@ void FirstStartAndMainWindow(const Paths& paths);
 void VersionResources(const Paths& paths);
 void DirectoryDialog(const Paths& paths);
 void ExportAndImport(const Paths& paths);
+void CheckAndReport(const Paths& paths);
 void SecondStart(const Paths& paths);
 void StartsWithoutWindow(const Paths& paths);
 void LongConversions(const Paths& paths);

@@ -36,13 +36,16 @@ void FirstStartAndMainWindow(const Paths& paths) {
   Check(config.substr(20, 10) == std::string("C:\\新工程"_gbk) + '\0',
         L"TAVORIN.CFG names C:\\新工程");
 
-  // The default directory does not exist: both conversions say so.
+  // The default directory does not exist: both conversions and the check say so.
   Menu(main, kExportCommand);
   ExpectBox(program, main, kErrorCaption, L"请先选择应用程序目录!", IDOK,
             L"export without directory");
   Menu(main, kImportCommand);
   ExpectBox(program, main, kErrorCaption, L"请先选择应用程序目录!", IDOK,
             L"import without directory");
+  Menu(main, kCheckCommand);
+  ExpectBox(program, main, kErrorCaption, L"请先选择应用程序目录!", IDOK,
+            L"check without directory");
 
   Menu(main, kAboutCommand);
   const HWND about = WaitForDialog(program.pid(), L"关于 Tavorin");

@@ -27,11 +27,17 @@ struct Scenario {
   bool by_default;
 };
 constexpr Scenario kScenarios[] = {
-    {L"first-start", FirstStartAndMainWindow, true}, {L"version", VersionResources, true},
-    {L"directory-dialog", DirectoryDialog, true},    {L"export-import", ExportAndImport, true},
-    {L"long-conversions", LongConversions, true},    {L"second-start", SecondStart, true},
-    {L"special-starts", StartsWithoutWindow, true},  {L"small-screen", ReportOnASmallScreen, false},
-    {L"scaled", DialogsAt150Percent, false},         {L"bench-import", BenchImport, false},
+    {L"first-start", FirstStartAndMainWindow, true},
+    {L"version", VersionResources, true},
+    {L"directory-dialog", DirectoryDialog, true},
+    {L"export-import", ExportAndImport, true},
+    {L"check", CheckAndReport, true},
+    {L"long-conversions", LongConversions, true},
+    {L"second-start", SecondStart, true},
+    {L"special-starts", StartsWithoutWindow, true},
+    {L"small-screen", ReportOnASmallScreen, false},
+    {L"scaled", DialogsAt150Percent, false},
+    {L"bench-import", BenchImport, false},
 };
 
 int Main(int argc, wchar_t** argv) {

@@ -1,0 +1,170 @@
+// The check through the menu: its summary above the import's question, its report in the report
+// dialog (read-only, resizable, within the work area), the report saved as a GBK file, and every
+// file of the project left as it was.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/gbk.h"
+#include "base/wide_text.h"
+#include "e2e/driver.h"
+#include "support/project_files.h"
+
+namespace tavorin::e2e {
+namespace {
+
+// The whole text of a window, however long.
+std::wstring LongText(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+    return L"<no answer>";
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR got = 0;
+  ::SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &got);
+  text.resize(got);
+  return text;
+}
+
+// The first descendant of `parent` of the class Edit whose text holds `part`.
+HWND FindEdit(HWND parent, const std::wstring& part) {
+  struct Search {
+    std::wstring part;
+    HWND found = nullptr;
+  } search{part};
+  ::EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM lparam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lparam);
+        if (s->found == nullptr && _wcsicmp(ClassName(hwnd).c_str(), L"Edit") == 0 &&
+            Text(hwnd).find(s->part) != std::wstring::npos) {
+          s->found = hwnd;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The files of a directory with their bytes.
+std::vector<std::pair<fs::path, std::string>> Files(const fs::path& dir) {
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    files.emplace_back(entry.path(), ReadAll(entry.path()));
+  }
+  return files;
+}
+
+// Replaces the first `from` in `bytes` by `to`.
+void ReplaceBytes(std::string& bytes, std::string_view from, std::string_view to) {
+  const std::size_t at = bytes.find(from);
+  if (at != std::string::npos) bytes.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+void CheckAndReport(const Paths& paths) {
+  BeginScenario(L"check");
+  const fs::path home = Fresh(paths, L"check");
+  const fs::path project = MakeProject(paths, L"工程 丙");
+  const fs::path saved = Fresh(paths, L"check-saved");
+  WriteAll(home / L"TAVORIN.CFG", ConfigFileBytes(Gbk(project)));
+  Program program(paths.exe);
+  program.Start(home);
+  const HWND main = program.WaitForMainWindow();
+  if (!Check(main != nullptr, L"main window")) return;
+
+  const Call first_import = Menu(main, kImportCommand);
+  ExpectBox(program, main, kWarningCaption,
+            QuestionWithSummary(L"13个变量 (新增13，删除0，修改0，不变0)；未发现问题。"), IDYES,
+            L"the first import");
+  ExpectQuiet(program, first_import, main, L"the first import");
+
+  // An engineer's edits: a description, a row deleted, a row pasted twice.
+  std::string csv = ReadAll(project / L"TAGNAME.CSV");
+  ReplaceBytes(csv, "全部设备自检完成"_gbk, "全部设备已自检"_gbk);
+  const std::size_t removed = csv.find("\r\n" + std::string("操作员,"_gbk));
+  if (removed != std::string::npos) csv.erase(removed + 2, csv.find("\r\n", removed + 2) - removed);
+  const std::size_t second = csv.find("\r\n") + 2;
+  csv += csv.substr(second, csv.find("\r\n", second) + 2 - second);
+  WriteAll(project / L"TAGNAME.CSV", csv);
+  const std::wstring counts = L"13个变量 (新增1，删除1，修改1，不变11)；发现问题1处。";
+
+  const Call declined = Menu(main, kImportCommand);
+  WaitForDialog(program.pid(), kWarningCaption);
+  Shot(paths, L"import-question-summary");
+  ExpectBox(program, main, kWarningCaption, QuestionWithSummary(counts), IDNO,
+            L"the question with the summary");
+  ExpectQuiet(program, declined, main, L"the question with the summary");
+
+  const auto before = Files(project);
+  const Call check = Menu(main, kCheckCommand);
+  const HWND dialog = WaitForDialog(program.pid(), kCheckCaption);
+  if (!Check(dialog != nullptr, L"the report dialog opens")) return;
+  Shot(paths, L"check-report");
+  const HWND edit = ::GetDlgItem(dialog, kReportText);
+  const std::wstring report = LongText(edit);
+  CheckEq(report,
+          L"发现问题1处：\r\n"
+          L"  第23行的变量名“系统就绪”与第2行重复。\r\n"
+          L"新增1个变量：\r\n"
+          L"  第23行：系统就绪 (内存离散)\r\n"
+          L"删除1个变量：\r\n"
+          L"  操作员 (内存信息)\r\n"
+          L"修改1个变量：\r\n"
+          L"  第2行：系统就绪 (内存离散)\r\n"
+          L"    变量描述：全部设备自检完成 → 全部设备已自检\r\n"
+          L"有8个变量的ID将改变(导入按行的顺序从101起重新编号)。\r\n"
+          L"TAGNAME.CSV：" +
+              counts,
+          L"the report");
+  const LONG edit_style = ::GetWindowLongW(edit, GWL_STYLE);
+  Check((edit_style & ES_READONLY) && (edit_style & ES_MULTILINE), L"a read-only multi-line edit");
+  Check((::GetWindowLongW(dialog, GWL_STYLE) & WS_THICKFRAME) != 0, L"the dialog can be resized");
+  RECT window{};
+  RECT area{};
+  ::GetWindowRect(dialog, &window);
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  Check(window.left >= area.left && window.top >= area.top && window.right <= area.right &&
+            window.bottom <= area.bottom,
+        L"the dialog lies within the work area");
+  Check(::GetWindow(dialog, GW_OWNER) == main, L"the main window owns the dialog");
+  CheckEq(ControlText(dialog, kReportSave), L"保存(&S)...", L"the save button");
+  CheckEq(ControlText(dialog, IDOK), L"确定", L"the OK button");
+
+  // Save: the file dialog proposes TAGNAME检查报告.txt; the report is written there as GBK.
+  Press(dialog, kReportSave);
+  HWND picker = nullptr;
+  WaitFor([&] {
+    for (HWND hwnd : TopLevelWindows(program.pid())) {
+      if (hwnd != dialog && ClassName(hwnd) == kDialogClass) picker = hwnd;
+    }
+    return picker != nullptr;
+  });
+  if (Check(picker != nullptr, L"Save opens the file dialog")) {
+    const HWND name = FindEdit(picker, L"TAGNAME检查报告.txt");
+    if (Check(name != nullptr, L"the file dialog proposes TAGNAME检查报告.txt")) {
+      const fs::path target = saved / L"报告.txt";
+      ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
+      Press(picker, IDOK);
+      Check(WaitGone(picker), L"the file dialog closes");
+      Check(WaitFor([&] { return fs::exists(target); }), L"the report is saved");
+      Check(ReadAll(target) == win32::WideToGbk(report).value_or("-"),
+            L"the saved report: its GBK bytes, CR LF line ends");
+    } else {
+      Press(picker, IDCANCEL);
+    }
+  }
+  Press(dialog, IDOK);
+  Check(WaitGone(dialog), L"OK closes the report");
+  ExpectQuiet(program, check, main, L"the check");
+  Check(Files(project) == before, L"the check leaves every file of the project as it was");
+  Menu(main, kExitCommand);
+  program.WaitExit();
+}
+
+}  // namespace tavorin::e2e
