@@ -11,6 +11,8 @@
 // - export: ExportCommand in this process, through a quiet user interface that counts the progress
 //   calls the command makes;
 // - import of the CSV that the export wrote (sizes up to the most tags an import can make);
+// - check of that CSV against the database it was written from, in turn with the export (the
+//   same sizes as the import): it reads both files and compares every tag;
 // - copy: reading TAGNAME.DB and writing a file as long as TAGNAME.CSV through a 64 KiB buffer,
 //   the physical reference of the export;
 // - floor: opening TAGNAME.DB, writing one record and nextIndex, and closing it, once per tag, the
@@ -47,6 +49,7 @@
 #include "app/user_interface.h"
 #include "base/file_services.h"
 #include "bench/bench_project.h"
+#include "check/check_command.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "support/quiet_ui.h"
@@ -251,6 +254,8 @@ struct Figures {
   std::uint64_t csv_bytes = 0;
   Timing export_time;
   Timing copy_time;
+  Timing check_time;
+  ChildRun check_cli;
   std::int64_t export_progress_calls = 0;
   ChildRun export_cli;
   bool has_import = false;
@@ -291,15 +296,28 @@ Figures Measure(const std::string& root, const std::string& cli, std::int64_t ta
   run_export();  // for the size of the CSV, which the copy writes
   f.csv_bytes = FileSize(csv);
   const std::string copy_path = dir + "/COPY.OUT";
-  const std::vector<Timing> export_timings =
-      RepeatInTurn(repeats, {run_export, [&] { PlainCopy(database, copy_path, f.csv_bytes); }});
+  const bool importable = tags <= kMaxImportTags;
+  std::vector<std::function<void()>> works = {run_export,
+                                              [&] { PlainCopy(database, copy_path, f.csv_bytes); }};
+  if (importable) {
+    works.push_back([&] {
+      CheckResult result;
+      if (CheckCommand(workspace, result) != Outcome::kDone) Die("check: " + ui.message());
+      if (result.tags != tags) Die("check: the exported tags were not all read");
+    });
+  }
+  const std::vector<Timing> export_timings = RepeatInTurn(repeats, works);
   f.export_time = export_timings[0];
   f.copy_time = export_timings[1];
+  if (importable) {
+    f.check_time = export_timings[2];
+    f.check_cli = RunCli(cli, {"check", "--quiet", dir}, dir + "/cli.log");
+  }
   f.export_progress_calls = ui.progress_calls();
   std::filesystem::remove(copy_path);
   f.export_cli = RunCli(cli, {"export", dir}, dir + "/cli.log");
 
-  if (tags <= kMaxImportTags) {
+  if (importable) {
     f.has_import = true;
     const std::string exported = ReadWhole(csv);
     const std::string floor_path = dir + "/FLOOR.DB";
@@ -393,16 +411,18 @@ void PrintWorkbookTable(const std::vector<Figures>& all) {
 double PerTagMicros(double seconds, std::int64_t tags) { return seconds * 1e6 / tags; }
 
 void PrintTable(const std::vector<Figures>& all, long baseline_kib) {
-  std::printf("%9s %9s %9s %9s %9s %9s %8s %8s %8s %7s %7s %7s %6s %6s %6s %6s\n", "tags",
-              "CSV MiB", "export s", "copy s", "import s", "floor s", "exp us", "imp us", "flr us",
-              "e/copy", "i/floor", "i/copy", "e MiB", "i MiB", "o/c us", "app us");
+  std::printf("%9s %9s %9s %9s %9s %9s %9s %8s %8s %8s %7s %7s %7s %7s %6s %6s %6s %6s %6s\n",
+              "tags", "CSV MiB", "export s", "copy s", "check s", "import s", "floor s", "exp us",
+              "imp us", "flr us", "e/copy", "c/exp", "i/floor", "i/copy", "e MiB", "c MiB", "i MiB",
+              "o/c us", "app us");
   for (const Figures& f : all) {
     std::printf("%9lld %9.2f %9.4f %9.4f ", static_cast<long long>(f.tags), f.csv_bytes / 1048576.0,
                 f.export_time.median, f.copy_time.median);
     if (f.has_import) {
-      std::printf("%9.4f %9.4f ", f.import_time.median, f.floor_time.median);
+      std::printf("%9.4f %9.4f %9.4f ", f.check_time.median, f.import_time.median,
+                  f.floor_time.median);
     } else {
-      std::printf("%9s %9s ", "-", "-");
+      std::printf("%9s %9s %9s ", "-", "-", "-");
     }
     std::printf("%8.3f ", PerTagMicros(f.export_time.median, f.tags));
     if (f.has_import) {
@@ -413,25 +433,28 @@ void PrintTable(const std::vector<Figures>& all, long baseline_kib) {
     }
     std::printf("%7.2f ", f.export_time.median / f.copy_time.median);
     if (f.has_import) {
-      std::printf("%7.2f %7.2f ", f.import_time.median / f.floor_time.median,
+      std::printf("%7.2f %7.2f %7.2f ", f.check_time.median / f.export_time.median,
+                  f.import_time.median / f.floor_time.median,
                   f.import_time.median / f.copy_time.median);
     } else {
-      std::printf("%7s %7s ", "-", "-");
+      std::printf("%7s %7s %7s ", "-", "-", "-");
     }
     std::printf("%6.1f ", f.export_cli.peak_kib / 1024.0);
     if (f.has_import) {
-      std::printf("%6.1f %6.2f %6.2f\n", f.import_cli.peak_kib / 1024.0,
+      std::printf("%6.1f %6.1f %6.2f %6.2f\n", f.check_cli.peak_kib / 1024.0,
+                  f.import_cli.peak_kib / 1024.0,
                   PerTagMicros(f.floor_time.median - f.held_time.median, f.tags),
                   PerTagMicros(f.append_time.median, f.tags));
     } else {
-      std::printf("%6s %6s %6s\n", "-", "-", "-");
+      std::printf("%6s %6s %6s %6s\n", "-", "-", "-", "-");
     }
   }
   std::printf(
-      "\nexport/import: in-process command, median; copy: read TAGNAME.DB, write the CSV's size;\n"
+      "\nexport/check/import: in-process command, median; copy: read TAGNAME.DB, write the CSV's\n"
+      "size; c/exp: check over export;\n"
       "floor: open, write record and nextIndex, close, per tag; o/c: what the open and close add\n"
       "per tag over the same writes to a file held open; app: AppendRecord alone, per tag;\n"
-      "e/i MiB: peak RSS of tavorin-cli"
+      "e/c/i MiB: peak RSS of tavorin-cli"
       " (%.1f MiB for tavorin-cli --version).\n",
       baseline_kib / 1024.0);
 }
@@ -448,7 +471,8 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, long bas
       "export_progress_calls,import_progress_calls,export_cli_s,export_cli_peak_kib,"
       "import_cli_s,import_cli_peak_kib,cli_version_peak_kib,append_s,append_us_per_tag,"
       "xlsx_bytes,xlsx_export_s,xlsx_export_csv_s,xlsx_export_over_csv,xlsx_export_cli_peak_kib,"
-      "xlsx_import_s,xlsx_import_csv_s,xlsx_import_over_csv,xlsx_import_cli_peak_kib\n");
+      "xlsx_import_s,xlsx_import_csv_s,xlsx_import_over_csv,xlsx_import_cli_peak_kib,"
+      "check_s,check_min_s,check_over_export,check_cli_s,check_cli_peak_kib\n");
   for (const Figures& f : all) {
     std::fprintf(out, "%lld,%llu,%llu,%.6f,%.6f,%.6f,%.6f,", static_cast<long long>(f.tags),
                  static_cast<unsigned long long>(f.database_bytes),
@@ -500,12 +524,15 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, long bas
                  f.workbook_export_time.median / f.workbook_export_csv_time.median,
                  f.workbook_export_cli.peak_kib);
     if (f.has_import) {
-      std::fprintf(out, "%.6f,%.6f,%.3f,%ld\n", f.workbook_import_time.median,
+      std::fprintf(out, "%.6f,%.6f,%.3f,%ld,", f.workbook_import_time.median,
                    f.workbook_import_csv_time.median,
                    f.workbook_import_time.median / f.workbook_import_csv_time.median,
                    f.workbook_import_cli.peak_kib);
+      std::fprintf(out, "%.6f,%.6f,%.3f,%.6f,%ld\n", f.check_time.median, f.check_time.min,
+                   f.check_time.median / f.export_time.median, f.check_cli.seconds,
+                   f.check_cli.peak_kib);
     } else {
-      std::fprintf(out, ",,,\n");
+      std::fprintf(out, ",,,,,,,,\n");
     }
   }
   std::fclose(out);
