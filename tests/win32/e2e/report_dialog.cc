@@ -21,7 +21,8 @@ void ReportOnASmallScreen(const Paths& paths) {
   const fs::path project = MakeProject(paths, L"工程 丁");
   std::string csv;
   for (int i = 0; i < 200; ++i) {
-    csv += std::string(40, 'n') + std::to_string(i) + ",报警窗口,,,1,999,\r\n"_gbk.data();
+    // Names too long and cut, each still its own: the number first.
+    csv += std::to_string(i) + std::string(40, 'n') + ",报警窗口,,,1,999,\r\n"_gbk.data();
   }
   WriteAll(project / L"TAGNAME.CSV", csv);
   WriteAll(home / L"TAVORIN.CFG", ConfigFileBytes(Gbk(project)));
