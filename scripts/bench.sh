@@ -36,7 +36,7 @@ set ylabel "seconds per conversion (median)"
 set title "Tavorin conversions against the cost of the bytes"
 set key bottom right
 plot "$out/results.csv" using 1:4 with linespoints lw 2 pt 7 title "export", \
-     "" using 1:31 with linespoints lw 2 pt 9 title "check", \
+     "" using 1:40 with linespoints lw 2 pt 9 title "check", \
      "" using 1:8 with linespoints lw 2 pt 5 title "import", \
      "" using 1:6 with linespoints lw 2 dt 2 pt 6 title "copy of the bytes (export's reference)", \
      "" using 1:10 with linespoints lw 2 dt 2 pt 4 title "open, write, close per record (import's floor)"
