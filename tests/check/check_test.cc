@@ -350,7 +350,11 @@ TEST_F(CheckTest, TheReportListsEachPartAndEndsWithTheSummary) {
 
 TEST_F(CheckTest, LongListsKeepTheirFirstEntriesAndCountTheRest) {
   std::string csv;
-  for (int i = 0; i < 1234; ++i) csv += "t" + std::to_string(i) + S(",报警窗口,\r\n"_gbk);
+  for (int i = 0; i < 1234; ++i) {
+    csv += 't';
+    csv += std::to_string(i);
+    csv += ",报警窗口,\r\n"_gbk;
+  }
   const CheckResult result = Check(csv);
   EXPECT_EQ(result.added.count(), 1234);
   EXPECT_EQ(result.added.unlisted(), 234);

@@ -57,11 +57,11 @@ TEST(ParseTest, ShortDecimalsReadAsTheGeneralReadingDoes) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 200000; ++i) {
     const int digits = 1 + static_cast<int>(random() % 17);
-    std::string text;
+    // Leading zeros now and then, the digits, and a point among them.
+    std::string text(random() % 8 == 0 ? random() % 12 : 0, '0');
     for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
     const std::size_t point = random() % (text.size() + 1);
-    if (random() % 4 != 0) text.insert(point, ".");
-    if (random() % 8 == 0) text.insert(0, std::string(random() % 12, '0'));
+    if (random() % 4 != 0) text.insert(text.begin() + static_cast<std::ptrdiff_t>(point), '.');
     double value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     ASSERT_EQ(ParseRealPrefix(text), static_cast<float>(value)) << text;
