@@ -211,8 +211,6 @@ void AppendFixed(float value, std::string& out) {
   out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-void AppendTextField(std::string_view text, std::string& out) { AppendField({}, text, out); }
-
 void CsvHeaderRow(TagType type, std::string& line) {
   line.clear();
   for (const Column& column : LayoutOf(type).columns) {

@@ -29,9 +29,6 @@ void AppendWholeNumber(float value, std::string& out);
 void AppendFixed(float value, std::string& out);
 void AppendInteger(std::int32_t value, std::string& out);
 
-// Appends a text column: as it is, or quoted when it holds a comma, quote, CR or LF.
-void AppendTextField(std::string_view text, std::string& out);
-
 enum class Quoting {
   kCsv,   // as the row holds it: quoted when the text holds a comma, quote, CR or LF
   kNone,  // the text itself
