@@ -1,37 +1,69 @@
 #include "check/check_command.h"
 
+#include <memory>
+
 #include "app/conversion.h"
 #include "base/gbk.h"
 #include "check/check_report.h"
+#include "import/csv_reader.h"
+#include "import/workbook_rows.h"
+#include "workbook/workbook_error.h"
 
 namespace tavorin {
+namespace {
 
-Outcome CheckCommand(Workspace& workspace, CheckResult& result) {
+// Checks the file that the import of `format` reads. Throws FileError and WorkbookError.
+CheckResult CheckSource(Workspace& workspace, ImportFormat format, const DeviceTable& devices) {
+  FileSystem& fs = workspace.fs;
+  const std::string& directory = workspace.project_directory;
+  const bool workbook = format == ImportFormat::kWorkbook;
+  const std::string_view source_name = workbook ? kWorkbookFileName : kCsvFileName;
+  const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
+  std::unique_ptr<File> source =
+      fs.Open(ProjectFilePath(fs, directory, source_name), OpenMode::kReadOnly);
+  std::unique_ptr<RowSource> rows;
+  if (workbook) {
+    rows = std::make_unique<WorkbookRowSource>(*source);
+  } else {
+    rows = std::make_unique<CsvReader>(*source);
+  }
+  CheckResult result = CheckTags(fs, *rows, source_name, database_path, devices);
+  source->Close();
+  return result;
+}
+
+}  // namespace
+
+Outcome CheckCommand(Workspace& workspace, CheckResult& result, ImportFormat format) {
   return RunCommand(workspace.ui, [&] {
     FileSystem& fs = workspace.fs;
     DeviceTable devices;
     if (!BeginConversion(workspace, devices)) return Outcome::kFailed;
+    const bool workbook = format == ImportFormat::kWorkbook;
     const std::string& directory = workspace.project_directory;
-    if (!ProjectDirectoryFits(fs.path_style(), directory, kCsvFileName)) {
+    const std::string_view source_name = workbook ? kWorkbookFileName : kCsvFileName;
+    if (!ProjectDirectoryFits(fs.path_style(), directory, source_name)) {
       workspace.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
       return Outcome::kFailed;
     }
-    const std::string csv_path = ProjectFilePath(fs, directory, kCsvFileName);
-    if (!fs.Exists(csv_path)) {
-      workspace.ui.ShowError("EXCEL文件(TAGNAME.CSV)不存在!"_gbk);
+    if (!fs.Exists(ProjectFilePath(fs, directory, source_name))) {
+      workspace.ui.ShowError(workbook ? "EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk
+                                      : "EXCEL文件(TAGNAME.CSV)不存在!"_gbk);
       return Outcome::kFailed;
     }
-    result = CheckTags(fs, csv_path, ProjectFilePath(fs, directory, kDatabaseFileName), devices);
+    try {
+      result = CheckSource(workspace, format, devices);
+    } catch (const WorkbookError& error) {
+      workspace.ui.ShowError(error.message());
+      return Outcome::kFailed;
+    }
     return Outcome::kDone;
   });
 }
 
-QuestionPreface CheckSummaryPreface(Workspace& workspace) {
-  return [&workspace](const DeviceTable& devices) {
-    FileSystem& fs = workspace.fs;
-    const std::string& directory = workspace.project_directory;
-    return CheckSummary(CheckTags(fs, ProjectFilePath(fs, directory, kCsvFileName),
-                                  ProjectFilePath(fs, directory, kDatabaseFileName), devices));
+QuestionPreface CheckSummaryPreface(Workspace& workspace, ImportFormat format) {
+  return [&workspace, format](const DeviceTable& devices) {
+    return CheckSummary(CheckSource(workspace, format, devices));
   };
 }
 

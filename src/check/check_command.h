@@ -1,4 +1,5 @@
-// The check of TAGNAME.CSV against TAGNAME.DB: what an import would do, told before it is done.
+// The check of TAGNAME.CSV (or TAGNAME.XLSX) against TAGNAME.DB: what an import would do, told
+// before it is done.
 #ifndef TAVORIN_CHECK_CHECK_COMMAND_H_
 #define TAVORIN_CHECK_CHECK_COMMAND_H_
 
@@ -9,14 +10,17 @@
 
 namespace tavorin {
 
-// Runs the check in the workspace's project directory: TAGNAME.CSV is read as the import reads it
-// and compared with TAGNAME.DB. No file is written or created. A missing project directory or
-// TAGNAME.CSV is shown as the import shows it (kFailed); otherwise `result` is filled and the
-// command ends with kDone, findings or not. File errors are shown as the file-error message.
-Outcome CheckCommand(Workspace& workspace, CheckResult& result);
+// Runs the check in the workspace's project directory: TAGNAME.CSV, or with ImportFormat::
+// kWorkbook TAGNAME.XLSX, is read as the import reads it and compared with TAGNAME.DB. No file is
+// written or created. A missing project directory or file, or a workbook that cannot be read, is
+// shown as the import shows it (kFailed); otherwise `result` is filled and the command ends with
+// kDone, findings or not. File errors are shown as the file-error message.
+Outcome CheckCommand(Workspace& workspace, CheckResult& result,
+                     ImportFormat format = ImportFormat::kCsv);
 
-// The import's preface to its question in `workspace`: the summary line of the check.
-QuestionPreface CheckSummaryPreface(Workspace& workspace);
+// The import's preface to its question in `workspace`: the summary line of the check of the file
+// that the import of `format` reads.
+QuestionPreface CheckSummaryPreface(Workspace& workspace, ImportFormat format = ImportFormat::kCsv);
 
 }  // namespace tavorin
 

@@ -40,13 +40,19 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
     case DatabaseState::kValid:
       return;
     case DatabaseState::kMissing:
-      out += "变量数据库文件(TAGNAME.DB)不存在，TAGNAME.CSV的变量都是新增的。"_gbk;
+      out += "变量数据库文件(TAGNAME.DB)不存在，"_gbk;
+      out += result.source_name;
+      out += "的变量都是新增的。"_gbk;
       break;
     case DatabaseState::kNotDatabase:
-      out += "TAGNAME.DB不是变量数据库文件，无法比较；TAGNAME.CSV的变量都按新增计。"_gbk;
+      out += "TAGNAME.DB不是变量数据库文件，无法比较；"_gbk;
+      out += result.source_name;
+      out += "的变量都按新增计。"_gbk;
       break;
     case DatabaseState::kDamaged:
-      out += "变量数据库文件(TAGNAME.DB)已损坏，无法比较；TAGNAME.CSV的变量都按新增计。"_gbk;
+      out += "变量数据库文件(TAGNAME.DB)已损坏，无法比较；"_gbk;
+      out += result.source_name;
+      out += "的变量都按新增计。"_gbk;
       break;
     case DatabaseState::kEndsEarly:
       out += "变量数据库文件(TAGNAME.DB)提前结束：应有"_gbk;
@@ -62,7 +68,8 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
 }  // namespace
 
 std::string CheckSummary(const CheckResult& result) {
-  std::string out = "TAGNAME.CSV："_gbk.data();
+  std::string out(result.source_name);
+  out += "："_gbk;
   out += CountText(result.tags);
   out += "个变量 (新增"_gbk;
   out += CountText(result.added.count());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/project.h"
 #include "base/count_text.h"
 #include "base/gbk.h"
 #include "export/csv_row.h"
@@ -102,10 +103,9 @@ void AppendTypeText(std::int32_t type, std::string& out) {
 }
 
 // "第N行：NAME (TYPE)".
-void AppendRowTag(std::int64_t line, const TagRecord& record, std::string& out) {
-  out += "第"_gbk;
-  AppendCount(out, line);
-  out += "行："_gbk;
+void AppendRowTag(const CsvRow& row, const TagRecord& record, std::string& out) {
+  AppendRowPlace(out, row);
+  out += "："_gbk;
   AppendShown(record.Text(field::kName), out);
   AppendTypeText(record.Int(field::kType), out);
 }
@@ -382,9 +382,10 @@ std::string* ReportList::Add() {
   return &text_;
 }
 
-CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::string& database_path,
-                      const DeviceTable& devices) {
+CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_name,
+                      const std::string& database_path, const DeviceTable& devices) {
   CheckResult result;
+  result.source_name = source_name;
   std::unique_ptr<File> database;
   result.database = OpenDatabase(fs, database_path, database, result.announced);
   std::unique_ptr<DatabaseMatcher> matcher;
@@ -395,17 +396,15 @@ CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::st
     database.reset();
   }
 
-  std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
-  CsvReader reader(*csv);
   Findings findings;
   Comparer comparer;
   std::string changes;
-  result.tags = ReadTagRows(reader, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+  result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const CsvRow& row) {
     // The id that the import gives the record: from 101 on, in the order of the rows.
     const std::int64_t new_id = kFirstUserId + result.tags++;
     const TagRecord* old_record = matcher ? matcher->Match(record.Text(field::kName)) : nullptr;
     if (old_record == nullptr) {
-      if (std::string* text = result.added.Add()) AppendRowTag(row.line_number(), record, *text);
+      if (std::string* text = result.added.Add()) AppendRowTag(row, record, *text);
       return;
     }
     if (old_record->Int(field::kId) != new_id) ++result.renumbered;
@@ -416,11 +415,10 @@ CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::st
       return;
     }
     if (std::string* text = result.changed.Add()) {
-      AppendRowTag(row.line_number(), record, *text);
+      AppendRowTag(row, record, *text);
       *text += changes;
     }
   });
-  csv->Close();
 
   if (matcher) {
     matcher->Finish([&](std::string_view name, std::int32_t type) {
@@ -435,6 +433,15 @@ CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::st
   }
   result.findings = findings.count();
   result.findings_text = findings.Text();
+  return result;
+}
+
+CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::string& database_path,
+                      const DeviceTable& devices) {
+  std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
+  CsvReader reader(*csv);
+  CheckResult result = CheckTags(fs, reader, kCsvFileName, database_path, devices);
+  csv->Close();
   return result;
 }
 

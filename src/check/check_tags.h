@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/file_services.h"
+#include "import/row_source.h"
 #include "tagdb/device_table.h"
 
 namespace tavorin {
@@ -42,7 +43,8 @@ class ReportList {
 };
 
 struct CheckResult {
-  std::int64_t tags = 0;  // the tag rows that the import takes
+  std::string_view source_name = "TAGNAME.CSV";  // the file read: TAGNAME.CSV or TAGNAME.XLSX
+  std::int64_t tags = 0;                         // the tag rows that the import takes
   std::int64_t unchanged = 0;
   // Tags of the database that keep their name but get another id, which the import gives by the
   // order of the rows.
@@ -59,6 +61,13 @@ struct CheckResult {
   // "第N行：NAME (TYPE)", then a line "  HEADER：OLD → NEW" for each column whose text changes.
   ReportList changed;
 };
+
+// Reads `rows` (TAGNAME.CSV or TAGNAME.XLSX, named `source_name` in the report) as the import reads
+// them, with the import's devices, and compares every tag that it takes with the record of the
+// same name in `database_path`, as the variant for a CSV file below says. Throws FileError (and
+// WorkbookError from a workbook).
+CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_name,
+                      const std::string& database_path, const DeviceTable& devices);
 
 // Reads `csv_path` as the import reads it, with the import's devices, and compares every tag that
 // it takes with the record of the same name in `database_path` (the n-th row of a name with the

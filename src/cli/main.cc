@@ -38,14 +38,15 @@ constexpr std::string_view kUsage =
     "                    directory in TAVORIN.CFG of the current directory\n"
     "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB\n"
     "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV (or TAGNAME.XLSX)\n"
-    "  check [DIR]       tell what an import of TAGNAME.CSV would do: the rows it would refuse\n"
-    "                    or cut, and the tags it would add, remove and change; writes no file\n"
+    "  check [DIR]       tell what an import of TAGNAME.CSV (or TAGNAME.XLSX) would do: the\n"
+    "                    rows it would refuse or cut, and the tags it would add, remove and\n"
+    "                    change; writes no file\n"
     "\n"
     "Without DIR, export, import and check work in the project directory saved in TAVORIN.CFG\n"
     "of the current directory.\n"
     "\n"
     "Options:\n"
-    "  --format FMT      export, import: csv (TAGNAME.CSV, the default) or xlsx\n"
+    "  --format FMT      export, import, check: csv (TAGNAME.CSV, the default) or xlsx\n"
     "                    (TAGNAME.XLSX, one worksheet per tag type)\n"
     "  --encoding ENC    export to csv: gbk (the default) or utf-8 (with a byte-order mark,\n"
     "                    for Excel's \"CSV UTF-8\")\n"
@@ -130,9 +131,9 @@ std::optional<std::string> OptionValue(const std::vector<std::string>& args, std
 }
 
 // Prints the report of a check (or only its summary) to stdout.
-int CheckCli(Workspace& workspace, bool quiet) {
+int CheckCli(Workspace& workspace, ImportFormat format, bool quiet) {
   CheckResult result;
-  const Outcome outcome = CheckCommand(workspace, result);
+  const Outcome outcome = CheckCommand(workspace, result, format);
   if (outcome != Outcome::kDone) return ExitStatus(outcome);
   std::string text;
   AppendGbkAsUtf8(quiet ? CheckSummary(result) : CheckReport(result), text);
@@ -193,8 +194,8 @@ int Main(const std::vector<std::string>& args) {
   const std::string& command = options.command;
   if (options.yes && command != "import") return Usage("--yes belongs to import");
   if (options.encoding && command != "export") return Usage("--encoding belongs to export");
-  if (options.format && command != "export" && command != "import") {
-    return Usage("--format belongs to export and import");
+  if (options.format && command != "export" && command != "import" && command != "check") {
+    return Usage("--format belongs to export, import and check");
   }
   const ExportFormat format = options.format.value_or(ExportFormat::kCsv);
   if (options.encoding && format == ExportFormat::kWorkbook) {
@@ -217,17 +218,18 @@ int Main(const std::vector<std::string>& args) {
   });
   if (found != Outcome::kDone) return ExitStatus(found);
   Workspace workspace{fs, ui, {}, std::move(*directory)};
-  if (command == "check") return CheckCli(workspace, options.quiet);
+  const ImportFormat source =
+      format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook : ImportFormat::kCsv;
+  if (command == "check") return CheckCli(workspace, source, options.quiet);
   console::WatchInterrupt();
   Outcome outcome;
   if (command == "export") {
     outcome = ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format});
   } else {
-    const bool workbook = format == ExportFormat::kWorkbook;
-    // The summary of the check of TAGNAME.CSV stands above the question that a person answers.
+    // The summary of the check stands above the question that a person answers.
     outcome = ImportCommand(
-        workspace, {workbook ? ImportFormat::kWorkbook : ImportFormat::kCsv},
-        !workbook && ui.AsksAtTerminal() ? CheckSummaryPreface(workspace) : QuestionPreface());
+        workspace, {source},
+        ui.AsksAtTerminal() ? CheckSummaryPreface(workspace, source) : QuestionPreface());
   }
   if (outcome == Outcome::kDeclined && console::Interrupted()) {
     // Ctrl+C ended the question before the database is overwritten.

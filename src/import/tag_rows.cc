@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kMaxListedFindings = 1000;
 
-// A row's place: "第N行", or in a workbook "工作表“NAME”第N行".
 void AppendPlace(std::string& out, std::string_view sheet, std::int64_t line) {
   if (!sheet.empty()) {
     out += "工作表“"_gbk;
@@ -27,9 +26,7 @@ void AppendPlace(std::string& out, std::string_view sheet, std::int64_t line) {
   out += "行"_gbk;
 }
 
-void AppendLine(std::string& out, const CsvRow& row) {
-  AppendPlace(out, row.sheet(), row.line_number());
-}
+void AppendLine(std::string& out, const CsvRow& row) { AppendRowPlace(out, row); }
 
 // The findings, each in its own words.
 
@@ -113,6 +110,10 @@ bool TextFollows(RowSource& reader, CsvRow& row) {
 }
 
 }  // namespace
+
+void AppendRowPlace(std::string& out, const CsvRow& row) {
+  AppendPlace(out, row.sheet(), row.line_number());
+}
 
 std::string* Findings::Add() {
   ++count_;

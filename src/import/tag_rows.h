@@ -34,6 +34,9 @@ class Findings {
   int count_ = 0;
 };
 
+// Appends a row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
+void AppendRowPlace(std::string& out, const CsvRow& row);
+
 // Called for every tag row with its record, reset and filled; the record is the reading's own
 // buffer, which the callee may change (the import gives it its id).
 using TakeTagRow = std::function<void(TagRecord& record, const CsvRow& row)>;

@@ -158,12 +158,15 @@ void MainWindow::OnCommand(UINT id) {
         RunConversion([&] { ImportCommand(workspace_, {}, CheckSummaryPreface(workspace_)); });
         break;
       case ID_EXPORT_WORKBOOK:
-        RunCommand(ui_, [&] {
-          return ExportCommand(workspace_, {CsvEncoding::kGbk, ExportFormat::kWorkbook});
+        RunConversion([&] {
+          ExportCommand(workspace_, {CsvEncoding::kGbk, ExportFormat::kWorkbook});
         });
         break;
       case ID_IMPORT_WORKBOOK:
-        RunCommand(ui_, [&] { return ImportCommand(workspace_, {ImportFormat::kWorkbook}); });
+        RunConversion([&] {
+          ImportCommand(workspace_, {ImportFormat::kWorkbook},
+                        CheckSummaryPreface(workspace_, ImportFormat::kWorkbook));
+        });
         break;
       case ID_CHECK:
         CheckCsvCommand();

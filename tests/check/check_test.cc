@@ -8,10 +8,12 @@
 #include "check/check_command.h"
 #include "check/check_report.h"
 #include "export/csv_row.h"
+#include "export/export_command.h"
 #include "import/import_command.h"
 #include "layout/column_layout.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
+#include "support/zip_builder.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
 
@@ -376,6 +378,42 @@ TEST_F(CheckTest, ErrorsAreTheImports) {
   EXPECT_EQ(CheckCommand(nowhere, result), Outcome::kFailed);
   EXPECT_EQ(ui.messages.back(), "error: " + S("请先选择应用程序目录!"_gbk));
   EXPECT_EQ(Get("TAGNAME.DB"), nullptr);
+}
+
+TEST_F(CheckTest, AWorkbookIsReadAsItsImportReadsIt) {
+  ImportDatabase(Joined(BaseRows()));
+  Workspace ws = workspace();
+  CheckResult result;
+  EXPECT_EQ(CheckCommand(ws, result, ImportFormat::kWorkbook), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), "error: " + S("EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk));
+
+  // The workbook that the export writes changes nothing.
+  ui.messages.clear();
+  ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
+  ASSERT_EQ(CheckCommand(ws, result, ImportFormat::kWorkbook), Outcome::kDone);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(CheckSummary(result),
+            S("TAGNAME.XLSX：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));
+
+  // Places are sheets and rows.
+  const std::string row = R"(<c t="inlineStr"><is><t>新窗口</t></is></c>)"
+                          R"(<c t="inlineStr"><is><t>报警窗口</t></is></c>)";
+  Set("TAGNAME.XLSX", BuildWorkbook({{"窗口", SheetXml("<row r=\"1\">" + row +
+                                                       "</row><row r=\"2\">" + row + "</row>")}}));
+  ASSERT_EQ(CheckCommand(ws, result, ImportFormat::kWorkbook), Outcome::kDone);
+  EXPECT_EQ(result.added.count(), 2);
+  EXPECT_EQ(result.removed.count(), 5);
+  EXPECT_NE(result.added.text().find(S("工作表“窗口”第1行：新窗口 (报警窗口)"_gbk)),
+            std::string::npos)
+      << result.added.text();
+  EXPECT_NE(result.findings_text.find(S("工作表“窗口”第2行"_gbk)), std::string::npos)
+      << result.findings_text;
+
+  // A damaged workbook is the import's error, and nothing is compared.
+  Set("TAGNAME.XLSX", "not a workbook");
+  EXPECT_EQ(CheckCommand(ws, result, ImportFormat::kWorkbook), Outcome::kFailed);
+  EXPECT_TRUE(ui.messages.back().starts_with("error: " + S("EXCEL工作簿 "_gbk)))
+      << ui.messages.back();
 }
 
 // On the real file system: every file of the project keeps its bytes and no file is added.

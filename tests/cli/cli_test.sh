@@ -61,6 +61,9 @@ cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL the UTF-8 r
 check import-no-workbook 1 "错误信息: EXCEL工作簿(TAGNAME.XLSX)不存在!" -- "$cli" import --format xlsx -y "$work/p"
 check export-workbook 0 "" -- "$cli" export --format xlsx "$work/p"
 head -c 2 "$work/p/TAGNAME.XLSX" | grep -q PK || { echo "FAIL no workbook"; failures=$((failures + 1)); }
+check check-workbook 0 "" -- "$cli" check --format xlsx --quiet "$work/p"
+grep -qF "TAGNAME.XLSX：" "$work/out" && grep -qF "新增0，删除0，修改0" "$work/out" ||
+  { echo "FAIL check of the exported workbook: $(cat "$work/out")"; failures=$((failures + 1)); }
 check import-workbook 0 "" -- "$cli" import --format=xlsx --yes "$work/p"
 check export-after-workbook 0 "" -- "$cli" export "$work/p"
 cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL the workbook round trip differs"; failures=$((failures + 1)); }
