@@ -1,26 +1,31 @@
-// tavorin-bench: how long the export and the import take from 1,000 to 500,000 tags, how much
-// memory the console program needs for them, and how that compares with the bytes themselves.
+// tavorin-bench: how long the export and the import take from 1,000 to 500,000 tags, how they
+// compare with each other and with a plain copy of their bytes, and how much memory the console
+// program needs for them.
 //
-//   tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] [--dir=DIR] [--keep]
+//   tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] [--through-cli]
+//                 [--dir=DIR] [--keep]
 //
 // --dir is where the projects are made (the temporary directory by default); --keep leaves them
-// there, for profiling the console program on them.
+// there, for profiling the console program on them. --through-cli times the conversions as runs
+// of the console program (--cli, which may be a script, for instance one that starts
+// tavorin-cli.exe under wine) instead of in this process; its start-up is then part of the time
+// and is reported as the time of `--version`.
 //
 // For every size it generates a project in a fresh directory on the real file system and
-// measures, each R times (the median is reported, the minimum kept in the CSV):
+// measures, each R times, taking turns (the median is reported, the minimum kept in the CSV):
 // - export: ExportCommand in this process, through a quiet user interface that counts the progress
-//   calls the command makes;
-// - import of the CSV that the export wrote (sizes up to the most tags an import can make);
+//   calls the command makes (or the console program's `export DIR`);
+// - import of the CSV that the export wrote (sizes up to the most tags an import can make),
+//   ImportCommand (or `import --yes DIR`);
 // - check of that CSV against the database it was written from, in turn with the export (the
-//   same sizes as the import): it reads both files and compares every tag;
-// - copy: reading TAGNAME.DB and writing a file as long as TAGNAME.CSV through a 64 KiB buffer,
-//   the physical reference of the export;
-// - floor: opening TAGNAME.DB, writing one record and nextIndex, and closing it, once per tag, the
-//   least that an import with every record complete on disk can cost; the same writes with the
-//   file held open, which tells what the opening and closing cost; and AppendRecord alone, the
-//   same work through the file seam;
-// - the peak memory (maximum resident set) of tavorin-cli doing each conversion in a child
-//   process, and its wall time there;
+//   same sizes as the import): it reads both files and compares every tag (or the console
+//   program's `check --quiet DIR`);
+// - the plain copy of each one's bytes, its reference: for the export, reading TAGNAME.DB and
+//   writing a file as long as TAGNAME.CSV; for the import, reading TAGNAME.CSV and writing a file
+//   as long as TAGNAME.DB; each through a 64 KiB buffer and flushed to the disk, as the
+//   conversions flush what they write;
+// - the peak memory (maximum resident set) of the console program doing each conversion in a
+//   child process, and its wall time there;
 // - the same export to TAGNAME.XLSX and the import of that workbook, each in turn with its CSV
 //   counterpart, as ratios to the CSV's, with their peak memory.
 // It prints a table and writes the figures as CSV. It also checks that the import of the exported
@@ -54,7 +59,6 @@
 #include "import/import_command.h"
 #include "support/quiet_ui.h"
 #include "tagdb/database.h"
-#include "tagdb/new_database.h"
 
 extern char** environ;
 
@@ -112,23 +116,17 @@ void CheckedWrite(int fd, const void* data, std::size_t size) {
   }
 }
 
-void CheckedPwrite(int fd, const void* data, std::size_t size, off_t offset) {
-  if (::pwrite(fd, data, size, offset) != static_cast<ssize_t>(size)) {
-    Die(std::string("pwrite: ") + std::strerror(errno));
-  }
-}
-
 int OpenOrDie(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) Die("open " + path + ": " + std::strerror(errno));
   return fd;
 }
 
-// Reads the whole database and writes `size` bytes of it (again from its start when the output
-// is the longer) to `out`, through one buffer.
-void PlainCopy(const std::string& database, const std::string& out, std::uint64_t size) {
+// Reads the whole of `in` and writes `size` bytes of it (again from its start when the output is
+// the longer) to `out`, through one buffer, and flushes `out` to the disk.
+void PlainCopy(const std::string& in, const std::string& out, std::uint64_t size) {
   static char buffer[kCopyBuffer];
-  const int in_fd = OpenOrDie(database, O_RDONLY);
+  const int in_fd = OpenOrDie(in, O_RDONLY);
   const int out_fd = OpenOrDie(out, O_WRONLY | O_CREAT | O_TRUNC);
   std::uint64_t left = size;
   std::size_t filled = 0;
@@ -146,39 +144,9 @@ void PlainCopy(const std::string& database, const std::string& out, std::uint64_
     CheckedWrite(out_fd, buffer, part);
     left -= part;
   }
+  if (::fsync(out_fd) != 0) Die(std::string("fsync: ") + std::strerror(errno));
   ::close(in_fd);
   ::close(out_fd);
-}
-
-// Writes `tags` records and nextIndex after each into a database of the system area's size;
-// opens and closes the file for every record, or once when `hold_open`.
-void RecordWrites(const std::string& path, std::int64_t tags, bool hold_open) {
-  static std::uint8_t record[TagRecord::kSize];
-  const int fresh = OpenOrDie(path, O_RDWR | O_CREAT | O_TRUNC);
-  if (::ftruncate(fresh, kUserAreaOffset) != 0) Die("ftruncate");
-  ::close(fresh);
-  int fd = hold_open ? OpenOrDie(path, O_RDWR | O_CREAT) : -1;
-  for (std::int64_t i = 0; i < tags; ++i) {
-    if (!hold_open) fd = OpenOrDie(path, O_RDWR | O_CREAT);
-    const auto index = static_cast<std::int32_t>(kFirstUserIndex + i);
-    std::memcpy(record, &index, sizeof index);
-    CheckedPwrite(fd, record, sizeof record, static_cast<off_t>(UserRecordOffset(index)));
-    const std::int32_t next = index + 1;
-    CheckedPwrite(fd, &next, sizeof next, static_cast<off_t>(kNextIndexOffset));
-    if (!hold_open) ::close(fd);
-  }
-  if (hold_open) ::close(fd);
-}
-
-// AppendRecord for `tags` records on a freshly initialised database: the import's writes through
-// the file seam, without reading or filling anything.
-void AppendOnly(FileSystem& fs, const std::string& path, std::int64_t tags) {
-  InitDatabase(fs, path);
-  TagRecord record;
-  ResetTagRecord(record);
-  for (std::int64_t i = 0; i < tags; ++i) {
-    AppendRecord(fs, path, static_cast<std::int32_t>(kFirstUserIndex + i), record);
-  }
 }
 
 struct ChildRun {
@@ -253,16 +221,14 @@ struct Figures {
   std::uint64_t database_bytes = 0;
   std::uint64_t csv_bytes = 0;
   Timing export_time;
-  Timing copy_time;
+  Timing export_copy_time;
   Timing check_time;
   ChildRun check_cli;
   std::int64_t export_progress_calls = 0;
   ChildRun export_cli;
   bool has_import = false;
   Timing import_time;
-  Timing floor_time;
-  Timing held_time;
-  Timing append_time;
+  Timing import_copy_time;
   std::int64_t import_progress_calls = 0;
   ChildRun import_cli;
   // The workbook, each timing beside the CSV's of the same turns.
@@ -275,8 +241,14 @@ struct Figures {
   ChildRun workbook_import_cli;
 };
 
-Figures Measure(const std::string& root, const std::string& cli, std::int64_t tags, int repeats,
-                bool keep) {
+struct Options {
+  std::string cli;
+  bool through_cli = false;
+  int repeats = 5;
+  bool keep = false;
+};
+
+Figures Measure(const std::string& root, const Options& options, std::int64_t tags) {
   FileSystem& fs = PlatformFileSystem();
   const std::string dir = root + "/n" + std::to_string(tags);
   std::filesystem::create_directories(dir);
@@ -289,9 +261,22 @@ Figures Measure(const std::string& root, const std::string& cli, std::int64_t ta
   f.database_bytes = FileSize(database);
   QuietUi ui;
   Workspace workspace{fs, ui, dir, dir};
+  const std::string log = dir + "/cli.log";
   const auto run_export = [&] {
+    if (options.through_cli) {
+      RunCli(options.cli, {"export", dir}, log);
+      return;
+    }
     ui.Reset();
     if (ExportCommand(workspace) != Outcome::kDone) Die("export: " + ui.message());
+  };
+  const auto run_import = [&] {
+    if (options.through_cli) {
+      RunCli(options.cli, {"import", "--yes", dir}, log);
+      return;
+    }
+    ui.Reset();
+    if (ImportCommand(workspace) != Outcome::kDone) Die("import: " + ui.message());
   };
   run_export();  // for the size of the CSV, which the copy writes
   f.csv_bytes = FileSize(csv);
@@ -301,87 +286,85 @@ Figures Measure(const std::string& root, const std::string& cli, std::int64_t ta
                                               [&] { PlainCopy(database, copy_path, f.csv_bytes); }};
   if (importable) {
     works.push_back([&] {
+      if (options.through_cli) {
+        RunCli(options.cli, {"check", "--quiet", dir}, log);
+        return;
+      }
       CheckResult result;
       if (CheckCommand(workspace, result) != Outcome::kDone) Die("check: " + ui.message());
       if (result.tags != tags) Die("check: the exported tags were not all read");
     });
   }
-  const std::vector<Timing> export_timings = RepeatInTurn(repeats, works);
+  const std::vector<Timing> export_timings = RepeatInTurn(options.repeats, works);
   f.export_time = export_timings[0];
-  f.copy_time = export_timings[1];
+  f.export_copy_time = export_timings[1];
   if (importable) {
     f.check_time = export_timings[2];
-    f.check_cli = RunCli(cli, {"check", "--quiet", dir}, dir + "/cli.log");
+    f.check_cli = RunCli(options.cli, {"check", "--quiet", dir}, log);
   }
   f.export_progress_calls = ui.progress_calls();
-  std::filesystem::remove(copy_path);
-  f.export_cli = RunCli(cli, {"export", dir}, dir + "/cli.log");
+  f.export_cli = RunCli(options.cli, {"export", dir}, log);
 
   if (importable) {
     f.has_import = true;
     const std::string exported = ReadWhole(csv);
-    const std::string floor_path = dir + "/FLOOR.DB";
-    const std::vector<Timing> import_timings =
-        RepeatInTurn(repeats, {[&] {
-                                 ui.Reset();
-                                 if (ImportCommand(workspace) != Outcome::kDone)
-                                   Die("import: " + ui.message());
-                               },
-                               [&] { RecordWrites(floor_path, tags, false); },
-                               [&] { RecordWrites(floor_path, tags, true); },
-                               [&] { AppendOnly(fs, floor_path, tags); }});
+    const std::vector<Timing> import_timings = RepeatInTurn(
+        options.repeats, {run_import, [&] { PlainCopy(csv, copy_path, f.database_bytes); }});
     f.import_time = import_timings[0];
-    f.floor_time = import_timings[1];
-    f.held_time = import_timings[2];
-    f.append_time = import_timings[3];
+    f.import_copy_time = import_timings[1];
     f.import_progress_calls = ui.progress_calls();
-    f.import_cli = RunCli(cli, {"import", "--yes", dir}, dir + "/cli.log");
-    std::filesystem::remove(floor_path);
+    f.import_cli = RunCli(options.cli, {"import", "--yes", dir}, log);
     // The imported database exports back to the same rows.
+    ui.Reset();
     if (ExportCommand(workspace) != Outcome::kDone) Die("export after import: " + ui.message());
     if (ReadWhole(csv) != exported) Die("the import did not give back the exported rows");
   }
+  std::filesystem::remove(copy_path);
 
   // The workbook, after the CSV's figures: its import leaves the tags grouped by type.
   const std::string workbook = dir + "/TAGNAME.XLSX";
   const auto run_workbook_export = [&] {
+    if (options.through_cli) {
+      RunCli(options.cli, {"export", "--format", "xlsx", dir}, log);
+      return;
+    }
     ui.Reset();
     if (ExportCommand(workspace, {CsvEncoding::kGbk, ExportFormat::kWorkbook}) != Outcome::kDone) {
       Die("workbook export: " + ui.message());
     }
   };
+  const auto run_workbook_import = [&] {
+    if (options.through_cli) {
+      RunCli(options.cli, {"import", "--yes", "--format", "xlsx", dir}, log);
+      return;
+    }
+    ui.Reset();
+    if (ImportCommand(workspace, {ImportFormat::kWorkbook}) != Outcome::kDone) {
+      Die("workbook import: " + ui.message());
+    }
+  };
   const std::vector<Timing> workbook_exports =
-      RepeatInTurn(repeats, {run_export, run_workbook_export});
+      RepeatInTurn(options.repeats, {run_export, run_workbook_export});
   f.workbook_export_csv_time = workbook_exports[0];
   f.workbook_export_time = workbook_exports[1];
   f.workbook_bytes = FileSize(workbook);
-  f.workbook_export_cli = RunCli(cli, {"export", "--format", "xlsx", dir}, dir + "/cli.log");
+  f.workbook_export_cli = RunCli(options.cli, {"export", "--format", "xlsx", dir}, log);
   if (f.has_import) {
-    const std::vector<Timing> workbook_imports = RepeatInTurn(
-        repeats, {[&] {
-                    ui.Reset();
-                    if (ImportCommand(workspace) != Outcome::kDone) Die("import: " + ui.message());
-                  },
-                  [&] {
-                    ui.Reset();
-                    if (ImportCommand(workspace, {ImportFormat::kWorkbook}) != Outcome::kDone) {
-                      Die("workbook import: " + ui.message());
-                    }
-                  }});
+    const std::vector<Timing> workbook_imports =
+        RepeatInTurn(options.repeats, {run_import, run_workbook_import});
     f.workbook_import_csv_time = workbook_imports[0];
     f.workbook_import_time = workbook_imports[1];
-    f.workbook_import_cli =
-        RunCli(cli, {"import", "--yes", "--format", "xlsx", dir}, dir + "/cli.log");
+    f.workbook_import_cli = RunCli(options.cli, {"import", "--yes", "--format", "xlsx", dir}, log);
     // The imported workbook exports back to the same workbook.
     const std::string written = ReadWhole(workbook);
     run_workbook_export();
     if (ReadWhole(workbook) != written) Die("the workbook import did not give back the workbook");
   }
-  if (!keep) std::filesystem::remove_all(dir);
+  if (!options.keep) std::filesystem::remove_all(dir);
   return f;
 }
 
-void PrintWorkbookTable(const std::vector<Figures>& all) {
+void PrintWorkbookTable(const std::vector<Figures>& all, bool through_cli) {
   std::printf("\n%9s %9s %9s %9s %7s %9s %9s %7s %6s %6s\n", "tags", "XLSX MiB", "xlsx e s",
               "csv e s", "e/csv", "xlsx i s", "csv i s", "i/csv", "e MiB", "i MiB");
   for (const Figures& f : all) {
@@ -404,85 +387,79 @@ void PrintWorkbookTable(const std::vector<Figures>& all) {
     }
   }
   std::printf(
-      "\nTAGNAME.XLSX: export and import in-process, median, each in turn with the CSV's (csv e,\n"
-      "csv i); e/i MiB: peak RSS of tavorin-cli export/import --format xlsx.\n");
+      "\nTAGNAME.XLSX: export and import %s, median, each in turn with the CSV's (csv e,\n"
+      "csv i); e/i MiB: peak RSS of the console program's export/import --format xlsx.\n",
+      through_cli ? "as runs of the console program" : "in-process");
 }
 
 double PerTagMicros(double seconds, std::int64_t tags) { return seconds * 1e6 / tags; }
 
-void PrintTable(const std::vector<Figures>& all, long baseline_kib) {
-  std::printf("%9s %9s %9s %9s %9s %9s %9s %8s %8s %8s %7s %7s %7s %7s %6s %6s %6s %6s %6s\n",
-              "tags", "CSV MiB", "export s", "copy s", "check s", "import s", "floor s", "exp us",
-              "imp us", "flr us", "e/copy", "c/exp", "i/floor", "i/copy", "e MiB", "c MiB", "i MiB",
-              "o/c us", "app us");
+void PrintTable(const std::vector<Figures>& all, const ChildRun& baseline, bool through_cli) {
+  std::printf("%9s %8s %9s %9s %9s %9s %9s %7s %7s %7s %7s %7s %7s %6s %6s %6s\n", "tags",
+              "CSV MiB", "export s", "e-copy s", "check s", "import s", "i-copy s", "exp us",
+              "imp us", "e/copy", "c/exp", "i/copy", "i/e", "e MiB", "c MiB", "i MiB");
   for (const Figures& f : all) {
-    std::printf("%9lld %9.2f %9.4f %9.4f ", static_cast<long long>(f.tags), f.csv_bytes / 1048576.0,
-                f.export_time.median, f.copy_time.median);
+    std::printf("%9lld %8.2f %9.4f %9.4f ", static_cast<long long>(f.tags), f.csv_bytes / 1048576.0,
+                f.export_time.median, f.export_copy_time.median);
     if (f.has_import) {
       std::printf("%9.4f %9.4f %9.4f ", f.check_time.median, f.import_time.median,
-                  f.floor_time.median);
+                  f.import_copy_time.median);
     } else {
       std::printf("%9s %9s %9s ", "-", "-", "-");
     }
-    std::printf("%8.3f ", PerTagMicros(f.export_time.median, f.tags));
+    std::printf("%7.3f ", PerTagMicros(f.export_time.median, f.tags));
     if (f.has_import) {
-      std::printf("%8.3f %8.3f ", PerTagMicros(f.import_time.median, f.tags),
-                  PerTagMicros(f.floor_time.median, f.tags));
+      std::printf("%7.3f ", PerTagMicros(f.import_time.median, f.tags));
     } else {
-      std::printf("%8s %8s ", "-", "-");
+      std::printf("%7s ", "-");
     }
-    std::printf("%7.2f ", f.export_time.median / f.copy_time.median);
+    std::printf("%7.2f ", f.export_time.median / f.export_copy_time.median);
     if (f.has_import) {
       std::printf("%7.2f %7.2f %7.2f ", f.check_time.median / f.export_time.median,
-                  f.import_time.median / f.floor_time.median,
-                  f.import_time.median / f.copy_time.median);
+                  f.import_time.median / f.import_copy_time.median,
+                  f.import_time.median / f.export_time.median);
     } else {
       std::printf("%7s %7s %7s ", "-", "-", "-");
     }
     std::printf("%6.1f ", f.export_cli.peak_kib / 1024.0);
     if (f.has_import) {
-      std::printf("%6.1f %6.1f %6.2f %6.2f\n", f.check_cli.peak_kib / 1024.0,
-                  f.import_cli.peak_kib / 1024.0,
-                  PerTagMicros(f.floor_time.median - f.held_time.median, f.tags),
-                  PerTagMicros(f.append_time.median, f.tags));
+      std::printf("%6.1f %6.1f\n", f.check_cli.peak_kib / 1024.0, f.import_cli.peak_kib / 1024.0);
     } else {
-      std::printf("%6s %6s %6s %6s\n", "-", "-", "-", "-");
+      std::printf("%6s %6s\n", "-", "-");
     }
   }
   std::printf(
-      "\nexport/check/import: in-process command, median; copy: read TAGNAME.DB, write the CSV's\n"
-      "size; c/exp: check over export;\n"
-      "floor: open, write record and nextIndex, close, per tag; o/c: what the open and close add\n"
-      "per tag over the same writes to a file held open; app: AppendRecord alone, per tag;\n"
-      "e/c/i MiB: peak RSS of tavorin-cli"
-      " (%.1f MiB for tavorin-cli --version).\n",
-      baseline_kib / 1024.0);
+      "\nexport/check/import: %s, median; e-copy: read TAGNAME.DB, write the CSV's\n"
+      "size; i-copy: read TAGNAME.CSV, write the database's size (both flushed to the disk);\n"
+      "c/exp: check / export; i/e: import / export of the same tags; e/c/i MiB: peak RSS of the\n"
+      "console program (%.1f MiB and %.3f s for --version).\n",
+      through_cli ? "runs of the console program" : "in-process command",
+      baseline.peak_kib / 1024.0, baseline.seconds);
 }
 
-void WriteCsv(const std::string& path, const std::vector<Figures>& all, long baseline_kib) {
+void WriteCsv(const std::string& path, const std::vector<Figures>& all, const ChildRun& baseline) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (out == nullptr) Die("cannot write " + path);
-  std::fprintf(
-      out,
-      "tags,database_bytes,csv_bytes,export_s,export_min_s,copy_s,copy_min_s,"
-      "import_s,import_min_s,floor_s,floor_min_s,held_open_s,held_open_min_s,"
-      "export_us_per_tag,import_us_per_tag,copy_us_per_tag,floor_us_per_tag,"
-      "export_over_copy,import_over_floor,import_over_copy,open_close_us_per_tag,"
-      "export_progress_calls,import_progress_calls,export_cli_s,export_cli_peak_kib,"
-      "import_cli_s,import_cli_peak_kib,cli_version_peak_kib,append_s,append_us_per_tag,"
-      "xlsx_bytes,xlsx_export_s,xlsx_export_csv_s,xlsx_export_over_csv,xlsx_export_cli_peak_kib,"
-      "xlsx_import_s,xlsx_import_csv_s,xlsx_import_over_csv,xlsx_import_cli_peak_kib,"
-      "check_s,check_min_s,check_over_export,check_cli_s,check_cli_peak_kib\n");
+  std::fprintf(out,
+               "tags,database_bytes,csv_bytes,export_s,export_min_s,export_copy_s,"
+               "export_copy_min_s,import_s,import_min_s,import_copy_s,import_copy_min_s,"
+               "export_us_per_tag,import_us_per_tag,export_over_copy,import_over_copy,"
+               "import_over_export,export_progress_calls,import_progress_calls,export_cli_s,"
+               "export_cli_peak_kib,import_cli_s,import_cli_peak_kib,cli_version_s,"
+               "cli_version_peak_kib,xlsx_bytes,xlsx_export_s,xlsx_export_csv_s,"
+               "xlsx_export_over_csv,xlsx_export_cli_peak_kib,xlsx_import_s,xlsx_import_csv_s,"
+               "xlsx_import_over_csv,xlsx_import_cli_peak_kib,check_s,check_min_s,"
+               "check_over_export,check_cli_s,check_cli_peak_kib\n");
   for (const Figures& f : all) {
     std::fprintf(out, "%lld,%llu,%llu,%.6f,%.6f,%.6f,%.6f,", static_cast<long long>(f.tags),
                  static_cast<unsigned long long>(f.database_bytes),
                  static_cast<unsigned long long>(f.csv_bytes), f.export_time.median,
-                 f.export_time.min, f.copy_time.median, f.copy_time.min);
+                 f.export_time.min, f.export_copy_time.median, f.export_copy_time.min);
     if (f.has_import) {
-      std::fprintf(out, "%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,", f.import_time.median, f.import_time.min,
-                   f.floor_time.median, f.floor_time.min, f.held_time.median, f.held_time.min);
+      std::fprintf(out, "%.6f,%.6f,%.6f,%.6f,", f.import_time.median, f.import_time.min,
+                   f.import_copy_time.median, f.import_copy_time.min);
     } else {
-      std::fprintf(out, ",,,,,,");
+      std::fprintf(out, ",,,,");
     }
     std::fprintf(out, "%.4f,", PerTagMicros(f.export_time.median, f.tags));
     if (f.has_import) {
@@ -490,19 +467,12 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, long bas
     } else {
       std::fprintf(out, ",");
     }
-    std::fprintf(out, "%.4f,", PerTagMicros(f.copy_time.median, f.tags));
+    std::fprintf(out, "%.3f,", f.export_time.median / f.export_copy_time.median);
     if (f.has_import) {
-      std::fprintf(out, "%.4f,", PerTagMicros(f.floor_time.median, f.tags));
+      std::fprintf(out, "%.3f,%.3f,", f.import_time.median / f.import_copy_time.median,
+                   f.import_time.median / f.export_time.median);
     } else {
-      std::fprintf(out, ",");
-    }
-    std::fprintf(out, "%.3f,", f.export_time.median / f.copy_time.median);
-    if (f.has_import) {
-      std::fprintf(out, "%.3f,%.3f,%.4f,", f.import_time.median / f.floor_time.median,
-                   f.import_time.median / f.copy_time.median,
-                   PerTagMicros(f.floor_time.median - f.held_time.median, f.tags));
-    } else {
-      std::fprintf(out, ",,,");
+      std::fprintf(out, ",,");
     }
     std::fprintf(out, "%lld,%lld,%.6f,%ld,", static_cast<long long>(f.export_progress_calls),
                  static_cast<long long>(f.import_progress_calls), f.export_cli.seconds,
@@ -512,13 +482,7 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, long bas
     } else {
       std::fprintf(out, ",,");
     }
-    std::fprintf(out, "%ld,", baseline_kib);
-    if (f.has_import) {
-      std::fprintf(out, "%.6f,%.4f,", f.append_time.median,
-                   PerTagMicros(f.append_time.median, f.tags));
-    } else {
-      std::fprintf(out, ",,");
-    }
+    std::fprintf(out, "%.6f,%ld,", baseline.seconds, baseline.peak_kib);
     std::fprintf(out, "%llu,%.6f,%.6f,%.3f,%ld,", static_cast<unsigned long long>(f.workbook_bytes),
                  f.workbook_export_time.median, f.workbook_export_csv_time.median,
                  f.workbook_export_time.median / f.workbook_export_csv_time.median,
@@ -548,10 +512,9 @@ std::optional<std::string> OptionValue(const std::string& arg, std::string_view 
 int Main(int argc, char** argv) {
   if (argc > 1 && argv[1] == kMeasureChild) return MeasureChildMain(argc, argv);
   std::vector<std::int64_t> sizes{1000, 10000, 65434, 500000};
-  int repeats = 5;
-  bool keep = false;
+  Options options;
   std::string csv_path;
-  std::string cli = (std::filesystem::canonical("/proc/self/exe").parent_path() / "tavorin-cli");
+  options.cli = std::filesystem::canonical("/proc/self/exe").parent_path() / "tavorin-cli";
   std::string parent = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -564,18 +527,20 @@ int Main(int argc, char** argv) {
         pos = comma + 1;
       }
     } else if (auto r = OptionValue(arg, "--repeats")) {
-      repeats = std::max(1, std::stoi(*r));
+      options.repeats = std::max(1, std::stoi(*r));
     } else if (auto c = OptionValue(arg, "--csv")) {
       csv_path = *c;
     } else if (auto p = OptionValue(arg, "--cli")) {
-      cli = *p;
+      options.cli = std::filesystem::absolute(*p);
+    } else if (arg == "--through-cli") {
+      options.through_cli = true;
     } else if (arg == "--keep") {
-      keep = true;
+      options.keep = true;
     } else if (auto d = OptionValue(arg, "--dir")) {
       parent = *d;
     } else {
       Die("usage: tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] "
-          "[--dir=DIR] [--keep]");
+          "[--through-cli] [--dir=DIR] [--keep]");
     }
   }
   for (const std::int64_t n : sizes) {
@@ -585,20 +550,20 @@ int Main(int argc, char** argv) {
   if (::mkdtemp(root_template.data()) == nullptr) Die("cannot make a directory in " + parent);
   const std::string root = root_template;
 
-  const long baseline_kib = RunCli(cli, {"--version"}, root + "/cli.log").peak_kib;
+  const ChildRun baseline = RunCli(options.cli, {"--version"}, root + "/cli.log");
   std::vector<Figures> all;
   for (const std::int64_t n : sizes) {
     std::fprintf(stderr, "tavorin-bench: %lld tags ...\n", static_cast<long long>(n));
-    all.push_back(Measure(root, cli, n, repeats, keep));
+    all.push_back(Measure(root, options, n));
   }
-  if (keep) {
+  if (options.keep) {
     std::fprintf(stderr, "tavorin-bench: the projects are kept in %s\n", root.c_str());
   } else {
     std::filesystem::remove_all(root);
   }
-  PrintTable(all, baseline_kib);
-  PrintWorkbookTable(all);
-  if (!csv_path.empty()) WriteCsv(csv_path, all, baseline_kib);
+  PrintTable(all, baseline, options.through_cli);
+  PrintWorkbookTable(all, options.through_cli);
+  if (!csv_path.empty()) WriteCsv(csv_path, all, baseline);
   return 0;
 }
 

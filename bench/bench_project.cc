@@ -132,9 +132,8 @@ void WriteProject(FileSystem& fs, const std::string& directory, std::int64_t tag
                   {std::begin(kDevices), std::end(kDevices)});
 
   const std::string database_path = JoinPath(style, directory, kDatabaseFileName);
-  fs.Remove(database_path);
-  InitDatabase(fs, database_path);  // header and system area
-  std::unique_ptr<File> file = fs.Open(database_path, OpenMode::kKeep);
+  std::unique_ptr<File> file = fs.Open(database_path, OpenMode::kReplace);
+  NewDatabase(*file, nullptr).Finish();  // header and system area
   file->Seek(kUserAreaOffset);
   std::string buffer;
   buffer.reserve(kWriteChunk);

@@ -196,12 +196,14 @@ int Main(int argc, char** argv) {
     WriteDeviceFile(fs, JoinPath(style, *directory, "DEVICE.DRV"),
                     {{7, "PLC1"_gbk}, {3, "流量计"_gbk}, {12, "变频器1"_gbk}});
     const std::string database = JoinPath(style, *directory, "TAGNAME.DB");
-    InitDatabase(fs, database);
-    std::int32_t index = kFirstUserIndex;
+    std::unique_ptr<File> file = fs.Open(database, OpenMode::kReplace);
+    NewDatabase new_database(*file, nullptr);
     for (TagRecord& tag : Tags()) {
       SetLimitFlags(tag);  // as the import sets them, so that the round trip is exact
-      AppendRecord(fs, database, index++, tag);
+      new_database.Append(tag);
     }
+    new_database.Finish();
+    file->Close();
   } catch (const FileError& error) {
     std::fprintf(stderr, "%s\n", GbkToUtf8(error.message()).c_str());
     return 1;

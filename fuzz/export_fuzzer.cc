@@ -67,7 +67,8 @@ void Run(const std::string& database, CsvEncoding encoding) {
   const std::string& csv = *base.FileBytes(kCsv);
   const std::int64_t expected = ExpectedRows(database);
   if (expected < 0) {
-    FUZZ_CHECK(outcome == Outcome::kDone || outcome == Outcome::kFailed);
+    // An empty database says so in a warning, a damaged one in an error.
+    FUZZ_CHECK(outcome == Outcome::kWarned || outcome == Outcome::kFailed);
     FUZZ_CHECK(csv == kPreviousCsv);
     return;
   }

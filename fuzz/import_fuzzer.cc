@@ -66,7 +66,9 @@ void Run(const std::uint8_t* data, std::size_t size) {
   // What the import wrote, the export writes out again in whole rows.
   RecordingUi export_ui;
   Workspace export_ws{fs, export_ui, "/", kDirectory};
-  FUZZ_CHECK(ExportCommand(export_ws) == Outcome::kDone);
+  // A database without tags exports nothing, with a warning.
+  FUZZ_CHECK(ExportCommand(export_ws) ==
+             (next_index > kFirstUserIndex ? Outcome::kDone : Outcome::kWarned));
   FUZZ_CHECK(fs.open_files() == 0);
   FUZZ_CHECK(*fs.FileBytes(kDatabase) == database);
   if (next_index > kFirstUserIndex) {

@@ -42,10 +42,12 @@ void Run(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(outcome == Outcome::kDone || outcome == Outcome::kWarned);
   const std::string database = *fs.FileBytes(kDatabase);
   const std::int32_t next_index = CheckImportedDatabase(database);
+  FUZZ_CHECK(*fs.FileBytes("/p/TAGNAME.BAK") == before);
 
   RecordingUi export_ui;
   Workspace export_ws{fs, export_ui, "/", kDirectory};
-  FUZZ_CHECK(ExportCommand(export_ws) == Outcome::kDone);
+  FUZZ_CHECK(ExportCommand(export_ws) ==
+             (next_index > kFirstUserIndex ? Outcome::kDone : Outcome::kWarned));
   if (next_index > kFirstUserIndex) {
     FUZZ_CHECK(CheckExportedCsv(*fs.FileBytes("/p/TAGNAME.CSV")) == next_index - kFirstUserIndex);
   }

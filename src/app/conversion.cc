@@ -1,20 +1,35 @@
 #include "app/conversion.h"
 
+#include "base/gbk.h"
+#include "base/paths.h"
+
 namespace tavorin {
 
-bool BeginConversion(Workspace& workspace, DeviceTable& devices) {
+std::unique_ptr<FileLock> LockProject(Workspace& workspace) {
+  FileSystem& fs = workspace.fs;
+  std::unique_ptr<FileLock> lock =
+      fs.Lock(JoinPath(fs.path_style(), workspace.project_directory, kLockFileName));
+  if (lock == nullptr) {
+    workspace.ui.ShowError("另一个数据转换正在此应用程序目录中进行，请等它结束后再试!"_gbk);
+  }
+  return lock;
+}
+
+std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, DeviceTable& devices) {
   FileSystem& fs = workspace.fs;
   const std::string& directory = workspace.project_directory;
   if (!ProjectDirectoryExists(fs, directory)) {
     workspace.ui.ShowError(NoProjectDirectoryMessage());
-    return false;
+    return nullptr;
   }
   if (!ProjectDirectoryFits(fs.path_style(), directory)) {
     workspace.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
-    return false;
+    return nullptr;
   }
-  LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
-  return true;
+  std::unique_ptr<FileLock> lock = LockProject(workspace);
+  if (lock != nullptr)
+    LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
+  return lock;
 }
 
 }  // namespace tavorin

@@ -2,15 +2,24 @@
 #ifndef TAVORIN_APP_CONVERSION_H_
 #define TAVORIN_APP_CONVERSION_H_
 
+#include <memory>
+
 #include "app/project.h"
 #include "tagdb/device_table.h"
 
 namespace tavorin {
 
+// Takes the lock of the project directory (TAGNAME.LCK there) for a command that writes into
+// it: one such command at a time per project, from the window and the console alike. The lock
+// ends when the result is destroyed, or with the process. nullptr when another command holds it
+// (the error 另一个数据转换正在此应用程序目录中进行… is shown). Throws FileError.
+[[nodiscard]] std::unique_ptr<FileLock> LockProject(Workspace& workspace);
+
 // The project directory must exist (else 请先选择应用程序目录!) and leave room for the file names
-// of the project (else 应用程序目录路径过长!); then DEVICE.DRV is loaded into `devices`, empty when
-// the project has none. False when an error was shown. Throws FileError.
-bool BeginConversion(Workspace& workspace, DeviceTable& devices);
+// of the project (else 应用程序目录路径过长!); then the project is locked (LockProject) and
+// DEVICE.DRV loaded into `devices`, empty when the project has none. Returns the lock, to be held
+// while the conversion runs, or nullptr when an error was shown. Throws FileError.
+[[nodiscard]] std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, DeviceTable& devices);
 
 }  // namespace tavorin
 

@@ -17,6 +17,12 @@ inline constexpr std::string_view kDatabaseFileName = "TAGNAME.DB";
 inline constexpr std::string_view kCsvFileName = "TAGNAME.CSV";
 inline constexpr std::string_view kWorkbookFileName = "TAGNAME.XLSX";
 inline constexpr std::string_view kDeviceFileName = "DEVICE.DRV";
+// The previous TAGNAME.DB, kept by the import.
+inline constexpr std::string_view kBackupFileName = "TAGNAME.BAK";
+// The new TAGNAME.DB while it is being written, and the lock file of a command that writes into
+// the project directory; no longer than TAGNAME.CSV, so that they fit wherever it fits.
+inline constexpr std::string_view kNewDatabaseFileName = "TAGNAME.NEW";
+inline constexpr std::string_view kLockFileName = "TAGNAME.LCK";
 inline constexpr std::size_t kConfigPathFieldSize = 256;
 inline constexpr std::size_t kConfigFileSize = 276;
 

@@ -6,6 +6,10 @@
 //
 // Every failure throws FileError, which carries the cause and the path of the file and renders
 // the message that the user sees.
+//
+// Files are replaced whole: a command writes the new file beside its target under a temporary
+// name (OpenMode::kCreateNew), flushes it, and swaps it in with Replace or ReplaceWithBackup, so
+// that the target is at every moment complete, the old file or the new one.
 #ifndef TAVORIN_BASE_FILE_SERVICES_H_
 #define TAVORIN_BASE_FILE_SERVICES_H_
 
@@ -56,14 +60,17 @@ class FileError : public std::exception {
 };
 
 enum class OpenMode {
-  kKeep,      // read and write; created empty when missing, never truncated
-  kReplace,   // read and write; created, or emptied when it exists
-  kReadOnly,  // read only; never created: a missing file is kNotFound
+  kKeep,       // read and write; created empty when missing, never truncated
+  kReplace,    // read and write; created, or emptied when it exists
+  kReadOnly,   // read only; never created: a missing file is kNotFound
+  kCreateNew,  // read and write; created here and now: anything of that name, a link included,
+               // fails the opening (kAccessDenied), so nothing is ever written through it
 };
 
-// An open file. Binary, with no sharing restriction towards other programs. Every method throws
-// FileError on failure. The destructor closes a file that is still open and ignores any error,
-// so a file is closed when a FileError unwinds the command that opened it.
+// An open file. Binary, with no sharing restriction towards other programs. Only regular files
+// are opened: a directory, a pipe or a device is refused (kAccessDenied) without waiting for
+// it. Every method throws FileError on failure. The destructor closes a file that is still open and
+// ignores any error, so a file is closed when a FileError unwinds the command that opened it.
 class File {
  public:
   virtual ~File() = default;
@@ -80,6 +87,8 @@ class File {
   virtual std::uint64_t Length() = 0;
   // Grows the file with zero bytes or cuts it.
   virtual void SetLength(std::uint64_t length) = 0;
+  // Returns once everything written has reached the disk (fsync, FlushFileBuffers).
+  virtual void Flush() = 0;
   // Closes the file and reports a failure to do so. Nothing may be called after Close.
   virtual void Close() = 0;
 
@@ -94,6 +103,18 @@ class File {
   std::string path_;
 };
 
+// A lock held on a lock file (FileSystem::Lock). Destroying it removes the file and ends the
+// lock.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ protected:
+  FileLock() = default;
+};
+
 // How the platform spells paths.
 struct PathStyle {
   char separator;      // '\\' on Windows, '/' on POSIX
@@ -105,8 +126,18 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
-  // Replaces `to` by `from` (a rename over it); `from` no longer exists afterwards.
+  // Replaces the file `to` by the file `from` in one step, so that `to` always names a complete
+  // file, the old one or the new one; `from` no longer exists afterwards. Where `to` exists it
+  // must be a file the user may write (a read-only one is refused with kAccessDenied, as
+  // writing it would be), and the new file takes over its permissions (the mode bits; on
+  // Windows its security and attributes). Where `to` does not exist, `from` is renamed. A
+  // failure names the file it concerns: `from` when that is missing, else `to`.
   virtual void Replace(const std::string& from, const std::string& to) = 0;
+  // Replace, keeping the previous `to` as `backup` (which replaces an older backup). Where `to`
+  // does not exist, `from` is renamed and `backup` is left as it is. If the step fails, `to`
+  // still names a complete file; `backup` may then be the previous `to` already.
+  virtual void ReplaceWithBackup(const std::string& from, const std::string& to,
+                                 const std::string& backup) = 0;
   // Removes a file; a missing file is no error.
   virtual void Remove(const std::string& path) = 0;
   // True when the path names an existing directory, whatever its attributes.
@@ -117,6 +148,10 @@ class FileSystem {
   // there is one. On file systems that ignore case anyway it may return nullopt.
   virtual std::optional<std::string> FindNameIgnoringCase(const std::string& directory,
                                                           std::string_view name) = 0;
+  // Takes the lock file `path` for this process: created when missing, held until the returned
+  // lock is destroyed, which also removes the file; the operating system releases it when the
+  // process ends in any way. nullptr, at once, when another holder has it.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& path) = 0;
   // The current directory of the process.
   virtual std::string CurrentDirectory() = 0;
   virtual PathStyle path_style() const = 0;

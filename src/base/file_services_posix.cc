@@ -1,6 +1,7 @@
 // POSIX file services. GBK paths are converted to UTF-8, the encoding of file names here.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,6 @@ FileCause CauseOf(int error) {
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-    case EINVAL:
       return FileCause::kBadPath;
     case EMFILE:
     case ENFILE:
@@ -36,7 +36,6 @@ FileCause CauseOf(int error) {
       return FileCause::kInvalidHandle;
     case ESPIPE:
     case EOVERFLOW:
-    case EFBIG:
       return FileCause::kBadSeek;
     case EIO:
       return FileCause::kHardwareIo;
@@ -48,6 +47,7 @@ FileCause CauseOf(int error) {
       return FileCause::kLockViolation;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // larger than the process may make a file
       return FileCause::kDiskFull;
     default:
       return FileCause::kGeneric;
@@ -67,9 +67,14 @@ std::string NativePath(const std::string& path) {
   return std::move(*native);
 }
 
+// A new file that the caller flushes at the end is handed to the disk as it grows, in steps of
+// this many bytes, so that the flush waits only for the last of them.
+constexpr std::uint64_t kWriteBackStep = 4 << 20;
+
 class PosixFile final : public File {
  public:
-  PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
+  PosixFile(std::string path, int fd, bool write_back)
+      : File(std::move(path)), fd_(fd), write_back_(write_back) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -109,6 +114,7 @@ class PosixFile final : public File {
       done += static_cast<std::size_t>(n);
     }
     position_ += done;
+    if (write_back_ && position_ >= written_back_ + kWriteBackStep) StartWriteBack();
   }
 
   std::uint64_t Length() override {
@@ -123,6 +129,10 @@ class PosixFile final : public File {
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) Fail(path(), errno);
   }
 
+  void Flush() override {
+    if (::fsync(fd_) != 0) Fail(path(), errno);
+  }
+
   void Close() override {
     const int fd = fd_;
     fd_ = -1;
@@ -130,6 +140,15 @@ class PosixFile final : public File {
   }
 
  private:
+  // Starts the writing of what lies between the last step and the position, without waiting.
+  void StartWriteBack() {
+#if defined(__linux__)
+    ::sync_file_range(fd_, static_cast<off_t>(written_back_),
+                      static_cast<off_t>(position_ - written_back_), SYNC_FILE_RANGE_WRITE);
+#endif
+    written_back_ = position_;
+  }
+
   off_t Offset(std::size_t done) const {
     const std::uint64_t offset = position_ + done;
     if (offset > static_cast<std::uint64_t>(LLONG_MAX))
@@ -138,7 +157,9 @@ class PosixFile final : public File {
   }
 
   int fd_;
+  bool write_back_;
   std::uint64_t position_ = 0;
+  std::uint64_t written_back_ = 0;
 };
 
 bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -157,7 +178,8 @@ class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     const std::string native = NativePath(path);
-    int flags = O_CLOEXEC;
+    // Without blocking: the opening of a pipe would wait for its other end.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::kKeep:
         flags |= O_RDWR | O_CREAT;
@@ -168,24 +190,42 @@ class PosixFileSystem final : public FileSystem {
       case OpenMode::kReadOnly:
         flags |= O_RDONLY;
         break;
+      case OpenMode::kCreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
     }
-    int fd;
-    do {
-      fd = ::open(native.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenFd(native, flags);
     if (fd < 0) Fail(path, errno);
-    auto file = std::make_unique<PosixFile>(path, fd);
-    // A directory opens for reading (not for writing); it is no file of the system's.
+    auto file = std::make_unique<PosixFile>(path, fd, mode == OpenMode::kCreateNew);
+    // A directory opens for reading, a pipe or a device for anything: none is a file of the
+    // system's.
     struct stat st {};
-    if (mode == OpenMode::kReadOnly && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-      throw FileError(FileCause::kAccessDenied, path);
-    }
+    if (::fstat(fd, &st) != 0) Fail(path, errno);
+    if (!S_ISREG(st.st_mode)) throw FileError(FileCause::kAccessDenied, path);
     return file;
   }
 
   void Replace(const std::string& from, const std::string& to) override {
+    const std::string native_from = NativePath(from);
     const std::string native_to = NativePath(to);
-    if (::rename(NativePath(from).c_str(), native_to.c_str()) != 0) Fail(to, errno);
+    PrepareTarget(from, native_from, to, native_to);
+    Rename(from, native_from, to, native_to);
+  }
+
+  void ReplaceWithBackup(const std::string& from, const std::string& to,
+                         const std::string& backup) override {
+    const std::string native_from = NativePath(from);
+    const std::string native_to = NativePath(to);
+    const std::string native_backup = NativePath(backup);
+    if (PrepareTarget(from, native_from, to, native_to)) {
+      // The backup is a second name of the target's file, so the target's name is never
+      // without a file; the rename then moves the new file over it.
+      if (::unlink(native_backup.c_str()) != 0 && errno != ENOENT) Fail(backup, errno);
+      if (::link(native_to.c_str(), native_backup.c_str()) != 0) {
+        Fail(errno == ENOENT ? to : backup, errno);
+      }
+    }
+    Rename(from, native_from, to, native_to);
   }
 
   void Remove(const std::string& path) override {
@@ -236,7 +276,83 @@ class PosixFileSystem final : public FileSystem {
     return std::move(*gbk);
   }
 
+  std::unique_ptr<FileLock> Lock(const std::string& path) override {
+    const std::string native = NativePath(path);
+    for (;;) {
+      const int fd = OpenFd(native, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) Fail(path, errno);
+      auto lock = std::make_unique<PosixLock>(fd);
+      struct stat held {};
+      if (::fstat(fd, &held) != 0) Fail(path, errno);
+      if (!S_ISREG(held.st_mode)) throw FileError(FileCause::kAccessDenied, path);
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return nullptr;
+        Fail(path, errno);
+      }
+      // A holder that ended meanwhile removed the file it held; another may have made a new one.
+      struct stat named {};
+      if (::stat(native.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+          named.st_ino == held.st_ino) {
+        lock->Own(native);
+        return lock;
+      }
+    }
+  }
+
   PathStyle path_style() const override { return {'/', false}; }
+
+ private:
+  class PosixLock final : public FileLock {
+   public:
+    explicit PosixLock(int fd) : fd_(fd) {}
+    // The file goes while it is still locked, so that no one takes a lock on a removed file.
+    ~PosixLock() override {
+      if (!owned_path_.empty()) ::unlink(owned_path_.c_str());
+      ::close(fd_);
+    }
+    // The lock is held on the file of that name, which is removed at the end.
+    void Own(std::string native_path) { owned_path_ = std::move(native_path); }
+
+   private:
+    int fd_;
+    std::string owned_path_;
+  };
+
+  static int OpenFd(const std::string& native, int flags) {
+    int fd;
+    do {
+      fd = ::open(native.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+
+  // Checks an existing target and gives `from` its permission bits. False when there is no
+  // target.
+  static bool PrepareTarget(const std::string& from, const std::string& native_from,
+                            const std::string& to, const std::string& native_to) {
+    struct stat target {};
+    if (::stat(native_to.c_str(), &target) != 0) {
+      if (errno == ENOENT) return false;
+      Fail(to, errno);
+    }
+    if (!S_ISREG(target.st_mode)) throw FileError(FileCause::kAccessDenied, to);
+    // A file the user may not write is not replaced either.
+    if (::faccessat(AT_FDCWD, native_to.c_str(), W_OK, AT_EACCESS) != 0) Fail(to, errno);
+    const int fd = OpenFd(native_from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) Fail(from, errno);
+    const int changed = ::fchmod(fd, target.st_mode & 07777);
+    const int error = errno;
+    ::close(fd);
+    if (changed != 0) Fail(from, error);
+    return true;
+  }
+
+  static void Rename(const std::string& from, const std::string& native_from, const std::string& to,
+                     const std::string& native_to) {
+    if (::rename(native_from.c_str(), native_to.c_str()) != 0) {
+      Fail(errno == ENOENT ? from : to, errno);
+    }
+  }
 };
 
 }  // namespace

@@ -52,11 +52,13 @@ FileCause CauseOf(DWORD error) {
     case ERROR_IO_DEVICE:
       return FileCause::kHardwareIo;
     case ERROR_SHARING_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:  // another program holds the file being replaced
       return FileCause::kSharingViolation;
     case ERROR_LOCK_VIOLATION:
       return FileCause::kLockViolation;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:  // larger than the file system takes a file
       return FileCause::kDiskFull;
     case ERROR_HANDLE_EOF:
       return FileCause::kEndOfFile;
@@ -156,6 +158,10 @@ class Win32File final : public File {
     if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN)) FailWithLastError(path());
   }
 
+  void Flush() override {
+    if (!::FlushFileBuffers(handle_)) FailWithLastError(path());
+  }
+
   void Close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -182,6 +188,9 @@ class Win32FileSystem final : public FileSystem {
         access = GENERIC_READ;
         disposition = OPEN_EXISTING;
         break;
+      case OpenMode::kCreateNew:
+        disposition = CREATE_NEW;
+        break;
     }
     // No sharing restriction towards other programs. A directory cannot be opened this way: it
     // fails with access denied.
@@ -189,15 +198,19 @@ class Win32FileSystem final : public FileSystem {
         ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) FailWithLastError(path);
-    return std::make_unique<Win32File>(path, handle);
+    auto file = std::make_unique<Win32File>(path, handle);
+    // A pipe or a device (a name such as NUL or COM1) is no file of the system's.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) Fail(path, ERROR_ACCESS_DENIED);
+    return file;
   }
 
   void Replace(const std::string& from, const std::string& to) override {
-    const std::wstring wide_from = WidePathOrFail(from);
-    const std::wstring wide_to = WidePathOrFail(to);
-    if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      FailWithLastError(to);
-    }
+    ReplaceKeeping(from, to, nullptr);
+  }
+
+  void ReplaceWithBackup(const std::string& from, const std::string& to,
+                         const std::string& backup) override {
+    ReplaceKeeping(from, to, &backup);
   }
 
   void Remove(const std::string& path) override {
@@ -238,9 +251,82 @@ class Win32FileSystem final : public FileSystem {
     return std::move(*gbk);
   }
 
+  std::unique_ptr<FileLock> Lock(const std::string& path) override {
+    const std::wstring wide = WidePathOrFail(path);
+    // Opened without sharing, the file is the lock itself: no other opening succeeds while it is
+    // open, and the system removes it when the handle closes, also when the process is killed.
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_SHARING_VIOLATION) return nullptr;
+      Fail(path, error);
+    }
+    return std::make_unique<Win32Lock>(handle);
+  }
+
   PathStyle path_style() const override { return {'\\', true}; }
 
  private:
+  class Win32Lock final : public FileLock {
+   public:
+    explicit Win32Lock(HANDLE handle) : handle_(handle) {}
+    ~Win32Lock() override { ::CloseHandle(handle_); }
+
+   private:
+    HANDLE handle_;
+  };
+
+  // ReplaceFileW keeps the replaced file's security and attributes and makes the backup in the
+  // same step; without a file to replace, the new one is renamed.
+  static void ReplaceKeeping(const std::string& from, const std::string& to,
+                             const std::string* backup) {
+    const std::wstring wide_from = WidePathOrFail(from);
+    const std::wstring wide_to = WidePathOrFail(to);
+    const std::wstring wide_backup = backup != nullptr ? WidePathOrFail(*backup) : std::wstring();
+    const DWORD attributes = ::GetFileAttributesW(wide_to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) Fail(to, error);
+      if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD move_error = ::GetLastError();
+        Fail(move_error == ERROR_FILE_NOT_FOUND ? from : to, move_error);
+      }
+      return;
+    }
+    // A read-only file is not replaced, as it would not be written.
+    if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      Fail(to, ERROR_ACCESS_DENIED);
+    }
+    if (::ReplaceFileW(wide_to.c_str(), wide_from.c_str(),
+                       backup != nullptr ? wide_backup.c_str() : nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      return;
+    }
+    const DWORD error = ::GetLastError();
+    switch (error) {
+      case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+        // The new file could not take the name; without a backup the old file is gone already,
+        // so the new one is moved in as a rename would.
+        if (backup == nullptr &&
+            ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+          return;
+        }
+        Fail(to, error);
+      case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+        // The old file has moved to the backup name and the new one did not follow: it is moved
+        // in now, or else the old file is moved back.
+        if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+        if (backup != nullptr) ::MoveFileExW(wide_backup.c_str(), wide_to.c_str(), 0);
+        Fail(to, error);
+      case ERROR_FILE_NOT_FOUND:
+        Fail(from, error);
+      default:
+        Fail(to, error);
+    }
+  }
+
   static DWORD Attributes(const std::string& path) {
     const std::optional<std::wstring> wide = WidePath(path);
     return wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;

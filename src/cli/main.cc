@@ -37,20 +37,24 @@ constexpr std::string_view kUsage =
     "  set-dir DIR       check that DIR holds a tag database and save it as the project\n"
     "                    directory in TAVORIN.CFG of the current directory\n"
     "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB\n"
-    "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV (or TAGNAME.XLSX)\n"
+    "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV (or TAGNAME.XLSX); the previous\n"
+    "                    database is kept as TAGNAME.BAK\n"
+    "  restore [DIR]     swap TAGNAME.BAK and TAGNAME.DB back: undo the last import (a second\n"
+    "                    restore redoes it)\n"
     "  check [DIR]       tell what an import of TAGNAME.CSV (or TAGNAME.XLSX) would do: the\n"
     "                    rows it would refuse or cut, and the tags it would add, remove and\n"
     "                    change; writes no file\n"
     "\n"
-    "Without DIR, export, import and check work in the project directory saved in TAVORIN.CFG\n"
-    "of the current directory.\n"
+    "Without DIR, export, import, restore and check work in the project directory saved in\n"
+    "TAVORIN.CFG of the current directory.\n"
     "\n"
     "Options:\n"
     "  --format FMT      export, import, check: csv (TAGNAME.CSV, the default) or xlsx\n"
     "                    (TAGNAME.XLSX, one worksheet per tag type)\n"
     "  --encoding ENC    export to csv: gbk (the default) or utf-8 (with a byte-order mark,\n"
     "                    for Excel's \"CSV UTF-8\")\n"
-    "  --yes, -y         import: answer Yes to the question before the database is overwritten\n"
+    "  --yes, -y         import, restore: answer Yes to the question before the database is\n"
+    "                    overwritten\n"
     "  --quiet, -q       check: print only the summary line\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
@@ -192,7 +196,9 @@ int Main(const std::vector<std::string>& args) {
   }
   if (options.command.empty()) return Usage("no command given");
   const std::string& command = options.command;
-  if (options.yes && command != "import") return Usage("--yes belongs to import");
+  if (options.yes && command != "import" && command != "restore") {
+    return Usage("--yes belongs to import and restore");
+  }
   if (options.encoding && command != "export") return Usage("--encoding belongs to export");
   if (options.format && command != "export" && command != "import" && command != "check") {
     return Usage("--format belongs to export, import and check");
@@ -206,7 +212,7 @@ int Main(const std::vector<std::string>& args) {
   FileSystem& fs = PlatformFileSystem();
   ConsoleUi ui(options.yes);
   if (command == "set-dir") return SetDirCommand(fs, ui, options.operands);
-  if (command != "export" && command != "import" && command != "check") {
+  if (command != "export" && command != "import" && command != "restore" && command != "check") {
     return Usage("unknown command " + command);
   }
   if (options.operands.size() > 1) return Usage(command + " takes at most one directory");
@@ -225,6 +231,8 @@ int Main(const std::vector<std::string>& args) {
   Outcome outcome;
   if (command == "export") {
     outcome = ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format});
+  } else if (command == "restore") {
+    outcome = RestoreCommand(workspace);
   } else {
     // The summary of the check stands above the question that a person answers.
     outcome = ImportCommand(

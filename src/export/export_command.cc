@@ -9,6 +9,7 @@
 #include "app/command.h"
 #include "app/conversion.h"
 #include "base/count_text.h"
+#include "base/file_replacement.h"
 #include "base/gbk.h"
 #include "base/paths.h"
 #include "export/csv_row.h"
@@ -241,11 +242,27 @@ void AppendSkippedTypes(std::string& warning, std::int64_t skipped, std::string_
   warning += "；再次导入后它们将从变量数据库中消失。"_gbk;
 }
 
+std::string NoTagsWarning(std::string_view target_name, bool target_exists) {
+  std::string warning;
+  warning += "变量数据库文件(TAGNAME.DB)中没有变量，"_gbk;
+  if (target_exists) {
+    warning += "原有的"_gbk;
+    warning += target_name;
+    warning += "未被改动。"_gbk;
+  } else {
+    warning += "未生成"_gbk;
+    warning += target_name;
+    warning += "。"_gbk;
+  }
+  return warning;
+}
+
 Outcome Export(Workspace& ws, const ExportOptions& options) {
   FileSystem& fs = ws.fs;
   const std::string& directory = ws.project_directory;
   DeviceTable devices;
-  if (!BeginConversion(ws, devices)) return Outcome::kFailed;
+  const std::unique_ptr<FileLock> lock = BeginConversion(ws, devices);
+  if (lock == nullptr) return Outcome::kFailed;
   const bool workbook = options.format == ExportFormat::kWorkbook;
   const std::string_view target_name = workbook ? kWorkbookFileName : kCsvFileName;
   if (!ProjectDirectoryFits(fs.path_style(), directory, target_name)) {
@@ -265,9 +282,11 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
     return Outcome::kFailed;
   }
   const std::int32_t next_index = ReadNextIndex(*database);
+  const std::string target_path = ProjectFilePath(fs, directory, target_name);
   if (next_index == kFirstUserIndex) {
     database->Close();
-    return Outcome::kDone;
+    ws.ui.ShowWarning(NoTagsWarning(target_name, fs.Exists(target_path)));
+    return Outcome::kWarned;
   }
   if (next_index < kFirstUserIndex) {
     database->Close();
@@ -275,43 +294,30 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
     return Outcome::kFailed;
   }
 
-  const std::string target_path = ProjectFilePath(fs, directory, target_name);
-  const std::string temporary_path =
-      JoinPath(fs.path_style(), directory, workbook ? kTemporaryWorkbookName : kTemporaryCsvName);
-  const auto remove_temporary = [&] {
-    try {
-      fs.Remove(temporary_path);
-    } catch (const FileError&) {
-      // The first error is the one to report; the temporary file is left behind.
-    }
-  };
+  // The rows go to a file of their own that replaces the target once it is complete and on the
+  // disk; whatever ends the export before leaves the previous file as it was.
   WalkResult walk;
   try {
-    std::unique_ptr<File> temporary = fs.Open(temporary_path, OpenMode::kReplace);
+    FileReplacement replacement(
+        fs,
+        JoinPath(fs.path_style(), directory, workbook ? kTemporaryWorkbookName : kTemporaryCsvName),
+        target_path);
     if (workbook) {
       const Survey survey = SurveyDatabase(*database, next_index);
-      WorkbookWriter writer(*temporary, WorkbookSharedWords());
+      WorkbookWriter writer(replacement.file(), WorkbookSharedWords());
       WriteSheets(ws.ui, *database, survey, writer);
       writer.Finish();
       walk = survey.walk;
     } else {
-      CsvWriter csv(*temporary, options.encoding);
+      CsvWriter csv(replacement.file(), options.encoding);
       walk = WriteRows(ws.ui, *database, next_index, csv);
       csv.Flush();
     }
     database->Close();
-    temporary->Close();
     // The last moment at which a stop leaves the previous file as it was.
     StopIfCancelled(ws.ui);
-    fs.Replace(temporary_path, target_path);
-  } catch (const FileError&) {
-    remove_temporary();
-    throw;
-  } catch (const Cancelled&) {
-    remove_temporary();
-    throw;
+    replacement.Commit();
   } catch (const WorkbookError& error) {
-    remove_temporary();
     ws.ui.CloseProgress();
     ws.ui.ShowError(error.message());
     return Outcome::kFailed;

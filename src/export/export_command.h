@@ -23,9 +23,11 @@ struct ExportOptions {
   ExportFormat format = ExportFormat::kCsv;
 };
 
-// Runs the export in the workspace's project directory. TAGNAME.DB and DEVICE.DRV are only read
-// and never created. The rows go to a temporary file that replaces TAGNAME.CSV (or TAGNAME.XLSX)
-// only when it is complete, so a failed export leaves the previous file as it was. Messages,
+// Runs the export in the workspace's project directory, under the project's lock. TAGNAME.DB and
+// DEVICE.DRV are only read and never created. The rows go to a temporary file that replaces
+// TAGNAME.CSV (or TAGNAME.XLSX) only when it is complete and on the disk, so a failed export
+// leaves the previous file as it was; a database without tags leaves it too, with a warning.
+// Messages,
 // progress and file errors go to the workspace's user interface; the result says how the command
 // ended.
 Outcome ExportCommand(Workspace& workspace, const ExportOptions& options = {});

@@ -1,11 +1,15 @@
 #include "import/import_command.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/command.h"
 #include "app/conversion.h"
 #include "base/count_text.h"
+#include "base/file_replacement.h"
 #include "base/gbk.h"
+#include "base/paths.h"
 #include "import/csv_reader.h"
 #include "import/tag_rows.h"
 #include "import/workbook_rows.h"
@@ -17,27 +21,62 @@
 namespace tavorin {
 namespace {
 
-// The question before a database is overwritten: asked when TAGNAME.DB is a valid database, or a
-// damaged one that is not empty, below the preface's text when there is one. True when the import
-// may go on.
-bool ConfirmOverwrite(FileSystem& fs, UserInterface& ui, const std::string& database_path,
-                      const QuestionPreface& preface, const DeviceTable& devices) {
-  if (!fs.Exists(database_path)) return true;
-  std::unique_ptr<File> database = fs.Open(database_path, OpenMode::kReadOnly);
-  const bool occupied = HasValidSignature(*database) || database->Length() > 0;
-  database->Close();
-  if (!occupied) return true;
-  std::string question = preface ? preface(devices) : std::string();
+// The TAGNAME.DB that a command is about to replace, opened for reading, and what it holds.
+struct PreviousDatabase {
+  std::unique_ptr<File> file;  // nullptr when there is none
+  // A valid database, or a damaged one that is not empty: something the user may want to keep.
+  bool occupied = false;
+  // The tags that its header counts.
+  std::int64_t tags = 0;
+};
+
+PreviousDatabase OpenPreviousDatabase(FileSystem& fs, const std::string& path) {
+  PreviousDatabase previous;
+  if (!fs.Exists(path)) return previous;
+  previous.file = fs.Open(path, OpenMode::kReadOnly);
+  const bool valid = HasValidSignature(*previous.file);
+  previous.occupied = valid || previous.file->Length() > 0;
+  if (valid) previous.tags = std::max(0, ReadNextIndex(*previous.file) - kFirstUserIndex);
+  return previous;
+}
+
+// The question before a database is overwritten, asked when there is one to lose, below
+// `preface` when there is one. True when the command may go on.
+bool ConfirmOverwrite(UserInterface& ui, const PreviousDatabase& previous,
+                      std::string_view preface = {}) {
+  if (!previous.occupied) return true;
+  std::string question(preface);
   if (!question.empty()) question += '\n';
   question += "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk;
   return ui.AskYesNo(question);
+}
+
+// Replaces TAGNAME.DB by the new database, keeping the previous one as TAGNAME.BAK when there is
+// one to keep.
+void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previous) {
+  if (previous.file != nullptr) previous.file->Close();
+  if (previous.occupied) {
+    replacement.CommitKeepingBackup(ProjectFilePath(ws.fs, ws.project_directory, kBackupFileName));
+  } else {
+    replacement.Commit();
+  }
+}
+
+void AppendNoTagRows(std::string& warning, std::string_view source_name,
+                     std::int64_t previous_tags) {
+  if (!warning.empty()) warning += '\n';
+  warning += source_name;
+  warning += "中没有变量行，新的变量数据库不含任何变量；原变量数据库的"_gbk;
+  AppendCount(warning, previous_tags);
+  warning += "个变量保留在TAGNAME.BAK中。"_gbk;
 }
 
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
   DeviceTable devices;
-  if (!BeginConversion(ws, devices)) return Outcome::kFailed;
+  const std::unique_ptr<FileLock> lock = BeginConversion(ws, devices);
+  if (lock == nullptr) return Outcome::kFailed;
 
   const std::string& directory = ws.project_directory;
   const bool workbook = options.format == ImportFormat::kWorkbook;
@@ -69,8 +108,9 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
     source = std::make_unique<CsvReader>(*csv);
   }
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
-  if (!ConfirmOverwrite(fs, ui, database_path, preface, devices)) {
-    csv->Close();
+  PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
+  if (!ConfirmOverwrite(ui, previous,
+                        previous.occupied && preface ? preface(devices) : std::string())) {
     return Outcome::kDeclined;
   }
 
@@ -80,24 +120,77 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
       workbook ? "正在转换“TAGNAME.XLSX”"_gbk : "正在转换“TAGNAME.CSV”"_gbk;
   ui.ShowProgress(line1, {}, line3, {}, {});
   StopIfCancelled(ui);
-  InitDatabase(fs, database_path);
+  // The new database is written aside and replaces TAGNAME.DB only when it is complete: until
+  // then TAGNAME.DB and TAGNAME.BAK stay as they are, whatever ends the import, a stop included.
+  FileReplacement replacement(fs, JoinPath(fs.path_style(), directory, kNewDatabaseFileName),
+                              database_path);
+  NewDatabase database(replacement.file(), previous.file.get());
   Findings findings;
-  std::int32_t next_index = kFirstUserIndex;
   std::string counter;
-  ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
-    AppendRecord(fs, database_path, next_index, record);
-    ++next_index;
-    // The fourth line: 已读取 12,345 行.
-    counter.assign("已读取 "_gbk);
-    AppendCount(counter, row.line_number());
-    counter += " 行"_gbk;
-    ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
-  });
+  const std::int64_t tags =
+      ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+        database.Append(record);
+        // The fourth line: 已读取 12,345 行.
+        counter.assign("已读取 "_gbk);
+        AppendCount(counter, row.line_number());
+        counter += " 行"_gbk;
+        ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
+        StopIfCancelled(ui);
+      });
+  database.Finish();
   csv->Close();
+  // The last moment at which a stop leaves the project as it was.
+  StopIfCancelled(ui);
+  Commit(ws, replacement, previous);
   ui.CloseProgress();
-  if (findings.empty()) return Outcome::kDone;
-  ui.ShowWarning(findings.Text());
+
+  std::string warning = findings.empty() ? std::string() : findings.Text();
+  if (tags == 0 && previous.tags > 0) AppendNoTagRows(warning, source_name, previous.tags);
+  if (warning.empty()) return Outcome::kDone;
+  ui.ShowWarning(warning);
   return Outcome::kWarned;
+}
+
+Outcome Restore(Workspace& ws) {
+  FileSystem& fs = ws.fs;
+  UserInterface& ui = ws.ui;
+  const std::string& directory = ws.project_directory;
+  if (!ProjectDirectoryExists(fs, directory)) {
+    ui.ShowError(NoProjectDirectoryMessage());
+    return Outcome::kFailed;
+  }
+  if (!ProjectDirectoryFits(fs.path_style(), directory)) {
+    ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
+    return Outcome::kFailed;
+  }
+  const std::unique_ptr<FileLock> lock = LockProject(ws);
+  if (lock == nullptr) return Outcome::kFailed;
+
+  const std::string backup_path = ProjectFilePath(fs, directory, kBackupFileName);
+  if (!fs.Exists(backup_path)) {
+    ui.ShowError("没有变量数据库的备份文件(TAGNAME.BAK)!"_gbk);
+    return Outcome::kFailed;
+  }
+  std::unique_ptr<File> backup = fs.Open(backup_path, OpenMode::kReadOnly);
+  if (!HasValidSignature(*backup)) {
+    ui.ShowError("备份文件(TAGNAME.BAK)不是有效的变量数据库!"_gbk);
+    return Outcome::kFailed;
+  }
+  const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
+  PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
+  if (!ConfirmOverwrite(ui, previous)) return Outcome::kDeclined;
+
+  // A copy of the backup replaces TAGNAME.DB, which becomes the backup in the same step.
+  FileReplacement replacement(fs, JoinPath(fs.path_style(), directory, kNewDatabaseFileName),
+                              database_path);
+  std::vector<char> chunk(256 * 1024);
+  backup->Seek(0);
+  while (const std::size_t n = backup->Read(chunk.data(), chunk.size())) {
+    replacement.file().Write(chunk.data(), n);
+  }
+  backup->Close();
+  Commit(ws, replacement, previous);
+  return Outcome::kDone;
 }
 
 }  // namespace
@@ -114,6 +207,10 @@ Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
       return Outcome::kFailed;
     }
   });
+}
+
+Outcome RestoreCommand(Workspace& workspace) {
+  return RunCommand(workspace.ui, [&] { return Restore(workspace); });
 }
 
 }  // namespace tavorin

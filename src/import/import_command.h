@@ -1,5 +1,6 @@
-// The import: TAGNAME.CSV is read row by row, and every tag row becomes one user record of a
-// freshly prepared TAGNAME.DB, which keeps the system area.
+// The import: TAGNAME.CSV (or TAGNAME.XLSX) is read row by row, and every tag row becomes one user
+// record of a new TAGNAME.DB, which keeps the system area of the previous one; and the restore of
+// the previous database.
 #ifndef TAVORIN_IMPORT_IMPORT_COMMAND_H_
 #define TAVORIN_IMPORT_IMPORT_COMMAND_H_
 
@@ -28,16 +29,25 @@ struct ImportOptions {
   ImportFormat format = ImportFormat::kCsv;
 };
 
-// Runs the import in the workspace's project directory. Nothing is changed before TAGNAME.CSV is
-// known to be readable and, when a database would be overwritten, the user has answered Yes. A
-// workbook is read through once before anything is changed, so that a damaged one is refused
-// with a message (caption 错误信息) and the database is kept.
+// Runs the import in the workspace's project directory, under the project's lock. The new
+// database is written into TAGNAME.NEW and replaces TAGNAME.DB whole once it is complete and on
+// the disk; the previous database, when there is one, is kept as TAGNAME.BAK. Whatever ends the
+// import before that leaves TAGNAME.DB and TAGNAME.BAK as they were. Nothing is written before
+// TAGNAME.CSV is known to be readable and, when a database would be overwritten, the user has
+// answered Yes. A workbook is read through once before anything is changed, so that a damaged one
+// is refused with a message (caption 错误信息) and the database is kept.
 // What the import could not take or took with a flaw (rows after an unrecognised one, rows too
 // long, texts cut to their fields, characters that GBK cannot hold, bytes that are not GBK, texts
 // that a NUL ends early, names used twice, rows beyond the tag limit) is reported in one warning
-// at the end. `preface` (none: the question alone) stands above the question.
+// at the end, as is a file without a single tag row over a database that held tags. `preface`
+// (none: the question alone) stands above the question.
 Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {},
                       const QuestionPreface& preface = nullptr);
+
+// Swaps TAGNAME.BAK and TAGNAME.DB back, after the import's question: a copy of TAGNAME.BAK
+// replaces TAGNAME.DB, which becomes TAGNAME.BAK, so that a second restore redoes the import.
+// Refused, with an error, when there is no TAGNAME.BAK or it is not a valid database.
+Outcome RestoreCommand(Workspace& workspace);
 
 }  // namespace tavorin
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <memory>
+#include <limits>
 #include <string_view>
 
 #include "base/gbk.h"
 #include "tagdb/coding.h"
-#include "tagdb/database.h"
 
 namespace tavorin {
 namespace {
@@ -68,63 +67,63 @@ SlotImage MakeSlotImage(std::int32_t id, std::int32_t type, std::string_view nam
   return image;
 }
 
-void WriteAt(File& file, std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
-  file.Seek(offset);
-  file.Write(data, size);
-}
-
-void WriteNextIndex(File& file, std::int32_t next_index) {
-  std::uint8_t bytes[4];
-  EncodeInt32(bytes, next_index);
-  WriteAt(file, kNextIndexOffset, bytes, sizeof bytes);
-}
-
-void WriteFreshDatabase(File& file) {
-  // The header slot goes first without its signature: until the signature block is written at
-  // the very end, the file fails the signature test and a later import starts afresh.
-  SlotImage header{};
-  EncodeInt32(header.data() + kNextIndexOffset, kFirstUserIndex);
-  WriteAt(file, 0, header.data(), header.size());
+// The fresh system area: the header with nextIndex 26 and its signature, the 26 system variables
+// and the 22 free slots.
+void FreshSystemArea(std::uint8_t* area) {
+  const SignatureBlock signature = MakeSignatureBlock();
+  std::copy(signature.begin(), signature.end(), area);
   for (int slot = 1; slot <= kSystemVariables; ++slot) {
     const SystemVariable& variable = kSystemVariableTable[slot - 1];
     const std::int32_t access_mode = variable.type == kSystemDiscreteType ? 0 : 1;
     const SlotImage image =
         MakeSlotImage(slot, variable.type, variable.name, variable.name.substr(1), access_mode);
-    WriteAt(file, static_cast<std::uint64_t>(slot) * kSlotSize, image.data(), image.size());
+    std::copy(image.begin(), image.end(), area + slot * kSlotSize);
   }
   const SlotImage free_slot =
       MakeSlotImage(kFreeSlotId, kSystemDiscreteType, "$", "系统保留变量"_gbk, 1);
   for (int slot = kSystemVariables + 1; slot < kSystemSlots; ++slot) {
-    WriteAt(file, static_cast<std::uint64_t>(slot) * kSlotSize, free_slot.data(), free_slot.size());
+    std::copy(free_slot.begin(), free_slot.end(), area + slot * kSlotSize);
   }
-  file.SetLength(kUserAreaOffset);
-  const SignatureBlock signature = MakeSignatureBlock();
-  WriteAt(file, 0, signature.data(), signature.size());
 }
 
 }  // namespace
 
-void InitDatabase(FileSystem& fs, const std::string& path) {
-  std::unique_ptr<File> file = fs.Open(path, OpenMode::kKeep);
-  if (HasValidSignature(*file)) {
-    // The header first: cut or not, the file then counts no user record.
-    WriteNextIndex(*file, kFirstUserIndex);
-    file->SetLength(kUserAreaOffset);
+NewDatabase::NewDatabase(File& out, File* previous) : out_(out) {
+  gathered_.reserve(kChunkRecords * TagRecord::kSize);
+  std::vector<std::uint8_t> area(kUserAreaOffset, 0);
+  if (previous != nullptr && HasValidSignature(*previous)) {
+    previous->Seek(0);
+    previous->Read(area.data(), area.size());  // a shorter file leaves zero bytes behind it
   } else {
-    WriteFreshDatabase(*file);
+    FreshSystemArea(area.data());
   }
-  file->Close();
+  EncodeInt32(area.data() + kNextIndexOffset, kFirstUserIndex);
+  out_.Seek(0);
+  out_.Write(area.data(), area.size());
 }
 
-void AppendRecord(FileSystem& fs, const std::string& path, std::int32_t index, TagRecord& record) {
-  assert(index >= kFirstUserIndex);
-  // In 64 bits, so that no int32 arithmetic can overflow; the fields keep the low 32 bits.
-  const std::int64_t id = std::int64_t{index} - kFirstUserIndex + kFirstUserId;
-  record.SetInt(field::kId, static_cast<std::int32_t>(id));
-  std::unique_ptr<File> file = fs.Open(path, OpenMode::kKeep);
-  WriteAt(*file, UserRecordOffset(index), record.data(), TagRecord::kSize);
-  WriteNextIndex(*file, static_cast<std::int32_t>(std::int64_t{index} + 1));
-  file->Close();
+void NewDatabase::Append(TagRecord& record) {
+  assert(next_index_ < std::numeric_limits<std::int32_t>::max());
+  record.SetInt(field::kId, next_index_ - kFirstUserIndex + kFirstUserId);
+  gathered_.insert(gathered_.end(), record.data(), record.data() + TagRecord::kSize);
+  ++next_index_;
+  if (gathered_.size() >= static_cast<std::size_t>(kChunkRecords) * TagRecord::kSize) {
+    WriteGathered();
+  }
+}
+
+void NewDatabase::WriteGathered() {
+  if (gathered_.empty()) return;
+  out_.Write(gathered_.data(), gathered_.size());
+  gathered_.clear();
+}
+
+void NewDatabase::Finish() {
+  WriteGathered();
+  std::uint8_t bytes[4];
+  EncodeInt32(bytes, next_index_);
+  out_.Seek(kNextIndexOffset);
+  out_.Write(bytes, sizeof bytes);
 }
 
 }  // namespace tavorin

@@ -1,12 +1,13 @@
-// Preparing TAGNAME.DB for an import and appending its user records (layout: docs/formats.md,
-// "TAGNAME.DB").
+// The new TAGNAME.DB of an import: its system area and its user records (layout:
+// docs/formats.md, "TAGNAME.DB").
 #ifndef TAVORIN_TAGDB_NEW_DATABASE_H_
 #define TAVORIN_TAGDB_NEW_DATABASE_H_
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
 #include "base/file_services.h"
+#include "tagdb/database.h"
 #include "tagdb/tag_record.h"
 
 namespace tavorin {
@@ -19,21 +20,39 @@ inline constexpr std::int32_t kSystemSpecialType = 14;
 // Slots 1 to 26 hold the system variables, slots 27 to 48 are free.
 inline constexpr int kSystemVariables = 26;
 
-// Leaves the database at `path` with its header and system area only (0x3100 bytes, nextIndex 26
-// in the header). A file with a valid signature keeps its 49 slots and version digits and is cut
-// to 0x3100 (a shorter one grows with zeros); anything else (missing, empty, short, foreign)
-// becomes the fresh database with the 26 system variables and 22 free slots. The fresh
-// database's signature block is written last, after the whole system area, so a failure in
-// between never leaves a file that passes the signature test. Opens (OpenMode::kKeep) and closes
-// the file. Throws FileError.
-void InitDatabase(FileSystem& fs, const std::string& path);
+// The database that an import writes into a new, empty file, which then replaces TAGNAME.DB
+// whole. Its bytes are those that preparing the old file in place and appending record by
+// record would give: the header and system area of `previous` when that is a valid database, a
+// fresh system area otherwise, then the user records numbered from 101.
+class NewDatabase {
+ public:
+  // Records gathered before they are written: 256 KiB a write.
+  static constexpr std::int64_t kChunkRecords = 256;
 
-// Appends `record` as user record `index` (every caller passes the current nextIndex, which is at
-// least kFirstUserIndex): sets its id to index - 26 + 101, writes the 1024 bytes at
-// UserRecordOffset(index) first and then index + 1 as nextIndex at offset 20, so the header never
-// counts a record that is not in the file. Opens and closes the file for every record. Throws
-// FileError.
-void AppendRecord(FileSystem& fs, const std::string& path, std::int32_t index, TagRecord& record);
+  // Writes the header (nextIndex 26) and the system area into `out`. When `previous` (the
+  // database being replaced, or nullptr for none) has a valid signature, they are its first
+  // 0x3100 bytes, version digits and all 49 slots kept, a shorter file completed with zero
+  // bytes; anything else gets the fresh system area with the 26 system variables and 22 free
+  // slots. `previous` is only read. Throws FileError.
+  NewDatabase(File& out, File* previous);
+
+  // Appends `record` as the next user record, giving it its id (index - 26 + 101). Throws
+  // FileError.
+  void Append(TagRecord& record);
+
+  // Writes the records still gathered, then nextIndex into the header: the last write.
+  void Finish();
+
+  // One past the last user record appended.
+  std::int32_t next_index() const { return next_index_; }
+
+ private:
+  void WriteGathered();
+
+  File& out_;
+  std::int32_t next_index_ = kFirstUserIndex;
+  std::vector<std::uint8_t> gathered_;
+};
 
 }  // namespace tavorin
 

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -209,11 +210,101 @@ TYPED_TEST_P(FileServicesContractTest, DirectoriesAndFilesExist) {
   EXPECT_FALSE(fs.Exists(""));
 }
 
+// A file replaced whole keeps the previous one as the backup (an older backup replaced); without
+// a file to replace, the new one is renamed and the backup stays. A missing new file is what the
+// error names.
+TYPED_TEST_P(FileServicesContractTest, ReplaceWithBackupKeepsThePreviousFile) {
+  FileSystem& fs = this->fs();
+  this->platform.WriteFile("DB", "old");
+  this->platform.WriteFile("BAK", "older");
+  this->platform.WriteFile("NEW", "new");
+  fs.ReplaceWithBackup(this->Path("NEW"), this->Path("DB"), this->Path("BAK"));
+  EXPECT_EQ(this->platform.ReadFile("DB"), "new");
+  EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
+  EXPECT_EQ(this->platform.ReadFile("NEW"), std::nullopt);
+
+  this->platform.WriteFile("NEW", "fresh");
+  fs.ReplaceWithBackup(this->Path("NEW"), this->Path("NONE"), this->Path("BAK"));
+  EXPECT_EQ(this->platform.ReadFile("NONE"), "fresh");
+  EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
+
+  for (const bool with_backup : {false, true}) {
+    try {
+      if (with_backup) {
+        fs.ReplaceWithBackup(this->Path("NEW"), this->Path("DB"), this->Path("BAK"));
+      } else {
+        fs.Replace(this->Path("NEW"), this->Path("DB"));
+      }
+      ADD_FAILURE() << "replaced by a missing file";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.cause(), FileCause::kNotFound);
+      EXPECT_EQ(error.path(), this->Path("NEW"));
+    }
+  }
+  EXPECT_EQ(this->platform.ReadFile("DB"), "new");
+  EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
+}
+
+// A read-only file is not replaced, as it would not be written: the access-denied error names it,
+// and nothing changes.
+TYPED_TEST_P(FileServicesContractTest, ReplaceRefusesAReadOnlyTarget) {
+  this->platform.WriteFile("DB", "old");
+  this->platform.WriteFile("BAK", "older");
+  this->platform.WriteFile("NEW", "new");
+  if (!this->platform.MakeReadOnly("DB")) GTEST_SKIP() << "read-only files are writable here";
+  for (const bool with_backup : {false, true}) {
+    try {
+      if (with_backup) {
+        this->fs().ReplaceWithBackup(this->Path("NEW"), this->Path("DB"), this->Path("BAK"));
+      } else {
+        this->fs().Replace(this->Path("NEW"), this->Path("DB"));
+      }
+      ADD_FAILURE() << "a read-only file replaced";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.cause(), FileCause::kAccessDenied);
+      EXPECT_EQ(error.path(), this->Path("DB"));
+    }
+  }
+  EXPECT_EQ(this->platform.ReadFile("DB"), "old");
+  EXPECT_EQ(this->platform.ReadFile("BAK"), "older");
+  EXPECT_EQ(this->platform.ReadFile("NEW"), "new");
+}
+
+// A new file is made where nothing is, or not at all.
+TYPED_TEST_P(FileServicesContractTest, CreateNewNeverOpensAnExistingFile) {
+  this->platform.WriteFile("there", "keep");
+  EXPECT_EQ(this->CauseOfOpen(this->Path("there"), OpenMode::kCreateNew), FileCause::kAccessDenied);
+  EXPECT_EQ(this->platform.ReadFile("there"), "keep");
+  auto file = this->fs().Open(this->Path("made"), OpenMode::kCreateNew);
+  file->Write("y");
+  file->Flush();
+  file->Close();
+  EXPECT_EQ(this->platform.ReadFile("made"), "y");
+}
+
+// A lock is held once; its file goes when it ends, and one left behind is taken over.
+TYPED_TEST_P(FileServicesContractTest, LockIsHeldOnceAndItsFileRemovedAtTheEnd) {
+  FileSystem& fs = this->fs();
+  const std::string path = this->Path("TAGNAME.LCK");
+  {
+    const std::unique_ptr<FileLock> first = fs.Lock(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(fs.Exists(path));
+    EXPECT_EQ(fs.Lock(path), nullptr);
+  }
+  EXPECT_FALSE(fs.Exists(path));
+  this->platform.WriteFile("TAGNAME.LCK", "");
+  EXPECT_NE(fs.Lock(path), nullptr);
+  EXPECT_FALSE(fs.Exists(path));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(FileServicesContractTest, ModesCreateKeepAndEmpty,
                             SetLengthGrowsWithZerosCutsAndKeepsThePosition,
                             FailuresCarryTheirCauseAndPath, ReadOnlyFilesAreOnlyRead,
                             ReplaceRenamesOverTheTarget, GbkPathsNameTheFilesOfThePlatform,
-                            DirectoriesAndFilesExist);
+                            DirectoriesAndFilesExist, ReplaceWithBackupKeepsThePreviousFile,
+                            ReplaceRefusesAReadOnlyTarget, CreateNewNeverOpensAnExistingFile,
+                            LockIsHeldOnceAndItsFileRemovedAtTheEnd);
 
 }  // namespace tavorin
 

@@ -1,7 +1,10 @@
 // The POSIX file services on a real file system: the contract of every file system, and what
 // only POSIX does (its causes for a path through a file or a missing directory, names found
-// whatever their case).
+// whatever their case, links, pipes and devices, the mode bits, the file size limit).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "base/file_services.h"
 #include "base/gbk.h"
 #include "file_services_contract.h"
+#include "support/as_other_user.h"
 #include "support/temp_dir.h"
 
 namespace tavorin {
@@ -84,6 +88,113 @@ TEST(PosixFileServicesTest, FindNameIgnoringCaseGivesTheNameOnDisk) {
   EXPECT_EQ(fs.FindNameIgnoringCase(dir / "missing", "TAGNAME.DB"), std::nullopt);
   EXPECT_EQ(fs.path_style().separator, '/');
   EXPECT_FALSE(fs.path_style().drive_letters);
+}
+
+namespace fsys = std::filesystem;
+
+fsys::perms Mode(const fsys::path& path) {
+  return fsys::status(path).permissions() & fsys::perms::mask;
+}
+
+// The new file takes the mode bits of the one it replaces; the backup is the old file itself,
+// under a second name that the replacement leaves as its only one.
+TEST(PosixFileServicesTest, ReplaceKeepsTheModeAndLinksTheBackup) {
+  TempDir dir;
+  FileSystem& fs = PlatformFileSystem();
+  dir.Write("DB", "old");
+  dir.Write("NEW", "new");
+  const fsys::perms mode =
+      fsys::perms::owner_read | fsys::perms::owner_write | fsys::perms::group_read;
+  fsys::permissions(dir.path() / "DB", mode);
+  struct stat old {};
+  ASSERT_EQ(::stat((dir / "DB").c_str(), &old), 0);
+  fs.ReplaceWithBackup(dir / "NEW", dir / "DB", dir / "BAK");
+  EXPECT_EQ(Mode(dir.path() / "DB"), mode);
+  struct stat backup {};
+  ASSERT_EQ(::stat((dir / "BAK").c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_ino, old.st_ino);
+  EXPECT_EQ(backup.st_nlink, 1u);
+  dir.Write("NEW", "newer");
+  fs.Replace(dir / "NEW", dir / "DB");
+  EXPECT_EQ(Mode(dir.path() / "DB"), mode);
+}
+
+// A new file is made where nothing is: never through a link of that name, symbolic or hard.
+TEST(PosixFileServicesTest, CreateNewNeverOpensALink) {
+  TempDir dir;
+  TempDir outside;
+  outside.Write("victim", "keep");
+  fsys::create_symlink(outside.path() / "victim", dir.path() / "symlink");
+  fsys::create_symlink(outside.path() / "none", dir.path() / "dangling");
+  fsys::create_hard_link(outside.path() / "victim", dir.path() / "hardlink");
+  for (const char* name : {"symlink", "dangling", "hardlink"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), dir / name, OpenMode::kCreateNew),
+              FileCause::kAccessDenied);
+    PlatformFileSystem().Remove(dir / name);  // removes the link, not what it names
+    PlatformFileSystem().Open(dir / name, OpenMode::kCreateNew)->Close();
+  }
+  EXPECT_EQ(outside.Read("victim"), "keep");
+  EXPECT_FALSE(fsys::exists(outside.path() / "none"));
+  // A lock file is not taken through a link either.
+  fsys::create_symlink(outside.path() / "victim", dir.path() / "TAGNAME.LCK");
+  EXPECT_THROW(PlatformFileSystem().Lock(dir / "TAGNAME.LCK"), FileError);
+  EXPECT_EQ(outside.Read("victim"), "keep");
+}
+
+// A pipe or a device in place of a file is refused at once, in every mode, instead of being
+// waited for or read without end.
+TEST(PosixFileServicesTest, OnlyRegularFilesAreOpened) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  fsys::create_symlink("/dev/zero", dir.path() / "zero");
+  for (const char* name : {"fifo", "zero"}) {
+    for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kKeep, OpenMode::kReplace}) {
+      SCOPED_TRACE(std::string(name) + " mode " + std::to_string(static_cast<int>(mode)));
+      EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), dir / name, mode), FileCause::kAccessDenied);
+    }
+  }
+  EXPECT_EQ(fsys::status(dir.path() / "fifo").type(), fsys::file_type::fifo);
+  EXPECT_THROW(PlatformFileSystem().Lock(dir / "fifo"), FileError);
+}
+
+// A file larger than the process may make is a full disk for the user, not a failed seek.
+TEST(PosixFileServicesTest, FileSizeLimitIsDiskFull) {
+  TempDir dir;
+  auto file = PlatformFileSystem().Open(dir / "big", OpenMode::kKeep);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  FileCause cause = FileCause::kGeneric;
+  std::string path;
+  try {
+    file->Write(std::string(8192, 'x'));
+  } catch (const FileError& error) {
+    cause = error.cause();
+    path = error.path();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(cause, FileCause::kDiskFull);
+  EXPECT_EQ(path, dir / "big");
+}
+
+// No new file in a directory the user may not write: the error names the file.
+TEST(PosixFileServicesTest, ReadOnlyDirectoryIsRefused) {
+  TempDir dir;
+  AsOtherUser other;
+  EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), dir / "TAGNAME.NEW", OpenMode::kCreateNew),
+            FileCause::kAccessDenied);
+  try {
+    PlatformFileSystem().Lock(dir / "TAGNAME.LCK");
+    ADD_FAILURE() << "locked in a read-only directory";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.cause(), FileCause::kAccessDenied);
+    EXPECT_EQ(error.path(), dir / "TAGNAME.LCK");
+  }
 }
 
 }  // namespace

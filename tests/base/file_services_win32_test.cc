@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -137,6 +138,19 @@ TEST(Win32FileServicesTest, AnyExistingDirectoryIsADirectory) {
   EXPECT_TRUE(fs.IsDirectory("C:\\"));
   EXPECT_EQ(fs.path_style().separator, '\\');
   EXPECT_TRUE(fs.path_style().drive_letters);
+}
+
+// A device name is no file; a lock file cannot be opened by another program while the lock is
+// held.
+TEST(Win32FileServicesTest, OnlyDiskFilesAndTheLockSharesNothing) {
+  WinTempDir dir;
+  EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), "NUL", OpenMode::kReadOnly),
+            FileCause::kAccessDenied);
+  const std::unique_ptr<FileLock> lock = PlatformFileSystem().Lock(dir / "TAGNAME.LCK");
+  ASSERT_NE(lock, nullptr);
+  const OtherProgram other(dir.path() / L"TAGNAME.LCK",
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  EXPECT_EQ(other.handle, INVALID_HANDLE_VALUE);
 }
 
 }  // namespace

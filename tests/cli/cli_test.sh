@@ -21,6 +21,7 @@ check() {  # check NAME EXPECTED_STATUS EXPECTED_STDERR_SUBSTRING -- COMMAND...
 }
 
 "$cli" --help | grep -q "set-dir" || { echo "FAIL --help"; failures=$((failures + 1)); }
+"$cli" --help | grep -q "restore \[DIR\]" || { echo "FAIL --help lists no restore"; failures=$((failures + 1)); }
 "$cli" --version | grep -q "V7.12" || { echo "FAIL --version"; failures=$((failures + 1)); }
 check usage 2 "no command" -- "$cli"
 check unknown 2 "unknown command" -- "$cli" frobnicate
@@ -123,7 +124,109 @@ if command -v script >/dev/null && [ -z "${TAVORIN_CLI_NO_TERMINAL:-}" ]; then
 fi
 
 check bad-encoding 2 "unknown encoding" -- "$cli" export --encoding latin1 "$work/p"
-check yes-on-export 2 "--yes belongs to import" -- "$cli" export --yes "$work/p"
+check yes-on-export 2 "--yes belongs to import and restore" -- "$cli" export --yes "$work/p"
+
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+same() { cmp -s "$1" "$2" || fail "$3"; }
+under_wine=false
+case "$cli" in *wine*) under_wine=true ;; esac
+
+# The previous database is kept as TAGNAME.BAK; restore swaps the two back and forth.
+cp "$examples/TAGNAME.CSV" "$work/p/TAGNAME.CSV"
+cp "$work/p/TAGNAME.DB" "$work/db.old"
+check import-keeps-backup 0 "" -- "$cli" import --yes "$work/p"
+same "$work/p/TAGNAME.BAK" "$work/db.old" "TAGNAME.BAK is not the previous database"
+cp "$work/p/TAGNAME.DB" "$work/db.new"
+check restore-declined 1 "警告: 本数据转换将覆盖系统原有变量数据库，是否继续?" -- "$cli" restore "$work/p" </dev/null
+same "$work/p/TAGNAME.DB" "$work/db.new" "a declined restore changed TAGNAME.DB"
+check restore 0 "" -- "$cli" restore --yes "$work/p"
+same "$work/p/TAGNAME.DB" "$work/db.old" "restore did not bring the previous database back"
+same "$work/p/TAGNAME.BAK" "$work/db.new" "restore did not keep the imported database"
+check restore-again 0 "" -- "$cli" restore -y "$work/p"
+same "$work/p/TAGNAME.DB" "$work/db.new" "a second restore did not redo the import"
+left=$(cd "$work/p" && ls | grep -v '^TAGNAME.XLSX$' | tr '\n' ' ')
+[ "$left" = "DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB " ] || fail "the project holds: $left"
+mkdir "$work/nobak"
+cp "$work/p/TAGNAME.DB" "$work/nobak/"
+check restore-no-backup 1 "错误信息: 没有变量数据库的备份文件(TAGNAME.BAK)!" -- "$cli" restore -y "$work/nobak"
+printf 'not a database' >"$work/nobak/TAGNAME.BAK"
+check restore-bad-backup 1 "错误信息: 备份文件(TAGNAME.BAK)不是有效的变量数据库!" -- "$cli" restore -y "$work/nobak"
+
+# The two warnings: a CSV without tag rows over a database with tags, an empty database.
+: >"$work/p/TAGNAME.CSV"
+check import-no-rows 3 "警告: TAGNAME.CSV中没有变量行，新的变量数据库不含任何变量；原变量数据库的" -- "$cli" import -y "$work/p"
+same "$work/p/TAGNAME.BAK" "$work/db.new" "the tags of the previous database are not in TAGNAME.BAK"
+printf 'kept' >"$work/p/TAGNAME.CSV"
+check export-empty 3 "警告: 变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。" -- "$cli" export "$work/p"
+[ "$(cat "$work/p/TAGNAME.CSV")" = kept ] || fail "the export of an empty database changed TAGNAME.CSV"
+check restore-tags 0 "" -- "$cli" restore -y "$work/p"
+
+# Links planted as the temporary files, to a file outside the project: never written through.
+# Not the symbolic links under wine: wine 8 gives a symbolic link of the Linux file system to the
+# Windows program as the file it points to, and its DeleteFileW removes that file (on Windows a
+# symbolic link is a reparse point, and DeleteFileW removes the link).
+printf 'outside' >"$work/victim"
+cp "$examples/TAGNAME.CSV" "$work/p/TAGNAME.CSV"
+kinds="symbolic hard"
+$under_wine && kinds=hard
+for kind in $kinds; do
+  for planted in TAGNAME.NEW TAGNAME.TMP TAGNAME.XTMP; do
+    if [ "$kind" = symbolic ]; then ln -s "$work/victim" "$work/p/$planted"; else ln "$work/victim" "$work/p/$planted"; fi
+    case $planted in
+      TAGNAME.NEW) check "planted-$kind-$planted" 0 "" -- "$cli" import -y "$work/p" ;;
+      TAGNAME.TMP) check "planted-$kind-$planted" 0 "" -- "$cli" export "$work/p" ;;
+      *) check "planted-$kind-$planted" 0 "" -- "$cli" export --format xlsx "$work/p" ;;
+    esac
+    [ "$(cat "$work/victim")" = outside ] || fail "the $kind link $planted was written through"
+    [ -e "$work/p/$planted" ] || [ -L "$work/p/$planted" ] && fail "$planted is left"
+  done
+done
+same "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" "the export through a planted link differs"
+
+# A pipe or a device in place of each file that is read: refused at once, nothing changed.
+cp "$work/p/TAGNAME.DB" "$work/db.before"
+cp "$work/p/TAGNAME.CSV" "$work/csv.before"
+for input in TAGNAME.CSV TAGNAME.DB DEVICE.DRV; do
+  for kind in fifo device; do
+    mv "$work/p/$input" "$work/moved"
+    if [ $kind = fifo ]; then mkfifo "$work/p/$input"; else ln -s /dev/zero "$work/p/$input"; fi
+    for command in import export; do
+      [ $command = export ] && [ $input = TAGNAME.CSV ] && continue
+      timeout 30 "$cli" $command -- "$work/p" </dev/null >"$work/out" 2>"$work/err"
+      status=$?
+      [ $status -eq 124 ] && fail "$command waited on a $kind as $input"
+      [ $status -eq 1 ] || fail "$command with a $kind as $input: status $status, $(cat "$work/err")"
+      $under_wine || grep -qF "$input" "$work/err" || fail "$command with a $kind as $input: $(cat "$work/err")"
+    done
+    rm "$work/p/$input"
+    mv "$work/moved" "$work/p/$input"
+  done
+done
+mv "$work/TAVORIN.CFG" "$work/moved"
+mkfifo "$work/TAVORIN.CFG"
+timeout 30 "$cli" export </dev/null >"$work/out" 2>"$work/err"
+status=$?
+[ $status -eq 1 ] || fail "export with a fifo as TAVORIN.CFG: status $status, $(cat "$work/err")"
+$under_wine || grep -qF TAVORIN.CFG "$work/err" || fail "export with a fifo as TAVORIN.CFG: $(cat "$work/err")"
+rm "$work/TAVORIN.CFG"
+mv "$work/moved" "$work/TAVORIN.CFG"
+same "$work/p/TAGNAME.DB" "$work/db.before" "a refused input changed TAGNAME.DB"
+same "$work/p/TAGNAME.CSV" "$work/csv.before" "a refused input changed TAGNAME.CSV"
+
+# A second command while another holds the project's lock (here flock(1), as the program
+# takes it on POSIX; under wine the lock is the program's own and is tested there).
+if ! $under_wine && command -v flock >/dev/null; then
+  mkfifo "$work/release"
+  ( flock 9 && : >"$work/locked" && read -r _ <"$work/release" ) 9>>"$work/p/TAGNAME.LCK" &
+  holder=$!
+  for _ in $(seq 100); do [ -e "$work/locked" ] && break; sleep 0.1; done
+  check locked-import 1 "错误信息: 另一个数据转换正在此应用程序目录中进行，请等它结束后再试!" -- "$cli" import -y "$work/p"
+  check locked-export 1 "错误信息: 另一个数据转换正在此应用程序目录中进行" -- "$cli" export "$work/p"
+  echo >"$work/release"
+  wait "$holder"
+  same "$work/p/TAGNAME.DB" "$work/db.before" "a refused import changed TAGNAME.DB"
+  check unlocked-export 0 "" -- "$cli" export "$work/p"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"

@@ -102,7 +102,9 @@ TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
     Outcome outcome;
     std::string message;
   } cases[] = {
-      {DatabaseBytes(26, {MakeTag(TagType::kMemoryDiscrete, "ignored")}), Outcome::kDone, ""},
+      {DatabaseBytes(26, {MakeTag(TagType::kMemoryDiscrete, "ignored")}), Outcome::kWarned,
+       "warning: " +
+           std::string("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
       {DatabaseBytes(25, {}), Outcome::kFailed,
        "error: "_gbk.data() + std::string("变量数据库文件(TAGNAME.DB)已损坏!"_gbk)},
       {DatabaseBytes(-1, {}), Outcome::kFailed,
@@ -111,7 +113,10 @@ TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
        "error: "_gbk.data() + std::string("变量数据库文件(TAGNAME.DB)不存在!"_gbk)},
       {"", Outcome::kFailed,
        "error: "_gbk.data() + std::string("变量数据库文件(TAGNAME.DB)不存在!"_gbk)},
-      {"Brelvantock V7.12", Outcome::kDone, ""},  // ends before nextIndex: an empty database
+      // Ends before nextIndex: an empty database.
+      {"Brelvantock V7.12", Outcome::kWarned,
+       "warning: " +
+           std::string("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
   };
   for (const Case& c : cases) {
     ui.messages.clear();
@@ -191,6 +196,24 @@ TEST_F(ExportCommandTest, CancelledExportKeepsThePreviousCsv) {
     EXPECT_EQ(ui.messages, (std::vector<std::string>{"notice: " + std::string(kCancelledNotice)}));
     EXPECT_EQ(fs.open_files(), 0);
   }
+}
+
+TEST_F(ExportCommandTest, EmptyDatabaseWithoutCsvAndALeftoverTemporaryFile) {
+  Set("TAGNAME.DB", DatabaseBytes(26, {}));
+  EXPECT_EQ(Export(), Outcome::kWarned);
+  EXPECT_EQ(ui.messages,
+            (std::vector<std::string>{
+                "warning: " +
+                std::string("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.CSV。"_gbk)}));
+  EXPECT_EQ(Get("TAGNAME.CSV"), nullptr);
+
+  // What a killed export left is removed, never written through.
+  Set("TAGNAME.DB", DatabaseBytes(27, {MakeTag(TagType::kMemoryMessage, "m")}));
+  Set("TAGNAME.TMP", "left behind");
+  EXPECT_EQ(Export(), Outcome::kDone);
+  EXPECT_EQ(Lines(), (Names{"H3", "m"}));
+  EXPECT_EQ(Get("TAGNAME.TMP"), nullptr);
+  EXPECT_EQ(Get("TAGNAME.LCK"), nullptr);
 }
 
 TEST_F(ExportCommandTest, Utf8WithByteOrderMark) {

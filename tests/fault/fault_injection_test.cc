@@ -3,6 +3,7 @@
 // local or network drive meets, and checks what each failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -26,13 +27,21 @@ constexpr FileCause kCauses[] = {FileCause::kAccessDenied, FileCause::kSharingVi
 struct Command {
   const char* name;
   Outcome (*run)(Workspace&);
-  bool writes_database;
+  // The files the command replaces when it succeeds.
+  std::vector<const char*> changes;
 };
 
 void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
 
-const Command kExport = {"export", [](Workspace& ws) { return ExportCommand(ws); }, false};
-const Command kImport = {"import", [](Workspace& ws) { return ImportCommand(ws); }, true};
+const Command kExport = {"export", [](Workspace& ws) { return ExportCommand(ws); }, {kFixtureCsv}};
+const Command kImport = {
+    "import", [](Workspace& ws) { return ImportCommand(ws); }, {kFixtureDatabase, kFixtureBackup}};
+const Command kRestore = {"restore",
+                          [](Workspace& ws) { return RestoreCommand(ws); },
+                          {kFixtureDatabase, kFixtureBackup}};
+
+constexpr const char* kProjectFiles[] = {kFixtureDatabase, kFixtureBackup, kFixtureCsv,
+                                         kFixtureDevices};
 
 // The fixture project with every file operation going through the fault injector.
 struct Project {
@@ -48,22 +57,16 @@ struct Project {
   }
 };
 
-bool Writes(const LoggedOperation& op) {
-  return op.operation == FileOperation::kWrite || op.operation == FileOperation::kSetLength ||
-         op.operation == FileOperation::kReplace ||
-         (op.operation == FileOperation::kOpen && op.mode == OpenMode::kReplace);
-}
-
 std::string Describe(const LoggedOperation& op) {
   return std::string(FileOperationName(op.operation)) + " " + op.path;
 }
 
-// Whether a database file passes the signature test, and if so whether its header counts only
-// records that the file holds whole.
-void ExpectHeaderCountsOnlyWholeRecords(const std::string& db) {
+// A database file that passes the signature test and whose header counts only records that the
+// file holds whole.
+void ExpectValidDatabase(const std::string& db) {
   SignatureBlock block{};
   std::copy_n(db.begin(), std::min(db.size(), block.size()), block.begin());
-  if (db.size() < kSignatureComparedBytes || !IsValidSignature(block)) return;
+  ASSERT_TRUE(db.size() >= kSignatureComparedBytes && IsValidSignature(block));
   ASSERT_GE(db.size(), kNextIndexOffset + 4) << "a signed database without its header";
   const std::int32_t next_index =
       DecodeInt32(reinterpret_cast<const std::uint8_t*>(db.data()) + kNextIndexOffset);
@@ -75,33 +78,27 @@ void ExpectHeaderCountsOnlyWholeRecords(const std::string& db) {
 
 class FaultInjectionTest : public ::testing::TestWithParam<Command> {};
 
-TEST_P(FaultInjectionTest, EveryFailingOperationIsReportedAndKeepsThePromises) {
+TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
   const Command& command = GetParam();
 
   // The run without a fault: what the command does, operation by operation.
   Project clean;
-  const std::string database_before = clean.Bytes(kFixtureDatabase);
-  const std::string csv_before = clean.Bytes(kFixtureCsv);
-  const std::string devices_before = clean.Bytes(kFixtureDevices);
+  std::vector<std::string> before;
+  for (const char* path : kProjectFiles) before.push_back(clean.Bytes(path));
   ASSERT_EQ(command.run(clean.ws), Outcome::kDone);
   ASSERT_EQ(clean.base.open_files(), 0);
   const std::vector<LoggedOperation> log = clean.fs.log();
   const std::int64_t operations = clean.fs.operations();
-  // The first operation that may change the database (the export never does).
-  std::int64_t first_database_write = operations + 1;
-  for (std::int64_t i = 0; i < operations; ++i) {
-    if (Writes(log[i]) && log[i].path == kFixtureDatabase) {
-      first_database_write = i + 1;
-      break;
-    }
+  for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
+    const bool changes = std::count(command.changes.begin(), command.changes.end(),
+                                    std::string_view(kProjectFiles[f])) > 0;
+    EXPECT_EQ(clean.Bytes(kProjectFiles[f]) != before[f], changes) << kProjectFiles[f];
   }
-  if (command.writes_database) {
-    ASSERT_LE(first_database_write, operations);
-    ASSERT_NE(clean.Bytes(kFixtureDatabase), database_before) << "the fixture must change the DB";
-  } else {
-    ASSERT_EQ(first_database_write, operations + 1);
-    ASSERT_NE(clean.Bytes(kFixtureCsv), csv_before) << "the fixture must change the CSV";
-  }
+  // The new file reaches the disk before it is swapped in, and nothing is written after.
+  ASSERT_GE(operations, 3);
+  EXPECT_EQ(log[operations - 3].operation, FileOperation::kFlush);
+  EXPECT_EQ(log[operations - 2].operation, FileOperation::kClose);
+  EXPECT_EQ(log[operations - 1].operation, FileOperation::kReplace);
 
   for (std::int64_t n = 1; n <= operations; ++n) {
     for (const FileCause cause : kCauses) {
@@ -124,18 +121,16 @@ TEST_P(FaultInjectionTest, EveryFailingOperationIsReportedAndKeepsThePromises) {
       EXPECT_EQ(p.base.open_files(), 0);
       EXPECT_FALSE(p.ui.progress_open);
 
-      EXPECT_EQ(p.Bytes(kFixtureDevices), devices_before);
-      if (n <= first_database_write) {
-        EXPECT_EQ(p.Bytes(kFixtureDatabase), database_before);
-      } else {
-        ExpectHeaderCountsOnlyWholeRecords(p.Bytes(kFixtureDatabase));
+      // Every file of the project byte for byte as it was, the database a valid one, and no
+      // file that the command made (temporary file, lock file) left behind.
+      for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
+        EXPECT_EQ(p.Bytes(kProjectFiles[f]), before[f]) << kProjectFiles[f];
       }
-      // The export replaces TAGNAME.CSV only by a complete file, and the import only reads it.
-      EXPECT_EQ(p.Bytes(kFixtureCsv), csv_before);
-      // No file that the command wrote besides the project's own is left behind.
+      ExpectValidDatabase(p.Bytes(kFixtureDatabase));
       for (const LoggedOperation& op : p.fs.log()) {
-        if (op.operation == FileOperation::kOpen && op.mode != OpenMode::kReadOnly &&
-            op.path != kFixtureDatabase && op.path != kFixtureCsv) {
+        const bool made = op.operation == FileOperation::kLock ||
+                          (op.operation == FileOperation::kOpen && op.mode != OpenMode::kReadOnly);
+        if (made) {
           EXPECT_FALSE(p.base.Exists(op.path)) << op.path << " is left behind";
         }
       }
@@ -149,7 +144,8 @@ TEST_P(FaultInjectionTest, EveryFailingOperationIsReportedAndKeepsThePromises) {
               static_cast<long long>(operations), std::size(kCauses), static_cast<long long>(runs));
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, FaultInjectionTest, ::testing::Values(kExport, kImport),
+INSTANTIATE_TEST_SUITE_P(Commands, FaultInjectionTest,
+                         ::testing::Values(kExport, kImport, kRestore),
                          [](const ::testing::TestParamInfo<Command>& info) {
                            return std::string(info.param.name);
                          });

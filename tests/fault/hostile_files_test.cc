@@ -80,8 +80,11 @@ TEST(HostileDatabaseTest, CutAtEveryLengthUpToTwoRecords) {
                                            std::string("变量数据库文件(TAGNAME.DB)不存在!"_gbk)});
         EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
       } else if (length < kNextIndexOffset + 4) {  // no complete header: an empty database
-        EXPECT_EQ(outcome, Outcome::kDone);
-        EXPECT_TRUE(p.ui.messages.empty());
+        EXPECT_EQ(outcome, Outcome::kWarned);
+        EXPECT_EQ(p.ui.messages,
+                  std::vector<std::string>{
+                      "warning: " +
+                      S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)});
         EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
       } else if (records < 2) {
         EXPECT_EQ(outcome, Outcome::kWarned);
@@ -108,6 +111,11 @@ TEST(HostileDatabaseTest, CutAtEveryLengthUpToTwoRecords) {
       const std::string& database = *p.Get(kDatabaseFileName);
       EXPECT_EQ(NextIndexOf(database), 27);
       EXPECT_EQ(database.size(), UserRecordOffset(27));
+      if (length > 0) {
+        EXPECT_EQ(*p.Get(kBackupFileName), cut);
+      } else {
+        EXPECT_EQ(p.Get(kBackupFileName), nullptr);
+      }
     }
   }
 }
@@ -125,7 +133,7 @@ TEST(HostileDatabaseTest, NextIndexOutOfRange) {
       {-1, Outcome::kFailed, -1, damaged},
       {0, Outcome::kFailed, -1, damaged},
       {25, Outcome::kFailed, -1, damaged},
-      {26, Outcome::kDone, -1, ""},
+      {26, Outcome::kWarned, -1, S("变量数据库文件(TAGNAME.DB)中没有变量"_gbk)},
       {27, Outcome::kDone, 1, ""},
       {INT32_MAX, Outcome::kWarned, 2, S("应有2,147,483,621个变量，只读到2个"_gbk)},
   };

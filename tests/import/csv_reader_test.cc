@@ -47,6 +47,7 @@ class CountingFile final : public File {
   void Write(const void* data, std::size_t size) override { file_->Write(data, size); }
   std::uint64_t Length() override { return file_->Length(); }
   void SetLength(std::uint64_t length) override { file_->SetLength(length); }
+  void Flush() override { file_->Flush(); }
   void Close() override { file_->Close(); }
 
   int reads() const { return reads_; }

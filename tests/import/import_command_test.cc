@@ -7,6 +7,7 @@
 #include "app/command.h"
 #include "base/gbk.h"
 #include "export/csv_row.h"
+#include "export/export_command.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
 #include "tagdb/new_database.h"
@@ -104,15 +105,26 @@ TEST_F(ImportCommandTest, QuestionBeforeAnExistingDatabaseIsOverwritten) {
   EXPECT_EQ(Records()[0].Text(kName), "w");
 }
 
-TEST_F(ImportCommandTest, CancelledBeforeTheDatabaseIsTouchedChangesNothing) {
-  Set("TAGNAME.CSV", kAlarmRow);
-  Set("TAGNAME.DB", "previous");
-  ui.cancel_after_updates = 1;
-  EXPECT_EQ(Import(), Outcome::kCancelled);
-  EXPECT_EQ(*Get("TAGNAME.DB"), "previous");
-  EXPECT_EQ(ui.messages.back(), "notice: " + std::string(kCancelledNotice));
-  EXPECT_FALSE(ui.progress_open);
-  EXPECT_EQ(fs.open_files(), 0);
+// A stop at the start, between rows, or after the last row leaves TAGNAME.DB and TAGNAME.BAK as
+// they were and no new file.
+TEST_F(ImportCommandTest, CancelledImportChangesNothing) {
+  Set("TAGNAME.CSV", kAlarmRow + kAlarmRow + kAlarmRow);
+  for (const int after : {1, 2, 4}) {
+    SCOPED_TRACE(after);
+    ui = {};
+    Set("TAGNAME.DB", "previous");
+    Set("TAGNAME.BAK", "older");
+    ui.cancel_after_updates = after;
+    EXPECT_EQ(Import(), Outcome::kCancelled);
+    EXPECT_EQ(*Get("TAGNAME.DB"), "previous");
+    EXPECT_EQ(*Get("TAGNAME.BAK"), "older");
+    EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+    EXPECT_EQ(Get("TAGNAME.LCK"), nullptr);
+    EXPECT_EQ(ui.progress_lines.size(), static_cast<std::size_t>(after));
+    EXPECT_EQ(ui.messages.back(), "notice: " + std::string(kCancelledNotice));
+    EXPECT_FALSE(ui.progress_open);
+    EXPECT_EQ(fs.open_files(), 0);
+  }
 }
 
 TEST_F(ImportCommandTest, MissingCsvChangesNothing) {
@@ -255,6 +267,172 @@ TEST_F(ImportCommandTest, StopsBeforeTheTagThatWouldGetTheFreeSlotId) {
   EXPECT_EQ(db.size(), kFreshSize + kMaxImportedTags * 1024);
   EXPECT_EQ(UserRecords(db).back().Int(kId), 0xFFFE);
   EXPECT_EQ(Warning(), "变量数目超过上限65,434个，自第65,435行起的各行未导入。"_gbk);
+}
+
+TEST_F(ImportCommandTest, PreviousDatabaseIsKeptAsTheBackup) {
+  const std::string old = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "old")});
+  Set("TAGNAME.DB", old);
+  Set("TAGNAME.BAK", "an older backup");
+  Set("TAGNAME.CSV", kAlarmRow);
+  EXPECT_EQ(Import(), Outcome::kDone);
+  EXPECT_EQ(Records()[0].Text(kName), "w");
+  EXPECT_EQ(*Get("TAGNAME.BAK"), old);
+  // Nothing else is left in the directory.
+  for (const char* name : {"TAGNAME.NEW", "TAGNAME.LCK", "TAGNAME.TMP"}) {
+    EXPECT_EQ(Get(name), nullptr) << name;
+  }
+
+  // Without a database to keep, the backup stays as it is.
+  fs.Remove(Path("TAGNAME.DB"));
+  EXPECT_EQ(Import(), Outcome::kDone);
+  EXPECT_EQ(*Get("TAGNAME.BAK"), old);
+}
+
+TEST_F(ImportCommandTest, LeftoversOfAKilledImportAreRemoved) {
+  Set("TAGNAME.NEW", "half a database");
+  Set("TAGNAME.LCK", "");
+  Set("TAGNAME.CSV", kAlarmRow);
+  EXPECT_EQ(Import(), Outcome::kDone);
+  EXPECT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+  EXPECT_EQ(Get("TAGNAME.LCK"), nullptr);
+}
+
+TEST_F(ImportCommandTest, ReadOnlyDatabaseIsRefusedAndKept) {
+  const std::string old = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "old")});
+  Set("TAGNAME.DB", old);
+  Set("TAGNAME.BAK", "an older backup");
+  fs.SetReadOnly(Path("TAGNAME.DB"));
+  Set("TAGNAME.CSV", kAlarmRow);
+  EXPECT_EQ(Import(), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(),
+            "file-error: " + std::string("对 /proj/TAGNAME.DB 的存取被拒绝。"_gbk));
+  EXPECT_EQ(*Get("TAGNAME.DB"), old);
+  EXPECT_EQ(*Get("TAGNAME.BAK"), "an older backup");
+  EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+  EXPECT_FALSE(ui.progress_open);
+}
+
+// While another command holds the project's lock, every command that writes refuses at once and
+// changes nothing.
+TEST_F(ImportCommandTest, SecondCommandIsRefusedWhileOneRuns) {
+  const std::string old = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "old")});
+  Set("TAGNAME.DB", old);
+  Set("TAGNAME.BAK", old);
+  Set("TAGNAME.CSV", kAlarmRow);
+  const std::unique_ptr<FileLock> running = fs.Lock(Path("TAGNAME.LCK"));
+  ASSERT_NE(running, nullptr);
+  const std::string refused =
+      "error: " + std::string("另一个数据转换正在此应用程序目录中进行，请等它结束后再试!"_gbk);
+  Outcome (*const commands[])(Workspace&) = {
+      [](Workspace& ws) { return ImportCommand(ws); },
+      [](Workspace& ws) { return ExportCommand(ws); },
+      [](Workspace& ws) { return RestoreCommand(ws); },
+  };
+  for (const auto command : commands) {
+    ui.messages.clear();
+    Workspace ws = workspace();
+    EXPECT_EQ(command(ws), Outcome::kFailed);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{refused});
+    EXPECT_EQ(*Get("TAGNAME.DB"), old);
+    EXPECT_EQ(*Get("TAGNAME.CSV"), kAlarmRow);
+    EXPECT_EQ(ui.progress_windows_opened, 0);
+  }
+}
+
+// A CSV without a single tag row still gives the new, empty database, but over a database that
+// held tags it says how many there were and where they are kept.
+TEST_F(ImportCommandTest, NoTagRowsOverADatabaseWithTagsIsAWarning) {
+  const std::string old =
+      DatabaseBytes(29, {MakeTag(TagType::kAlarmWindow, "a"), MakeTag(TagType::kAlarmWindow, "b"),
+                         MakeTag(TagType::kAlarmWindow, "c")});
+  const std::string kept =
+      "TAGNAME.CSV中没有变量行，新的变量数据库不含任何变量；原变量数据库的3个变量保留在TAGNAME.BAK中。"_gbk
+          .data();
+  struct Case {
+    std::string csv;
+    std::string warning;
+  } cases[] = {
+      {"", kept},
+      {Header(TagType::kAlarmWindow), kept},
+      {"PK\x03\x04 not a CSV\r\nat all\r\n",
+       "第1行的变量类型“”无法识别，导入在此停止，此行及其后各行未导入；已导入0个变量。\n"_gbk
+               .data() +
+           kept},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    Set("TAGNAME.DB", old);
+    Set("TAGNAME.CSV", c.csv);
+    EXPECT_EQ(Import(), Outcome::kWarned);
+    EXPECT_EQ(Warning(), c.warning);
+    EXPECT_EQ(Get("TAGNAME.DB")->size(), kFreshSize);
+    EXPECT_EQ(*Get("TAGNAME.BAK"), old);
+  }
+  // Over a database without tags there is nothing to say.
+  ui.messages.clear();
+  Set("TAGNAME.DB", DatabaseBytes(26, {}));
+  Set("TAGNAME.CSV", "");
+  EXPECT_EQ(Import(), Outcome::kDone);
+  EXPECT_EQ(ui.messages.size(), 1u);  // the question
+}
+
+TEST_F(ImportCommandTest, RestoreSwapsTheBackupBack) {
+  const std::string old = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "old")});
+  Set("TAGNAME.DB", old);
+  Set("TAGNAME.CSV", kAlarmRow);
+  ASSERT_EQ(Import(), Outcome::kDone);
+  const std::string imported = *Get("TAGNAME.DB");
+  Workspace ws = workspace();
+
+  ui.messages.clear();
+  EXPECT_EQ(RestoreCommand(ws), Outcome::kDone);
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{
+                "question: " + std::string("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk)});
+  EXPECT_EQ(*Get("TAGNAME.DB"), old);
+  EXPECT_EQ(*Get("TAGNAME.BAK"), imported);
+  EXPECT_EQ(RestoreCommand(ws), Outcome::kDone);  // the import again
+  EXPECT_EQ(*Get("TAGNAME.DB"), imported);
+  EXPECT_EQ(*Get("TAGNAME.BAK"), old);
+  EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+  EXPECT_EQ(Get("TAGNAME.LCK"), nullptr);
+  EXPECT_EQ(fs.open_files(), 0);
+
+  ui.answer = false;
+  EXPECT_EQ(RestoreCommand(ws), Outcome::kDeclined);
+  EXPECT_EQ(*Get("TAGNAME.DB"), imported);
+  EXPECT_EQ(*Get("TAGNAME.BAK"), old);
+  ui.answer = true;
+
+  // Without a database, the backup becomes it and stays.
+  fs.Remove(Path("TAGNAME.DB"));
+  ui.messages.clear();
+  EXPECT_EQ(RestoreCommand(ws), Outcome::kDone);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(*Get("TAGNAME.DB"), old);
+  EXPECT_EQ(*Get("TAGNAME.BAK"), old);
+}
+
+TEST_F(ImportCommandTest, RestoreRefusesWithoutAValidBackup) {
+  const std::string db = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "db")});
+  Set("TAGNAME.DB", db);
+  Workspace ws = workspace();
+  EXPECT_EQ(RestoreCommand(ws), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(),
+            "error: " + std::string("没有变量数据库的备份文件(TAGNAME.BAK)!"_gbk));
+  for (const std::string& backup : {std::string(), std::string("File Header, not a database")}) {
+    Set("TAGNAME.BAK", backup);
+    EXPECT_EQ(RestoreCommand(ws), Outcome::kFailed);
+    EXPECT_EQ(ui.messages.back(),
+              "error: " + std::string("备份文件(TAGNAME.BAK)不是有效的变量数据库!"_gbk));
+    EXPECT_EQ(*Get("TAGNAME.BAK"), backup);
+  }
+  EXPECT_EQ(*Get("TAGNAME.DB"), db);
+  EXPECT_EQ(fs.open_files(), 0);
+  Workspace nowhere{fs, ui, "/", "/nowhere"};
+  EXPECT_EQ(RestoreCommand(nowhere), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), "error: " + std::string("请先选择应用程序目录!"_gbk));
 }
 
 }  // namespace

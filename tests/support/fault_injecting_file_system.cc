@@ -16,12 +16,16 @@ std::string_view FileOperationName(FileOperation operation) {
       return "Length";
     case FileOperation::kSetLength:
       return "SetLength";
+    case FileOperation::kFlush:
+      return "Flush";
     case FileOperation::kClose:
       return "Close";
     case FileOperation::kReplace:
       return "Replace";
     case FileOperation::kRemove:
       return "Remove";
+    case FileOperation::kLock:
+      return "Lock";
   }
   return "?";
 }
@@ -50,6 +54,10 @@ class FaultInjectingFileSystem::FaultInjectingFile final : public File {
   void SetLength(std::uint64_t length) override {
     fs_.Count(FileOperation::kSetLength, path());
     base_->SetLength(length);
+  }
+  void Flush() override {
+    fs_.Count(FileOperation::kFlush, path());
+    base_->Flush();
   }
   void Close() override {
     try {
@@ -83,6 +91,17 @@ std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path, Op
 void FaultInjectingFileSystem::Replace(const std::string& from, const std::string& to) {
   Count(FileOperation::kReplace, to);
   base_.Replace(from, to);
+}
+
+void FaultInjectingFileSystem::ReplaceWithBackup(const std::string& from, const std::string& to,
+                                                 const std::string& backup) {
+  Count(FileOperation::kReplace, to);
+  base_.ReplaceWithBackup(from, to, backup);
+}
+
+std::unique_ptr<FileLock> FaultInjectingFileSystem::Lock(const std::string& path) {
+  Count(FileOperation::kLock, path);
+  return base_.Lock(path);
 }
 
 void FaultInjectingFileSystem::Remove(const std::string& path) {

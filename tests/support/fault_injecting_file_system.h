@@ -2,12 +2,12 @@
 // test can run a command once for every operation it performs and check what a failure there
 // leaves behind.
 //
-// The operations counted are those that can fail: Open, Replace and Remove of the file system,
-// and Seek, Read, Write, Length, SetLength and Close of the files it opened. The failing
-// operation throws FileError with the chosen cause and the path of its file (for Replace, the
-// file being replaced) and changes nothing, except that a failing Close still releases the file
-// as a real close does. The queries (IsDirectory, Exists, FindNameIgnoringCase,
-// CurrentDirectory) are never counted and never fail.
+// The operations counted are those that can fail: Open, Replace, ReplaceWithBackup (as Replace),
+// Remove and Lock of the file system, and Seek, Read, Write, Length, SetLength, Flush and Close
+// of the files it opened. The failing operation throws FileError with the chosen cause and the
+// path of its file (for a replacement, the file being replaced) and changes nothing, except that a
+// failing Close still releases the file as a real close does. The queries (IsDirectory, Exists,
+// FindNameIgnoringCase, CurrentDirectory) are never counted and never fail.
 #ifndef TAVORIN_TESTS_SUPPORT_FAULT_INJECTING_FILE_SYSTEM_H_
 #define TAVORIN_TESTS_SUPPORT_FAULT_INJECTING_FILE_SYSTEM_H_
 
@@ -29,9 +29,11 @@ enum class FileOperation {
   kWrite,
   kLength,
   kSetLength,
+  kFlush,
   kClose,
   kReplace,
-  kRemove
+  kRemove,
+  kLock,
 };
 
 std::string_view FileOperationName(FileOperation operation);
@@ -65,7 +67,10 @@ class FaultInjectingFileSystem : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   void Replace(const std::string& from, const std::string& to) override;
+  void ReplaceWithBackup(const std::string& from, const std::string& to,
+                         const std::string& backup) override;
   void Remove(const std::string& path) override;
+  std::unique_ptr<FileLock> Lock(const std::string& path) override;
   bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   std::optional<std::string> FindNameIgnoringCase(const std::string& directory,

@@ -61,9 +61,11 @@ std::string FixtureDeviceFile() { return DeviceFileBytes({{7, "PLC1"}, {3, "ÊµÅÈ
 std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags) {
   MemoryFileSystem fs;
   fs.AddDirectory(kFixtureDirectory);
-  InitDatabase(fs, kFixtureDatabase);
-  std::int32_t index = kFirstUserIndex;
-  for (TagRecord tag : tags) AppendRecord(fs, kFixtureDatabase, index++, tag);
+  std::unique_ptr<File> file = fs.Open(kFixtureDatabase, OpenMode::kCreateNew);
+  NewDatabase database(*file, nullptr);
+  for (TagRecord tag : tags) database.Append(tag);
+  database.Finish();
+  file->Close();
   return *fs.FileBytes(kFixtureDatabase);
 }
 
@@ -82,10 +84,12 @@ void AddFixtureProject(MemoryFileSystem& fs) {
   static const std::string devices = FixtureDeviceFile();
   static const std::string database = ImportedDatabaseBytes(FixtureTags(0));
   static const std::string csv = ExportedCsv(ImportedDatabaseBytes(FixtureTags(1)), devices);
+  static const std::string backup = ImportedDatabaseBytes(FixtureTags(2));
   fs.AddDirectory(kFixtureDirectory);
   fs.SetFile(kFixtureDevices, devices);
   fs.SetFile(kFixtureDatabase, database);
   fs.SetFile(kFixtureCsv, csv);
+  fs.SetFile(kFixtureBackup, backup);
 }
 
 }  // namespace tavorin

@@ -1,7 +1,8 @@
 // A small but complete project in an in-memory file system, for the tests that run the commands
 // against failing and damaged files: a DEVICE.DRV with a device of kind 7 and one of another kind,
-// a TAGNAME.DB with tags of all ten types, and a TAGNAME.CSV with tags of all ten types that are
-// not those of the database (so that both an export and an import change what they write).
+// a TAGNAME.DB with tags of all ten types, a TAGNAME.CSV with tags of all ten types that are not
+// those of the database (so that both an export and an import change what they write), and a
+// TAGNAME.BAK with others again (so that a restore changes both files).
 #ifndef TAVORIN_TESTS_SUPPORT_FIXTURE_PROJECT_H_
 #define TAVORIN_TESTS_SUPPORT_FIXTURE_PROJECT_H_
 
@@ -17,6 +18,7 @@ inline constexpr char kFixtureDirectory[] = "/project";
 inline constexpr char kFixtureDatabase[] = "/project/TAGNAME.DB";
 inline constexpr char kFixtureCsv[] = "/project/TAGNAME.CSV";
 inline constexpr char kFixtureDevices[] = "/project/DEVICE.DRV";
+inline constexpr char kFixtureBackup[] = "/project/TAGNAME.BAK";
 
 // Tags of every user type, the first type again at the end; `variant` changes their names and
 // descriptions.

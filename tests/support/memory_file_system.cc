@@ -42,6 +42,8 @@ class MemoryFileSystem::MemoryFile final : public File {
     bytes_->resize(length);
   }
 
+  void Flush() override {}
+
   void Close() override {
     if (open_ && open_files_ != nullptr) --*open_files_;
     open_ = false;
@@ -67,6 +69,9 @@ const std::string* MemoryFileSystem::FileBytes(const std::string& path) const {
 std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode mode) {
   if (directories_.count(path) != 0) throw FileError(FileCause::kAccessDenied, path);
   auto it = files_.find(path);
+  if (mode == OpenMode::kCreateNew && it != files_.end()) {
+    throw FileError(FileCause::kAccessDenied, path);
+  }
   const bool read_only = read_only_.count(path) != 0;
   if (mode != OpenMode::kReadOnly && read_only) throw FileError(FileCause::kAccessDenied, path);
   if (it == files_.end()) {
@@ -94,6 +99,27 @@ void MemoryFileSystem::Replace(const std::string& from, const std::string& to) {
   if (read_only_.count(to) != 0) throw FileError(FileCause::kAccessDenied, to);
   files_[to] = std::make_shared<std::string>(*it->second);
   files_.erase(from);
+}
+
+void MemoryFileSystem::ReplaceWithBackup(const std::string& from, const std::string& to,
+                                         const std::string& backup) {
+  if (files_.count(from) == 0) throw FileError(FileCause::kNotFound, from);
+  if (read_only_.count(to) != 0) throw FileError(FileCause::kAccessDenied, to);
+  const auto old = files_.find(to);
+  if (old != files_.end()) files_[backup] = std::make_shared<std::string>(*old->second);
+  Replace(from, to);
+}
+
+std::unique_ptr<FileLock> MemoryFileSystem::Lock(const std::string& path) {
+  if (locked_.count(path) != 0) return nullptr;
+  if (files_.count(path) == 0) Open(path, OpenMode::kKeep)->Close();
+  locked_.insert(path);
+  return std::make_unique<MemoryLock>(*this, path);
+}
+
+MemoryFileSystem::MemoryLock::~MemoryLock() {
+  fs_.locked_.erase(path_);
+  fs_.files_.erase(path_);
 }
 
 void MemoryFileSystem::Remove(const std::string& path) { files_.erase(path); }

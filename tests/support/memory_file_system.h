@@ -1,5 +1,6 @@
 // An in-memory FileSystem for tests and fuzz targets: files are byte strings, directories a set of
-// paths, and a file can be marked read-only.
+// paths, and a file can be marked read-only. A lock taken through Lock stands for one that
+// another process holds while the test keeps it.
 #ifndef TAVORIN_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 #define TAVORIN_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
@@ -32,6 +33,9 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   void Replace(const std::string& from, const std::string& to) override;
+  void ReplaceWithBackup(const std::string& from, const std::string& to,
+                         const std::string& backup) override;
+  std::unique_ptr<FileLock> Lock(const std::string& path) override;
   void Remove(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   bool Exists(const std::string& path) override;
@@ -42,11 +46,21 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   class MemoryFile;
+  class MemoryLock final : public FileLock {
+   public:
+    MemoryLock(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    ~MemoryLock() override;
+
+   private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+  };
 
   PathStyle style_;
   std::map<std::string, std::shared_ptr<std::string>> files_;
   std::set<std::string> directories_;
   std::set<std::string> read_only_;
+  std::set<std::string> locked_;
   std::string current_ = "/";
   int open_files_ = 0;
 };

@@ -15,7 +15,8 @@
 namespace tavorin {
 namespace {
 
-constexpr char kPath[] = "/p/TAGNAME.DB";
+constexpr char kPrevious[] = "/p/TAGNAME.DB";
+constexpr char kPath[] = "/p/TAGNAME.NEW";
 
 std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
   return DecodeInt32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset);
@@ -34,22 +35,40 @@ class NewDatabaseTest : public ::testing::Test {
 
   const std::string& Bytes() const { return *fs.FileBytes(kPath); }
 
-  // The bytes of a fresh database, as InitDatabase writes one where there was no file.
+  // Writes the new database of `records` over the previous database `previous` (none when
+  // nullptr) into kPath, through `files`.
+  static void Write(FileSystem& files, const std::string* previous,
+                    std::vector<TagRecord>& records) {
+    std::unique_ptr<File> old;
+    if (previous != nullptr) old = files.Open(kPrevious, OpenMode::kReadOnly);
+    std::unique_ptr<File> out = files.Open(kPath, OpenMode::kReplace);
+    NewDatabase database(*out, old.get());
+    for (TagRecord& record : records) database.Append(record);
+    database.Finish();
+    out->Close();
+  }
+
+  // The new database of `records` over a previous one holding `previous` (none when nullptr).
+  std::string Build(const std::string* previous, std::vector<TagRecord> records = {}) {
+    if (previous != nullptr) fs.SetFile(kPrevious, *previous);
+    Write(fs, previous, records);
+    return Bytes();
+  }
+
+  // The bytes of a fresh database, as the import writes one where there was no database.
   static std::string FreshDatabase() {
     MemoryFileSystem fs;
     fs.AddDirectory("/p");
-    InitDatabase(fs, kPath);
+    std::vector<TagRecord> none;
+    Write(fs, nullptr, none);
     return *fs.FileBytes(kPath);
   }
-
-  bool PassesSignatureTest() { return HasValidSignature(*fs.Open(kPath, OpenMode::kReadOnly)); }
 
   MemoryFileSystem fs;
 };
 
 TEST_F(NewDatabaseTest, FreshDatabaseHeaderAndFirstSlot) {
-  InitDatabase(fs, kPath);
-  const std::string& db = Bytes();
+  const std::string db = Build(nullptr);
   ASSERT_EQ(db.size(), 12544u);
   EXPECT_EQ(db.substr(0, 24), std::string("Brelvantock V7.12\0\0\0\x1A\0\0\0", 24));
   EXPECT_EQ(db.substr(24, 232), std::string(232, '\0'));
@@ -67,8 +86,7 @@ TEST_F(NewDatabaseTest, FreshDatabaseHeaderAndFirstSlot) {
 }
 
 TEST_F(NewDatabaseTest, FreshSystemSlotsFollowTheirRules) {
-  InitDatabase(fs, kPath);
-  const std::string& db = Bytes();
+  const std::string db = Build(nullptr);
   const std::map<std::int32_t, std::set<int>> slots_of_type = {
       {10, {2, 4, 5, 6, 18, 19, 20, 24}},
       {11, {1, 7, 9, 10, 11, 12, 14, 15, 16, 17, 21, 22, 23, 26}},
@@ -125,12 +143,11 @@ TEST_F(NewDatabaseTest, ValidDatabaseKeepsItsSystemAreaAndLosesItsUserRecords) {
       {old.substr(0, 12)},
   };
   for (const auto& c : cases) {
-    fs.SetFile(kPath, c.bytes);
-    InitDatabase(fs, kPath);
     std::string expected = c.bytes.substr(0, 12544);
     expected.resize(12544, '\0');
     expected.replace(20, 4, std::string("\x1A\0\0\0", 4));
-    EXPECT_EQ(Bytes(), expected) << c.bytes.size();
+    EXPECT_EQ(Build(&c.bytes), expected) << c.bytes.size();
+    EXPECT_EQ(*fs.FileBytes(kPrevious), c.bytes);  // only read
   }
 }
 
@@ -142,25 +159,18 @@ TEST_F(NewDatabaseTest, AnyOtherFileBecomesTheFreshDatabase) {
       "",      "Brelvantock", "File Header", std::string(12543, '\xFF'), std::string(50000, '\x5A'),
       damaged,
   };
-  for (const std::string& bytes : cases) {
-    fs.SetFile(kPath, bytes);
-    InitDatabase(fs, kPath);
-    EXPECT_EQ(Bytes(), fresh) << bytes.size();
-  }
+  for (const std::string& bytes : cases) EXPECT_EQ(Build(&bytes), fresh) << bytes.size();
 }
 
 TEST_F(NewDatabaseTest, AppendedRecordsGetIdsFrom101AndAreCountedInTheHeader) {
-  InitDatabase(fs, kPath);
-  const std::string system_area = Bytes();
-  TagRecord record;
+  const std::string system_area = FreshDatabase();
+  std::vector<TagRecord> records(3);
   for (int k = 0; k < 3; ++k) {
-    ResetTagRecord(record);
-    record.SetInt(field::kId, 0xFFFF);  // whatever the buffer held is replaced
-    record.SetText(field::kName, "T" + std::to_string(k));
-    AppendRecord(fs, kPath, kFirstUserIndex + k, record);
-    EXPECT_EQ(record.Int(field::kId), 101 + k);
+    ResetTagRecord(records[k]);
+    records[k].SetInt(field::kId, 0xFFFF);  // whatever the buffer held is replaced
+    records[k].SetText(field::kName, "T" + std::to_string(k));
   }
-  const std::string& db = Bytes();
+  const std::string db = Build(nullptr, records);
   ASSERT_EQ(db.size(), 12544u + 3 * 1024);
   EXPECT_EQ(Int32At(db, 20), 29);
   EXPECT_EQ(db.substr(24, 12544 - 24), system_area.substr(24));
@@ -174,47 +184,35 @@ TEST_F(NewDatabaseTest, AppendedRecordsGetIdsFrom101AndAreCountedInTheHeader) {
   EXPECT_EQ(fs.open_files(), 0);
 }
 
-// A fault at any file operation leaves no incomplete file that passes the signature test, and no
-// header that counts a record missing from the file.
-TEST_F(NewDatabaseTest, FaultsNeverLeaveAFileThatClaimsMoreThanItHolds) {
-  for (const std::string& before : {std::string(), std::string(20000, '\x5A')}) {
-    for (int n = 1;; ++n) {
-      fs.SetFile(kPath, before);
-      FaultInjectingFileSystem faulty(fs);
-      faulty.FailAt(n, FileCause::kDiskFull);
-      try {
-        InitDatabase(faulty, kPath);
-      } catch (const FileError& error) {
-        EXPECT_EQ(error.path(), kPath);
-        // Only the complete fresh database passes (a failing Close comes after the last write).
-        EXPECT_TRUE(!PassesSignatureTest() || Bytes() == FreshDatabase()) << "operation " << n;
-        EXPECT_EQ(fs.open_files(), 0);
-        continue;
-      }
-      EXPECT_GT(n, 49) << "a write was skipped";
-      EXPECT_EQ(Bytes(), FreshDatabase());
-      break;
+// The system area in one write, the records in writes of kChunkRecords, and nextIndex last: a
+// file cut short at any write never has a header that counts a record missing from it.
+TEST_F(NewDatabaseTest, LargeWritesWithNextIndexLast) {
+  const std::int64_t count = 2 * NewDatabase::kChunkRecords + 5;
+  std::vector<TagRecord> records(count);
+  for (TagRecord& record : records) ResetTagRecord(record);
+  const std::string whole = Build(nullptr, records);
+  ASSERT_EQ(whole.size(), UserRecordOffset(kFirstUserIndex + count));
+
+  FaultInjectingFileSystem counting(fs);
+  Write(counting, nullptr, records);
+  std::vector<FileOperation> writes;
+  for (const LoggedOperation& op : counting.log()) {
+    if (op.operation == FileOperation::kWrite || op.operation == FileOperation::kSeek) {
+      writes.push_back(op.operation);
     }
   }
+  using enum FileOperation;
+  EXPECT_EQ(writes,
+            (std::vector<FileOperation>{kSeek, kWrite, kWrite, kWrite, kWrite, kSeek, kWrite}));
 
-  TagRecord record;
-  ResetTagRecord(record);
-  for (int n = 1;; ++n) {
-    InitDatabase(fs, kPath);
-    AppendRecord(fs, kPath, 26, record);
+  for (int n = 1; n < counting.operations(); ++n) {
     FaultInjectingFileSystem faulty(fs);
     faulty.FailAt(n, FileCause::kDiskFull);
-    try {
-      AppendRecord(faulty, kPath, 27, record);
-      InitDatabase(faulty, kPath);
-    } catch (const FileError&) {
-      ASSERT_TRUE(PassesSignatureTest());
-      const std::int32_t next_index = Int32At(Bytes(), 20);
-      EXPECT_GE(Bytes().size(), UserRecordOffset(next_index)) << "operation " << n;
-      EXPECT_EQ(fs.open_files(), 0);
-      continue;
-    }
-    break;
+    EXPECT_THROW(Write(faulty, nullptr, records), FileError);
+    const std::string& db = Bytes();
+    if (db.size() < 24) continue;
+    EXPECT_GE(db.size(), UserRecordOffset(Int32At(db, 20))) << "operation " << n;
+    EXPECT_EQ(fs.open_files(), 0);
   }
 }
 

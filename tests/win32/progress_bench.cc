@@ -50,13 +50,18 @@ int Main(int argc, wchar_t** argv) {
   FileSystem& fs = PlatformFileSystem();
   const std::string gbk_dir = win32::WideToGbk(dir.wstring()).value();
   const std::string database = gbk_dir + "\\TAGNAME.DB";
-  InitDatabase(fs, database);
-  for (int i = 0; i < tags; ++i) {
-    TagRecord record;
-    ResetTagRecord(record);
-    record.SetInt(field::kType, static_cast<std::int32_t>(TagType::kMemoryInteger));
-    record.SetText(field::kName, std::string("变量"_gbk) + std::to_string(i));
-    AppendRecord(fs, database, kFirstUserIndex + i, record);
+  {
+    std::unique_ptr<File> file = fs.Open(database, OpenMode::kReplace);
+    NewDatabase new_database(*file, nullptr);
+    for (int i = 0; i < tags; ++i) {
+      TagRecord record;
+      ResetTagRecord(record);
+      record.SetInt(field::kType, static_cast<std::int32_t>(TagType::kMemoryInteger));
+      record.SetText(field::kName, std::string("变量"_gbk) + std::to_string(i));
+      new_database.Append(record);
+    }
+    new_database.Finish();
+    file->Close();
   }
 
   QuietUi quiet;

@@ -245,8 +245,11 @@ TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
   EXPECT_EQ(Import(), Outcome::kFailed);
   EXPECT_EQ(ui.messages.back(),
             std::string("error: ") + std::string("EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk));
-  // An empty database writes no workbook, as it writes no CSV.
-  EXPECT_EQ(Export(), Outcome::kDone);
+  // An empty database writes no workbook, as it writes no CSV, and says so.
+  EXPECT_EQ(Export(), Outcome::kWarned);
+  EXPECT_EQ(ui.messages.back(),
+            std::string("warning: ") +
+                std::string("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.XLSX。"_gbk));
   EXPECT_EQ(Get("TAGNAME.XLSX"), nullptr);
 }
 

@@ -1,8 +1,10 @@
 // The import and the export through the menu: the question before the database is overwritten,
-// the example written back byte for byte, the same through the workbook, a CSV held by another
-// program, and a bare project.
+// the previous database kept as TAGNAME.BAK, the example written back byte for byte, the same
+// through the workbook, a CSV held by another program, a project whose lock another conversion
+// holds, an import without tag rows, and a bare project.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "e2e/driver.h"
@@ -32,6 +34,14 @@ void ExportAndImport(const Paths& paths) {
   ExpectQuiet(program, accepted, main, L"import answered Yes");
   const std::string imported = ReadAll(project / L"TAGNAME.DB");
   Check(imported.size() > fresh_database.size(), L"Yes fills TAGNAME.DB with the CSV's tags");
+  Check(ReadAll(project / L"TAGNAME.BAK") == fresh_database,
+        L"the previous database is kept as TAGNAME.BAK");
+  std::wstring listed;
+  for (const auto& entry : fs::directory_iterator(project)) {
+    listed += L" " + entry.path().filename().wstring();
+  }
+  CheckEq(listed, L" DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB",
+          L"no temporary or lock file left");
 
   fs::remove(project / L"TAGNAME.CSV");
   const Call export_call = Menu(main, kExportCommand);
@@ -83,6 +93,41 @@ void ExportAndImport(const Paths& paths) {
     ::CloseHandle(held);
     Check(ReadAll(project / L"TAGNAME.CSV") == example, L"held CSV: the file keeps its rows");
   }
+
+  // Another conversion of the project holds its lock (here this program, as tavorin-cli.exe would):
+  // both commands refuse at once and change nothing.
+  {
+    const std::unique_ptr<FileLock> lock = PlatformFileSystem().Lock(Gbk(project / L"TAGNAME.LCK"));
+    Check(lock != nullptr, L"another conversion holds the project's lock");
+    for (const int command : {kExportCommand, kImportCommand}) {
+      const Call refused = Menu(main, command);
+      ExpectBox(program, main, kErrorCaption,
+                L"另一个数据转换正在此应用程序目录中进行，请等它结束后再试!", IDOK,
+                L"locked project, command " + std::to_wstring(command));
+      ExpectQuiet(program, refused, main, L"locked project");
+    }
+    Check(ReadAll(project / L"TAGNAME.DB") == imported, L"locked project: TAGNAME.DB unchanged");
+    Check(ReadAll(project / L"TAGNAME.CSV") == example, L"locked project: TAGNAME.CSV unchanged");
+  }
+
+  // An import of a CSV without tag rows over the database of tags: the warning says where they
+  // are kept.
+  WriteAll(project / L"TAGNAME.CSV", "");
+  const Call emptied = Menu(main, kImportCommand);
+  ExpectBox(program, main, kWarningCaption,
+            QuestionWithSummary(L"0个变量 (新增0，删除13，修改0，不变0)；未发现问题。"), IDYES,
+            L"import of an empty CSV");
+  const HWND warning = WaitForDialog(program.pid(), kWarningCaption);
+  if (Check(warning != nullptr, L"import of an empty CSV: the warning")) {
+    const std::wstring text = MessageText(warning);
+    Check(text.find(L"TAGNAME.CSV中没有变量行") != std::wstring::npos &&
+              text.find(L"TAGNAME.BAK") != std::wstring::npos,
+          L"import of an empty CSV: the warning names the backup (" + text + L")");
+    Press(warning, IDOK);
+  }
+  ExpectQuiet(program, emptied, main, L"import of an empty CSV");
+  Check(ReadAll(project / L"TAGNAME.BAK") == imported,
+        L"import of an empty CSV: the tags are in TAGNAME.BAK");
 
   // A project directory without its files.
   const fs::path bare = Fresh(paths, L"bare");

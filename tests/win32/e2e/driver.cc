@@ -65,7 +65,10 @@ fs::path MakeProject(const Paths& paths, const std::wstring& name) {
   const fs::path dir = Fresh(paths, name);
   fs::copy_file(paths.examples / L"TAGNAME.CSV", dir / L"TAGNAME.CSV");
   fs::copy_file(paths.examples / L"DEVICE.DRV", dir / L"DEVICE.DRV");
-  InitDatabase(PlatformFileSystem(), Gbk(dir / L"TAGNAME.DB"));
+  std::unique_ptr<File> database =
+      PlatformFileSystem().Open(Gbk(dir / L"TAGNAME.DB"), OpenMode::kCreateNew);
+  NewDatabase(*database, nullptr).Finish();
+  database->Close();
   return dir;
 }
 

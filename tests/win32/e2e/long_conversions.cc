@@ -70,11 +70,29 @@ Watched Watch(const Program& program, HWND main, const Call& call,
       if (!counter.empty() && (seen.counters.empty() || seen.counters.back() != counter)) {
         seen.counters.push_back(counter);
       }
-      if (ask_second && seen.counters.size() == 2) {
+      if (ask_second && !seen.counters.empty()) {
         ask_second = false;
-        const Call second = Menu(main, kExportCommand);
-        seen.second_refused = WaitFor([&] { return *second; }, 5000) &&
-                              TopLevelWindows(program.pid()).size() == 2 && !*call;
+        // Refused means answered at once, while the conversion still runs, with no window of
+        // its own. The answers come one at a time, in the order the program gave them, each
+        // delivered inside a PeekMessage.
+        const Call second = Menu(main, kImportCommand);
+        bool while_running = false;
+        const ULONGLONG until = ::GetTickCount64() + 5000;
+        while (!*second && ::GetTickCount64() < until) {
+          MSG one;
+          const bool posted = ::PeekMessageW(&one, nullptr, 0, 0, PM_REMOVE);
+          if (*second) {
+            while_running = !*call;
+            break;
+          }
+          if (posted) {
+            ::DispatchMessageW(&one);
+          } else {
+            ::Sleep(1);
+          }
+        }
+        seen.second_refused =
+            *second && while_running && TopLevelWindows(program.pid()).size() <= 2;
       }
       if (stop && !seen.counters.empty() && stop(progress)) return seen;
     }
@@ -151,7 +169,7 @@ void LongConversions(const Paths& paths) {
     return box != nullptr;
   };
 
-  // The import, watched to its end; another conversion asked for meanwhile is refused.
+  // The import, watched to its end.
   const Call import = Menu(main, kImportCommand);
   Check(answer_question(IDYES), L"import: the question, answered Yes");
   bool shot = false;
@@ -163,17 +181,18 @@ void LongConversions(const Paths& paths) {
     }
     return false;
   };
-  const Watched imported = Watch(program, main, import, screenshot_once, true);
+  const Watched imported = Watch(program, main, import, screenshot_once);
   CheckCounters(imported, L"import", L"已读取 ", L" 行");
-  Check(imported.second_refused, L"import: a second conversion is refused meanwhile");
   ExpectQuiet(program, import, main, L"import");
   Check(fs::file_size(project / L"TAGNAME.DB") == 12544 + 60000ull * 1024,
         L"import: TAGNAME.DB holds the 60,000 tags");
 
-  // The export likewise, with a screenshot of its progress window.
+  // The export likewise; another conversion asked for meanwhile is refused. (The import, which
+  // writes its database in a few large writes, ends too soon for that.)
   const Call exported = Menu(main, kExportCommand);
-  const Watched exporting = Watch(program, main, exported);
+  const Watched exporting = Watch(program, main, exported, nullptr, true);
   CheckCounters(exporting, L"export", L"已转换 ", L" / 60,000 个变量");
+  Check(exporting.second_refused, L"export: a second conversion is refused meanwhile");
   ExpectQuiet(program, exported, main, L"export");
   Check(ReadAll(project / L"TAGNAME.CSV") == many,
         L"export: TAGNAME.CSV holds the 60,000 tags, byte for byte as they were imported");
