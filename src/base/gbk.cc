@@ -17,17 +17,24 @@ char32_t DecodePair(unsigned char lead, unsigned char trail) {
   return kDecodeTable[(lead - 0x81) * kTrailsPerLead + column];
 }
 
-void AppendUtf8(char32_t cp, std::string& out) {
+// Writes the UTF-8 form of `cp` (below U+10000) at `out` and returns its end.
+char* PutUtf8(char32_t cp, char* out) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *out++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return out;
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
+  char bytes[3];
+  out.append(bytes, static_cast<std::size_t>(PutUtf8(cp, bytes) - bytes));
 }
 
 // Converts `in` to `out`: runs of ASCII bytes, which are the same in GBK and UTF-8, are copied
@@ -167,12 +174,23 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
   return out;
 }
 
+char* PutGbkAsUtf8(std::string_view gbk, char* out) {
+  for (std::size_t pos = 0; pos < gbk.size();) {
+    if (static_cast<unsigned char>(gbk[pos]) < 0x80) {
+      *out++ = gbk[pos++];
+      continue;
+    }
+    const char32_t cp = DecodeGbk(gbk, pos);
+    out = PutUtf8(cp == 0xFFFFFFFF ? 0xFFFD : cp, out);
+  }
+  return out;
+}
+
 void AppendGbkAsUtf8(std::string_view gbk, std::string& out) {
-  ConvertAsciiRuns(gbk, out, [](std::string_view in, std::size_t& pos, std::string& out) {
-    const char32_t cp = DecodeGbk(in, pos);
-    AppendUtf8(cp == 0xFFFFFFFF ? 0xFFFD : cp, out);
-    return true;
-  });
+  const std::size_t start = out.size();
+  out.resize(start + gbk.size() * kMaxUtf8PerGbkByte);
+  char* const end = PutGbkAsUtf8(gbk, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string GbkToUtf8(std::string_view gbk) {

@@ -62,6 +62,14 @@ std::string GbkToUtf8(std::string_view gbk);
 // Appends the GBK text as UTF-8 to `out`, as GbkToUtf8 does.
 void AppendGbkAsUtf8(std::string_view gbk, std::string& out);
 
+// The most UTF-8 bytes that one byte of GBK becomes: a double-byte character becomes at most
+// three, and so does a single byte that is not ASCII (U+20AC or U+FFFD).
+inline constexpr std::size_t kMaxUtf8PerGbkByte = 3;
+
+// Writes the GBK text as UTF-8, as GbkToUtf8 does, at `out`, which must have room for
+// kMaxUtf8PerGbkByte bytes a byte of `gbk`; returns the end of what it wrote.
+char* PutGbkAsUtf8(std::string_view gbk, char* out);
+
 namespace gbk_internal {
 
 struct EncodePair {

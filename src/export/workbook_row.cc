@@ -192,9 +192,7 @@ void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, std::string
                                                                           : field::kRegisterName));
         break;
       case Conversion::kInteger:
-        scratch.clear();
-        AppendInteger(record.Int(column.field), scratch);
-        writer.AddNumber(scratch);
+        writer.AddInteger(record.Int(column.field));
         break;
       case Conversion::kNumber:
         if (layout.real_numbers) {
@@ -212,9 +210,7 @@ void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, std::string
         if (layout.real_numbers) {
           AddReal(record.Real(field::kInitialReal), writer, scratch);
         } else {
-          scratch.clear();
-          AppendInteger(record.Int(field::kInitialInteger), scratch);
-          writer.AddNumber(scratch);
+          writer.AddInteger(record.Int(field::kInitialInteger));
         }
         break;
       case Conversion::kYesNo:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstring>
 
 #include "base/gbk.h"
 #include "workbook/workbook_error.h"
@@ -9,7 +11,14 @@
 namespace tavorin {
 namespace {
 
-constexpr std::size_t kFlushBytes = 32 * 1024;
+constexpr std::size_t kBufferBytes = 64 * 1024;
+// The most bytes that one byte of a GBK text becomes in a cell: a control character becomes
+// _x001F_, a double-byte character three bytes of UTF-8.
+constexpr std::size_t kMaxXmlPerGbkByte = 7;
+// More than the markup of any cell besides its value: the start with the longest reference
+// (<c r="XFD1048576"), the style and type, xml:space and the closing tags.
+constexpr std::size_t kCellMarkupBytes = 128;
+constexpr std::size_t kMaxIntegerDigits = 20;
 constexpr std::string_view kXmlDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view kMainNamespace =
@@ -19,6 +28,16 @@ constexpr std::string_view kRelationshipNamespace =
 constexpr std::string_view kPackageRelationshipNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::size_t kMaxListFormulaCharacters = 255;
+
+// Copies `bytes` to `out` and returns their end.
+char* Put(char* out, std::string_view bytes) {
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
+char* PutInteger(char* out, std::int64_t number) {
+  return std::to_chars(out, out + kMaxIntegerDigits, number).ptr;
+}
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -35,67 +54,86 @@ bool IsEscapeAt(std::string_view utf8, std::size_t pos) {
   return true;
 }
 
-void AppendEscapedCharacter(unsigned char c, std::string& out) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  out += "_x00";
-  out += kHex[c >> 4];
-  out += kHex[c & 0xF];
-  out += '_';
+// Writes the ASCII character at `pos` of `text` as XML character data (also fit for an attribute
+// value) at `out`, at most 7 bytes, and returns their end: markup characters as references;
+// control characters, which XML cannot hold, and CR, which XML readers turn into LF, as _xHHHH_;
+// an underscore that would begin such an escape as _x005F_.
+char* PutXmlCharacter(std::string_view text, std::size_t pos, char* out) {
+  const char c = text[pos];
+  switch (c) {
+    case '&':
+      return Put(out, "&amp;");
+    case '<':
+      return Put(out, "&lt;");
+    case '>':
+      return Put(out, "&gt;");
+    case '"':
+      return Put(out, "&quot;");
+    case '_':
+      return Put(out, IsEscapeAt(text, pos) ? std::string_view("_x005F_") : "_");
+    default:
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        out = Put(out, "_x00");
+        *out++ = kHex[static_cast<unsigned char>(c) >> 4];
+        *out++ = kHex[c & 0xF];
+        *out++ = '_';
+      } else {
+        *out++ = c;
+      }
+      return out;
+  }
 }
 
-// Appends UTF-8 text as XML character data (also fit for an attribute value): markup characters
-// as references; control characters, which XML cannot hold, and CR, which XML readers turn into
-// LF, as _xHHHH_; an underscore that would begin such an escape as _x005F_.
+// Appends UTF-8 text as XML character data, each ASCII character as PutXmlCharacter writes it.
 void AppendXmlText(std::string_view utf8, std::string& out) {
   for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '_':
-        if (IsEscapeAt(utf8, i)) {
-          out += "_x005F_";
-        } else {
-          out += c;
-        }
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
-          AppendEscapedCharacter(static_cast<unsigned char>(c), out);
-        } else {
-          out += c;
-        }
+    if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+      out += utf8[i];
+    } else {
+      char bytes[kMaxXmlPerGbkByte];
+      out.append(bytes, static_cast<std::size_t>(PutXmlCharacter(utf8, i, bytes) - bytes));
     }
   }
 }
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-void AppendColumnName(int column, std::string& out) {  // column from 1
-  char letters[4];
+// Writes the GBK text as escaped UTF-8 (see PutXmlCharacter) at `out`, which must have room for
+// kMaxXmlPerGbkByte bytes a byte of it; returns the end. Runs of double-byte characters are
+// converted as they are, since no markup character is among them.
+char* PutXmlText(std::string_view gbk, char* out) {
+  for (std::size_t pos = 0; pos < gbk.size();) {
+    std::size_t end = pos;
+    while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) >= 0x80) {
+      end += GbkCharLength(gbk, end);
+    }
+    if (end > pos) {
+      out = PutGbkAsUtf8(gbk.substr(pos, end - pos), out);
+      pos = end;
+      continue;
+    }
+    out = PutXmlCharacter(gbk, pos, out);
+    ++pos;
+  }
+  return out;
+}
+
+char* PutColumnName(int column, char* out) {  // column from 1, at most 3 letters
+  char letters[3];
   int n = 0;
   while (column > 0) {
     --column;
     letters[n++] = static_cast<char>('A' + column % 26);
     column /= 26;
   }
-  while (n > 0) out += letters[--n];
+  while (n > 0) *out++ = letters[--n];
+  return out;
 }
 
 std::string ColumnName(int column) {
-  std::string name;
-  AppendColumnName(column, name);
-  return name;
+  char letters[3];
+  return {letters, PutColumnName(column, letters)};
 }
 
 std::string Utf8(std::string_view gbk) {
@@ -126,13 +164,21 @@ std::string SheetName(std::string_view text) {
 }
 
 WorkbookWriter::WorkbookWriter(File& file, std::span<const std::string_view> shared)
-    : zip_(file), path_(file.path()), shared_(shared) {
-  buffer_.reserve(kFlushBytes + 4096);
+    : zip_(file), path_(file.path()), shared_(shared), buffer_(kBufferBytes) {}
+
+char* WorkbookWriter::Room(std::size_t size) {
+  if (buffer_.size() - used_ < size) {
+    Flush();
+    if (buffer_.size() < size) buffer_.resize(size);
+  }
+  return buffer_.data() + used_;
 }
 
+void WorkbookWriter::Append(std::string_view bytes) { Taken(Put(Room(bytes.size()), bytes)); }
+
 void WorkbookWriter::Flush() {
-  zip_.Write(buffer_);
-  buffer_.clear();
+  zip_.Write({buffer_.data(), used_});
+  used_ = 0;
 }
 
 void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColumn> columns) {
@@ -160,40 +206,38 @@ void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColu
   row_ = 0;
 
   zip_.BeginEntry("xl/worksheets/sheet" + std::to_string(sheets_.size()) + ".xml");
-  buffer_ += kXmlDeclaration;
-  buffer_ += "<worksheet xmlns=\"";
-  buffer_ += kMainNamespace;
-  buffer_ += "\" xmlns:r=\"";
-  buffer_ += kRelationshipNamespace;
-  buffer_ += "\">";
+  std::string head(kXmlDeclaration);
+  head += "<worksheet xmlns=\"";
+  head += kMainNamespace;
+  head += "\" xmlns:r=\"";
+  head += kRelationshipNamespace;
+  head += "\">";
   // The header row stays in view: the pane below it scrolls.
-  buffer_ += "<sheetViews><sheetView workbookViewId=\"0\"";
-  if (sheets_.size() == 1) buffer_ += " tabSelected=\"1\"";
-  buffer_ +=
+  head += "<sheetViews><sheetView workbookViewId=\"0\"";
+  if (sheets_.size() == 1) head += " tabSelected=\"1\"";
+  head +=
       "><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
       "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/></sheetView></sheetViews>"
       "<sheetFormatPr defaultRowHeight=\"15\"/>";
   if (!columns.empty()) {
-    buffer_ += "<cols>";
+    head += "<cols>";
     int n = 1;
     for (const SheetColumn& column : columns) {
       // A width in widths of the digit 0: a GBK character of two bytes takes about two, and
       // the bold header and the filter button a few more.
       const std::size_t width = std::max<std::size_t>(8, column.header.size() + 4);
-      buffer_ += "<col min=\"" + std::to_string(n) + "\" max=\"" + std::to_string(n) +
-                 "\" width=\"" + std::to_string(width) + "\" customWidth=\"1\"/>";
+      head += "<col min=\"" + std::to_string(n) + "\" max=\"" + std::to_string(n) +
+              "\" width=\"" + std::to_string(width) + "\" customWidth=\"1\"/>";
       ++n;
     }
-    buffer_ += "</cols>";
+    head += "</cols>";
   }
-  buffer_ += "<sheetData>";
+  head += "<sheetData>";
+  Append(head);
   if (!columns.empty()) {
     BeginRow();
     for (const SheetColumn& column : columns) {
-      BeginCell();
-      buffer_ += " s=\"1\" t=\"inlineStr\"><is><t>";
-      AppendText(column.header);
-      buffer_ += "</t></is></c>";
+      AddInlineText(" s=\"1\" t=\"inlineStr\"", column.header);
     }
     EndRow();
   }
@@ -206,56 +250,39 @@ void WorkbookWriter::BeginRow() {
   ++row_;
   column_ = 0;
   gap_ = false;
-  row_digits_ = std::to_string(row_);
-  buffer_ += "<row r=\"";
-  buffer_ += row_digits_;
-  buffer_ += "\">";
+  row_digits_size_ = static_cast<std::size_t>(PutInteger(row_digits_, row_) - row_digits_);
+  const std::string_view digits(row_digits_, row_digits_size_);
+  char* out = Room(digits.size() + 16);
+  out = Put(out, "<row r=\"");
+  out = Put(out, digits);
+  Taken(Put(out, "\">"));
 }
 
-void WorkbookWriter::BeginCell() {
+char* WorkbookWriter::BeginCell(std::size_t value_bytes) {
+  char* out = Room(value_bytes + kCellMarkupBytes);
   ++column_;
-  buffer_ += "<c";
+  out = Put(out, "<c");
   // A cell without a reference is the one after the cell before it.
   if (gap_) {
-    buffer_ += " r=\"";
-    AppendColumnName(column_, buffer_);
-    buffer_ += row_digits_;
-    buffer_ += '"';
+    out = Put(out, " r=\"");
+    out = PutColumnName(column_, out);
+    out = Put(out, {row_digits_, row_digits_size_});
+    *out++ = '"';
     gap_ = false;
   }
+  return out;
 }
 
-// Appends the GBK text as escaped UTF-8 (see AppendXmlText): ASCII bytes escaped here, runs of
-// double-byte characters converted as they are, since no markup character is among them.
-void WorkbookWriter::AppendText(std::string_view gbk) {
-  std::size_t pos = 0;
-  while (pos < gbk.size()) {
-    std::size_t end = pos;
-    while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) >= 0x80) {
-      end += GbkCharLength(gbk, end);
-    }
-    if (end > pos) {
-      AppendGbkAsUtf8(gbk.substr(pos, end - pos), buffer_);
-      pos = end;
-      continue;
-    }
-    while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) < 0x80) ++end;
-    const std::string_view ascii = gbk.substr(pos, end - pos);
-    bool plain = true;
-    for (const char c : ascii) {
-      if (c == '&' || c == '<' || c == '>' || c == '"' || c == '_' ||
-          static_cast<unsigned char>(c) < 0x20) {
-        plain = false;
-        break;
-      }
-    }
-    if (plain) {
-      buffer_ += ascii;
-    } else {
-      AppendXmlText(ascii, buffer_);
-    }
-    pos = end;
+void WorkbookWriter::AddInlineText(std::string_view attributes, std::string_view text) {
+  char* out = BeginCell(text.size() * kMaxXmlPerGbkByte);
+  out = Put(out, attributes);
+  out = Put(out, "><is><t");
+  if (!text.empty() && (IsXmlSpace(text.front()) || IsXmlSpace(text.back()))) {
+    out = Put(out, " xml:space=\"preserve\"");
   }
+  *out++ = '>';
+  out = PutXmlText(text, out);
+  Taken(Put(out, "</t></is></c>"));
 }
 
 void WorkbookWriter::AddText(std::string_view text) {
@@ -264,40 +291,39 @@ void WorkbookWriter::AddText(std::string_view text) {
     gap_ = true;
     return;
   }
-  BeginCell();
-  buffer_ += " t=\"inlineStr\"><is><t";
-  if (IsXmlSpace(text.front()) || IsXmlSpace(text.back())) buffer_ += " xml:space=\"preserve\"";
-  buffer_ += '>';
-  AppendText(text);
-  buffer_ += "</t></is></c>";
+  AddInlineText(" t=\"inlineStr\"", text);
 }
 
 void WorkbookWriter::AddSharedText(std::size_t index) {
-  BeginCell();
-  buffer_ += " t=\"s\"><v>";
-  buffer_ += std::to_string(index);
-  buffer_ += "</v></c>";
+  char* out = BeginCell(kMaxIntegerDigits);
+  out = Put(out, " t=\"s\"><v>");
+  out = PutInteger(out, static_cast<std::int64_t>(index));
+  Taken(Put(out, "</v></c>"));
 }
 
 void WorkbookWriter::AddNumber(std::string_view number) {
-  BeginCell();
-  buffer_ += "><v>";
-  buffer_ += number;
-  buffer_ += "</v></c>";
+  char* out = BeginCell(number.size());
+  out = Put(out, "><v>");
+  out = Put(out, number);
+  Taken(Put(out, "</v></c>"));
 }
 
-void WorkbookWriter::EndRow() {
-  buffer_ += "</row>";
-  if (buffer_.size() >= kFlushBytes) Flush();
+void WorkbookWriter::AddInteger(std::int64_t number) {
+  char* out = BeginCell(kMaxIntegerDigits);
+  out = Put(out, "><v>");
+  out = PutInteger(out, number);
+  Taken(Put(out, "</v></c>"));
 }
+
+void WorkbookWriter::EndRow() { Append("</row>"); }
 
 void WorkbookWriter::EndSheet() {
-  buffer_ += "</sheetData>";
+  std::string tail = "</sheetData>";
   Sheet& sheet = sheets_.back();
   sheet.rows = row_;
   if (!columns_.empty()) {
     const std::string last_column = ColumnName(static_cast<int>(columns_.size()));
-    buffer_ += "<autoFilter ref=\"A1:" + last_column +
+    tail += "<autoFilter ref=\"A1:" + last_column +
                std::to_string(std::max<std::int64_t>(row_, 1)) + "\"/>";
     std::string validations;
     int count = 0;
@@ -324,14 +350,15 @@ void WorkbookWriter::EndSheet() {
       ++count;
     }
     if (count > 0) {
-      buffer_ += "<dataValidations count=\"" + std::to_string(count) + "\">";
-      buffer_ += validations;
-      buffer_ += "</dataValidations>";
+      tail += "<dataValidations count=\"" + std::to_string(count) + "\">";
+      tail += validations;
+      tail += "</dataValidations>";
     }
   }
-  buffer_ +=
+  tail +=
       "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
       "footer=\"0.3\"/></worksheet>";
+  Append(tail);
   Flush();
   zip_.EndEntry();
   in_sheet_ = false;
@@ -420,21 +447,22 @@ void WorkbookWriter::Finish() {
   zip_.EndEntry();
 
   if (!shared_.empty()) {
-    buffer_.assign(kXmlDeclaration);
-    buffer_ += "<sst xmlns=\"";
-    buffer_ += kMainNamespace;
-    buffer_ += "\" uniqueCount=\"" + std::to_string(shared_.size()) + "\">";
-    for (const std::string_view word : shared_) {
-      buffer_ += "<si><t";
-      if (!word.empty() && (IsXmlSpace(word.front()) || IsXmlSpace(word.back()))) {
-        buffer_ += " xml:space=\"preserve\"";
-      }
-      buffer_ += '>';
-      AppendText(word);
-      buffer_ += "</t></si>";
-    }
-    buffer_ += "</sst>";
     zip_.BeginEntry("xl/sharedStrings.xml");
+    Append(kXmlDeclaration);
+    Append("<sst xmlns=\"");
+    Append(kMainNamespace);
+    Append("\" uniqueCount=\"" + std::to_string(shared_.size()) + "\">");
+    for (const std::string_view word : shared_) {
+      char* out = Room(word.size() * kMaxXmlPerGbkByte + kCellMarkupBytes);
+      out = Put(out, "<si><t");
+      if (!word.empty() && (IsXmlSpace(word.front()) || IsXmlSpace(word.back()))) {
+        out = Put(out, " xml:space=\"preserve\"");
+      }
+      *out++ = '>';
+      out = PutXmlText(word, out);
+      Taken(Put(out, "</t></si>"));
+    }
+    Append("</sst>");
     Flush();
     zip_.EndEntry();
   }

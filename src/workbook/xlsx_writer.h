@@ -57,6 +57,7 @@ class WorkbookWriter {
   void AddSharedText(std::size_t index);
   // A number cell; `number` is a decimal number ("-12", "0.5", "1e-07").
   void AddNumber(std::string_view number);
+  void AddInteger(std::int64_t number);
   void EndRow();
 
   // Ends the last sheet and writes the workbook's other parts and the zip directory. Without any
@@ -71,8 +72,16 @@ class WorkbookWriter {
   };
 
   void EndSheet();
-  void BeginCell();
-  void AppendText(std::string_view gbk);
+  // Makes room for a cell of `value_bytes` bytes besides its markup, writes its start (and its
+  // reference, when a cell was left out before it) and gives where the rest goes.
+  char* BeginCell(std::size_t value_bytes);
+  // A text cell with `attributes` (its type, its style).
+  void AddInlineText(std::string_view attributes, std::string_view text);
+  // Room for `size` more bytes at the end of the buffer, which is passed on first when it lacks
+  // them: where they go. Taken writes the buffer's end.
+  char* Room(std::size_t size);
+  void Taken(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+  void Append(std::string_view bytes);
   void Flush();
 
   ZipWriter zip_;
@@ -84,8 +93,11 @@ class WorkbookWriter {
   std::int64_t row_ = 0;  // the row being written, from 1
   int column_ = 0;        // cells of the row so far
   bool gap_ = false;      // a cell was left out: the next one names its place
-  std::string row_digits_;
-  std::string buffer_;
+  char row_digits_[24] = {};  // the row's number, for the references of cells
+  std::size_t row_digits_size_ = 0;
+  // The part being written is gathered here and passed on to the zip writer when it is full.
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace tavorin

@@ -2,7 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/gbk.h"
 #include "workbook/workbook_error.h"
@@ -11,30 +16,118 @@
 namespace tavorin {
 namespace {
 
+constexpr std::size_t kPieceBytes = 256 * 1024;
 constexpr std::size_t kOutputBytes = 64 * 1024;
-constexpr std::size_t kPendingBytes = 16 * 1024;
 // Level 1: the sheets are repetitive markup that the fastest level already packs about 10 to 1.
 constexpr int kLevel = 1;
 constexpr std::uint64_t kMaxSize = 0xFFFFFFFF;  // no ZIP64
 
 }  // namespace
 
-struct ZipWriter::Deflater {
-  z_stream stream{};
-  bool ready = false;
-  ~Deflater() {
-    if (ready) deflateEnd(&stream);
+// Deflates the pieces of an entry, one at a time, on a thread of its own (or, when no thread can
+// be started, on the caller's). Between Start and Wait the piece, the output and the stream are
+// the thread's; otherwise the caller's.
+class ZipWriter::Deflater {
+ public:
+  Deflater() {
+    if (deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // Deflated on the caller's thread.
+    }
   }
+
+  ~Deflater() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    deflateEnd(&stream_);
+  }
+
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // A new entry.
+  void Reset() {
+    deflateReset(&stream_);
+    crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  }
+
+  // Starts deflating `piece`, the entry's last one when `finish`.
+  void Start(bool finish) {
+    finish_ = finish;
+    if (!thread_.joinable()) {
+      Deflate();
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the piece is deflated.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+  }
+
+  std::string piece;                  // the bytes to deflate
+  std::vector<std::uint8_t> output;   // what came of them
+  std::uint32_t crc = 0;              // CRC-32 of the entry's pieces so far
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || quit_; });
+      if (quit_) return;
+      lock.unlock();
+      Deflate();
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  void Deflate() {
+    crc = static_cast<std::uint32_t>(
+        crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+    stream_.next_in = reinterpret_cast<Bytef*>(piece.data());
+    stream_.avail_in = static_cast<uInt>(piece.size());
+    output.clear();
+    for (;;) {
+      const std::size_t before = output.size();
+      output.resize(before + kOutputBytes);
+      stream_.next_out = output.data() + before;
+      stream_.avail_out = static_cast<uInt>(kOutputBytes);
+      const int status = deflate(&stream_, finish_ ? Z_FINISH : Z_NO_FLUSH);
+      output.resize(output.size() - stream_.avail_out);
+      if (finish_ ? status == Z_STREAM_END : (stream_.avail_in == 0 && stream_.avail_out != 0)) {
+        break;
+      }
+    }
+  }
+
+  z_stream stream_{};
+  bool finish_ = false;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool busy_ = false;
+  bool quit_ = false;
 };
 
 ZipWriter::ZipWriter(File& file) : file_(file), deflater_(std::make_unique<Deflater>()) {
-  if (deflateInit2(&deflater_->stream, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    throw std::bad_alloc();
-  }
-  deflater_->ready = true;
-  out_.resize(kOutputBytes);
-  pending_.reserve(kPendingBytes);
+  pending_.reserve(kPieceBytes);
+  deflater_->piece.reserve(kPieceBytes);
 }
 
 ZipWriter::~ZipWriter() = default;
@@ -59,59 +152,48 @@ void ZipWriter::BeginEntry(std::string_view name) {
   zip::Put16(&header[26], static_cast<std::uint16_t>(name.size()));
   Emit(header.data(), header.size());
   Emit(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
-  deflateReset(&deflater_->stream);
+  deflater_->Reset();
   in_entry_ = true;
   entry_size_ = 0;
   entry_compressed_ = 0;
-  entry_crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
 }
 
 void ZipWriter::Write(std::string_view bytes) {
-  if (pending_.size() + bytes.size() <= kPendingBytes) {
-    pending_ += bytes;
-    return;
-  }
-  Deflate(pending_.data(), pending_.size(), false);
-  pending_.clear();
-  if (bytes.size() >= kPendingBytes) {
-    Deflate(bytes.data(), bytes.size(), false);
-  } else {
-    pending_ += bytes;
+  while (!bytes.empty()) {
+    const std::size_t size = std::min(bytes.size(), kPieceBytes - pending_.size());
+    pending_.append(bytes.substr(0, size));
+    bytes.remove_prefix(size);
+    if (pending_.size() == kPieceBytes) Hand(false);
   }
 }
 
-void ZipWriter::Deflate(const char* data, std::size_t size, bool finish) {
-  z_stream& s = deflater_->stream;
-  entry_size_ += size;
+void ZipWriter::Collect() {
+  deflater_->Wait();
+  Emit(deflater_->output.data(), deflater_->output.size());
+  entry_compressed_ += deflater_->output.size();
+  deflater_->output.clear();
+}
+
+void ZipWriter::Hand(bool finish) {
+  Collect();
+  entry_size_ += pending_.size();
   if (entry_size_ > kMaxSize) {
     throw WorkbookError(file_.path(), "工作簿的部件超过4 GiB, 无法写出。"_gbk);
   }
-  entry_crc_ = static_cast<std::uint32_t>(
-      crc32(entry_crc_, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
-  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  s.avail_in = static_cast<uInt>(size);
-  for (;;) {
-    s.next_out = out_.data();
-    s.avail_out = static_cast<uInt>(out_.size());
-    const int status = deflate(&s, finish ? Z_FINISH : Z_NO_FLUSH);
-    const std::size_t produced = out_.size() - s.avail_out;
-    if (produced > 0) {
-      Emit(out_.data(), produced);
-      entry_compressed_ += produced;
-    }
-    if (finish ? status == Z_STREAM_END : (s.avail_in == 0 && s.avail_out != 0)) break;
-  }
+  std::swap(pending_, deflater_->piece);
+  pending_.clear();
+  deflater_->Start(finish);
 }
 
 void ZipWriter::EndEntry() {
-  Deflate(pending_.data(), pending_.size(), true);
-  pending_.clear();
+  Hand(true);
+  Collect();
   in_entry_ = false;
   if (entry_compressed_ > kMaxSize || position_ > kMaxSize) {
     throw WorkbookError(file_.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
   }
   Entry& entry = entries_.back();
-  entry.crc = entry_crc_;
+  entry.crc = deflater_->crc;
   entry.size = static_cast<std::uint32_t>(entry_size_);
   entry.compressed_size = static_cast<std::uint32_t>(entry_compressed_);
   std::array<std::uint8_t, 12> sizes{};

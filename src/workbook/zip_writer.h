@@ -1,5 +1,9 @@
 // The writing side of the zip container (docs/formats.md, "TAGNAME.XLSX"): entries deflated as
 // they are written, in pieces through the file seam, so that no part is ever held whole.
+//
+// The deflating runs on a thread of its own, one piece behind the writing: while it deflates a
+// piece, the caller fills the next. Only the caller's thread uses the file. The bytes of the zip
+// are the same as those of deflating on the caller's thread.
 #ifndef TAVORIN_WORKBOOK_ZIP_WRITER_H_
 #define TAVORIN_WORKBOOK_ZIP_WRITER_H_
 
@@ -40,19 +44,21 @@ class ZipWriter {
   };
   struct Deflater;
 
-  void Deflate(const char* data, std::size_t size, bool finish);
+  // Waits for the piece being deflated and writes what came of it.
+  void Collect();
+  // Collects the piece before and hands the gathered bytes over, as the entry's last piece when
+  // `finish`.
+  void Hand(bool finish);
   void Emit(const std::uint8_t* data, std::size_t size);
 
   File& file_;
   std::unique_ptr<Deflater> deflater_;
   std::vector<Entry> entries_;
-  std::vector<std::uint8_t> out_;
-  std::string pending_;  // small writes gathered before they are deflated
+  std::string pending_;  // the piece being gathered
   std::uint64_t position_ = 0;
   bool in_entry_ = false;
   std::uint64_t entry_size_ = 0;
   std::uint64_t entry_compressed_ = 0;
-  std::uint32_t entry_crc_ = 0;
 };
 
 }  // namespace tavorin
