@@ -150,6 +150,13 @@ void AddReal(float value, WorkbookWriter& writer, std::string& scratch) {
 }  // namespace
 
 void AppendShortestReal(float value, std::string& out) {
+  // A whole number below 2^24 is its digits: every float of that range holds it exactly.
+  constexpr float kExactWholeNumbers = 16777216.0f;
+  if (std::fabs(value) < kExactWholeNumbers && value == std::trunc(value) &&
+      !(value == 0 && std::signbit(value))) {
+    AppendInteger(static_cast<std::int32_t>(value), out);
+    return;
+  }
   // The float's shortest form, as the import reads it: to a double, then to the nearest float.
   // For a few floats that double rounding misses (7.038531e-26 reads back as its neighbour), the
   // double's shortest form of the float's exact value is written, which reads back exactly.

@@ -226,8 +226,8 @@ void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColu
       // A width in widths of the digit 0: a GBK character of two bytes takes about two, and
       // the bold header and the filter button a few more.
       const std::size_t width = std::max<std::size_t>(8, column.header.size() + 4);
-      head += "<col min=\"" + std::to_string(n) + "\" max=\"" + std::to_string(n) +
-              "\" width=\"" + std::to_string(width) + "\" customWidth=\"1\"/>";
+      head += "<col min=\"" + std::to_string(n) + "\" max=\"" + std::to_string(n) + "\" width=\"" +
+              std::to_string(width) + "\" customWidth=\"1\"/>";
       ++n;
     }
     head += "</cols>";
@@ -324,7 +324,7 @@ void WorkbookWriter::EndSheet() {
   if (!columns_.empty()) {
     const std::string last_column = ColumnName(static_cast<int>(columns_.size()));
     tail += "<autoFilter ref=\"A1:" + last_column +
-               std::to_string(std::max<std::int64_t>(row_, 1)) + "\"/>";
+            std::to_string(std::max<std::int64_t>(row_, 1)) + "\"/>";
     std::string validations;
     int count = 0;
     for (std::size_t i = 0; i < columns_.size(); ++i) {

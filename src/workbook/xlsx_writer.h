@@ -90,9 +90,9 @@ class WorkbookWriter {
   std::vector<Sheet> sheets_;
   std::span<const SheetColumn> columns_;
   bool in_sheet_ = false;
-  std::int64_t row_ = 0;  // the row being written, from 1
-  int column_ = 0;        // cells of the row so far
-  bool gap_ = false;      // a cell was left out: the next one names its place
+  std::int64_t row_ = 0;      // the row being written, from 1
+  int column_ = 0;            // cells of the row so far
+  bool gap_ = false;          // a cell was left out: the next one names its place
   char row_digits_[24] = {};  // the row's number, for the references of cells
   std::size_t row_digits_size_ = 0;
   // The part being written is gathered here and passed on to the zip writer when it is full.

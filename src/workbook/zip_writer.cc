@@ -16,23 +16,28 @@
 namespace tavorin {
 namespace {
 
+// An entry is deflated in pieces of this size, each from the last kDictionaryBytes of the piece
+// before: the same pieces whatever the number of threads, so the same bytes.
 constexpr std::size_t kPieceBytes = 256 * 1024;
+constexpr std::size_t kDictionaryBytes = 32 * 1024;  // the whole window of deflate
 constexpr std::size_t kOutputBytes = 64 * 1024;
+constexpr unsigned kMaxDeflaters = 4;
 // Level 1: the sheets are repetitive markup that the fastest level already packs about 10 to 1.
 constexpr int kLevel = 1;
 constexpr std::uint64_t kMaxSize = 0xFFFFFFFF;  // no ZIP64
 
 }  // namespace
 
-// Deflates the pieces of an entry, one at a time, on a thread of its own (or, when no thread can
-// be started, on the caller's). Between Start and Wait the piece, the output and the stream are
-// the thread's; otherwise the caller's.
+// Deflates one piece at a time on a thread of its own (or, when no thread can be started, on the
+// caller's). Between Start and Wait the piece, its dictionary and the output are the thread's;
+// otherwise the caller's.
 class ZipWriter::Deflater {
  public:
   Deflater() {
     if (deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       throw std::bad_alloc();
     }
+    piece.reserve(kPieceBytes);
     try {
       thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -53,15 +58,11 @@ class ZipWriter::Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // A new entry.
-  void Reset() {
-    deflateReset(&stream_);
-    crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-  }
-
-  // Starts deflating `piece`, the entry's last one when `finish`.
-  void Start(bool finish) {
-    finish_ = finish;
+  // Starts deflating `piece` after `dictionary`: ended on a byte boundary, or as the end of the
+  // entry's stream when `last`.
+  void Start(bool last) {
+    last_ = last;
+    started = true;
     if (!thread_.joinable()) {
       Deflate();
       return;
@@ -79,9 +80,11 @@ class ZipWriter::Deflater {
     changed_.wait(lock, [this] { return !busy_; });
   }
 
-  std::string piece;                  // the bytes to deflate
-  std::vector<std::uint8_t> output;   // what came of them
-  std::uint32_t crc = 0;              // CRC-32 of the entry's pieces so far
+  std::string dictionary;            // the bytes of the entry before the piece, or none
+  std::string piece;                 // the bytes to deflate
+  std::vector<std::uint8_t> output;  // what came of them
+  std::uint32_t crc = 0;             // the piece's CRC-32
+  bool started = false;              // a piece was started and its output not yet taken
 
  private:
   void Run() {
@@ -98,9 +101,15 @@ class ZipWriter::Deflater {
   }
 
   void Deflate() {
+    const auto* piece_bytes = reinterpret_cast<const Bytef*>(piece.data());
     crc = static_cast<std::uint32_t>(
-        crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
-    stream_.next_in = reinterpret_cast<Bytef*>(piece.data());
+        crc32(crc32(0, nullptr, 0), piece_bytes, static_cast<uInt>(piece.size())));
+    deflateReset(&stream_);
+    if (!dictionary.empty()) {
+      deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(dictionary.data()),
+                           static_cast<uInt>(dictionary.size()));
+    }
+    stream_.next_in = const_cast<Bytef*>(piece_bytes);
     stream_.avail_in = static_cast<uInt>(piece.size());
     output.clear();
     for (;;) {
@@ -108,16 +117,14 @@ class ZipWriter::Deflater {
       output.resize(before + kOutputBytes);
       stream_.next_out = output.data() + before;
       stream_.avail_out = static_cast<uInt>(kOutputBytes);
-      const int status = deflate(&stream_, finish_ ? Z_FINISH : Z_NO_FLUSH);
+      const int status = deflate(&stream_, last_ ? Z_FINISH : Z_SYNC_FLUSH);
       output.resize(output.size() - stream_.avail_out);
-      if (finish_ ? status == Z_STREAM_END : (stream_.avail_in == 0 && stream_.avail_out != 0)) {
-        break;
-      }
+      if (last_ ? status == Z_STREAM_END : stream_.avail_out != 0) break;
     }
   }
 
   z_stream stream_{};
-  bool finish_ = false;
+  bool last_ = false;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -125,9 +132,13 @@ class ZipWriter::Deflater {
   bool quit_ = false;
 };
 
-ZipWriter::ZipWriter(File& file) : file_(file), deflater_(std::make_unique<Deflater>()) {
+ZipWriter::ZipWriter(File& file, unsigned threads) : file_(file) {
+  if (threads == 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    threads = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMaxDeflaters);
+  }
+  for (unsigned i = 0; i < threads; ++i) deflaters_.push_back(std::make_unique<Deflater>());
   pending_.reserve(kPieceBytes);
-  deflater_->piece.reserve(kPieceBytes);
 }
 
 ZipWriter::~ZipWriter() = default;
@@ -152,10 +163,11 @@ void ZipWriter::BeginEntry(std::string_view name) {
   zip::Put16(&header[26], static_cast<std::uint16_t>(name.size()));
   Emit(header.data(), header.size());
   Emit(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
-  deflater_->Reset();
   in_entry_ = true;
   entry_size_ = 0;
   entry_compressed_ = 0;
+  entry_crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  dictionary_.clear();
 }
 
 void ZipWriter::Write(std::string_view bytes) {
@@ -167,33 +179,45 @@ void ZipWriter::Write(std::string_view bytes) {
   }
 }
 
-void ZipWriter::Collect() {
-  deflater_->Wait();
-  Emit(deflater_->output.data(), deflater_->output.size());
-  entry_compressed_ += deflater_->output.size();
-  deflater_->output.clear();
+void ZipWriter::Collect(Deflater& deflater) {
+  deflater.Wait();
+  if (!deflater.started) return;
+  Emit(deflater.output.data(), deflater.output.size());
+  entry_compressed_ += deflater.output.size();
+  entry_crc_ = static_cast<std::uint32_t>(
+      crc32_combine(entry_crc_, deflater.crc, static_cast<z_off_t>(deflater.piece.size())));
+  deflater.started = false;
 }
 
-void ZipWriter::Hand(bool finish) {
-  Collect();
+void ZipWriter::Hand(bool last) {
+  // The pieces go to the deflaters in turn, so the one whose turn it is holds the oldest piece.
+  Deflater& deflater = *deflaters_[next_];
+  next_ = (next_ + 1) % deflaters_.size();
+  Collect(deflater);
   entry_size_ += pending_.size();
   if (entry_size_ > kMaxSize) {
     throw WorkbookError(file_.path(), "工作簿的部件超过4 GiB, 无法写出。"_gbk);
   }
-  std::swap(pending_, deflater_->piece);
+  deflater.dictionary.assign(dictionary_);
+  std::swap(pending_, deflater.piece);
   pending_.clear();
-  deflater_->Start(finish);
+  const std::string_view piece = deflater.piece;
+  dictionary_.assign(piece.substr(piece.size() - std::min(piece.size(), kDictionaryBytes)));
+  deflater.Start(last);
 }
 
 void ZipWriter::EndEntry() {
   Hand(true);
-  Collect();
+  for (std::size_t i = 0; i < deflaters_.size(); ++i) {
+    Collect(*deflaters_[next_]);
+    next_ = (next_ + 1) % deflaters_.size();
+  }
   in_entry_ = false;
   if (entry_compressed_ > kMaxSize || position_ > kMaxSize) {
     throw WorkbookError(file_.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
   }
   Entry& entry = entries_.back();
-  entry.crc = deflater_->crc;
+  entry.crc = entry_crc_;
   entry.size = static_cast<std::uint32_t>(entry_size_);
   entry.compressed_size = static_cast<std::uint32_t>(entry_compressed_);
   std::array<std::uint8_t, 12> sizes{};

@@ -1,9 +1,10 @@
 // The writing side of the zip container (docs/formats.md, "TAGNAME.XLSX"): entries deflated as
 // they are written, in pieces through the file seam, so that no part is ever held whole.
 //
-// The deflating runs on a thread of its own, one piece behind the writing: while it deflates a
-// piece, the caller fills the next. Only the caller's thread uses the file. The bytes of the zip
-// are the same as those of deflating on the caller's thread.
+// The deflating runs on threads of their own, behind the writing: each piece of an entry is
+// deflated on its own, from the end of the piece before as its dictionary, while the caller fills
+// the next ones. Only the caller's thread uses the file, and the bytes of the zip are the same
+// whatever the number of threads.
 #ifndef TAVORIN_WORKBOOK_ZIP_WRITER_H_
 #define TAVORIN_WORKBOOK_ZIP_WRITER_H_
 
@@ -21,8 +22,9 @@ class ZipWriter {
  public:
   // Writes to `file` from its current position, which must be 0. The file must be open for
   // reading and writing: the local header of each entry is completed in place once its size and
-  // CRC-32 are known.
-  explicit ZipWriter(File& file);
+  // CRC-32 are known. `threads` deflate, or without it one for each core besides the caller's, up
+  // to four.
+  explicit ZipWriter(File& file, unsigned threads = 0);
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
@@ -42,23 +44,26 @@ class ZipWriter {
     std::uint32_t size;
     std::uint32_t header_offset;
   };
-  struct Deflater;
+  class Deflater;
 
-  // Waits for the piece being deflated and writes what came of it.
-  void Collect();
-  // Collects the piece before and hands the gathered bytes over, as the entry's last piece when
-  // `finish`.
-  void Hand(bool finish);
+  // Waits for the deflater's piece, if any, and writes what came of it.
+  void Collect(Deflater& deflater);
+  // Hands the gathered bytes over to the next deflater (once its piece before is collected), as
+  // the entry's last piece when `last`.
+  void Hand(bool last);
   void Emit(const std::uint8_t* data, std::size_t size);
 
   File& file_;
-  std::unique_ptr<Deflater> deflater_;
+  std::vector<std::unique_ptr<Deflater>> deflaters_;
+  std::size_t next_ = 0;  // the deflater that gets the next piece
   std::vector<Entry> entries_;
-  std::string pending_;  // the piece being gathered
+  std::string pending_;     // the piece being gathered
+  std::string dictionary_;  // the end of the entry's piece before
   std::uint64_t position_ = 0;
   bool in_entry_ = false;
   std::uint64_t entry_size_ = 0;
   std::uint64_t entry_compressed_ = 0;
+  std::uint32_t entry_crc_ = 0;
 };
 
 }  // namespace tavorin

@@ -9,7 +9,9 @@
 
 #include "base/gbk.h"
 #include "export/export_command.h"
+#include "export/workbook_row.h"
 #include "import/import_command.h"
+#include "import/parse.h"
 #include "layout/column_layout.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
@@ -255,6 +257,47 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
     }
   }
   EXPECT_GT(reals_the_csv_changed, 100);
+}
+
+// The reals of the workbook as the import reads them: every finite float back bit for bit, whole
+// numbers as their digits.
+TEST(ShortestRealTest, ReadsBackBitForBit) {
+  const std::pair<float, std::string_view> cases[] = {
+      {0.0f, "0"},
+      {-0.0f, "-0"},
+      {16777215.0f, "16777215"},
+      {-16777215.0f, "-16777215"},
+      {16777216.0f, "16777216"},
+      {1e10f, "10000000000"},
+      {0.1f, "0.1"},
+      {-1234.5f, "-1234.5"},
+      {7.038531e-26f, ""},
+  };
+  for (const auto& [value, text] : cases) {
+    std::string out;
+    AppendShortestReal(value, out);
+    if (!text.empty()) {
+      EXPECT_EQ(out, text);
+    }
+  }
+  std::vector<float> values;
+  for (std::uint32_t bits = 0; bits < 0x7F800000u; bits += 7919) {
+    values.push_back(std::bit_cast<float>(bits));
+  }
+  for (std::int32_t n = -70000; n <= 70000; ++n) values.push_back(static_cast<float>(n) / 4);
+  for (std::int32_t n = 16777216 - 3000; n <= 16777216 + 3000; ++n) {
+    values.push_back(static_cast<float>(n));
+  }
+  values.push_back(7.038531e-26f);
+  for (const float v : values) {
+    for (const float value : {v, -v}) {
+      std::string out;
+      AppendShortestReal(value, out);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(ParseRealPrefix(out)),
+                std::bit_cast<std::uint32_t>(value))
+          << out;
+    }
+  }
 }
 
 }  // namespace

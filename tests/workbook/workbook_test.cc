@@ -2,6 +2,8 @@
 // them, and how damaged or hostile workbooks are refused.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/gbk.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
@@ -9,6 +11,7 @@
 #include "support/zip_builder.h"
 #include "tagdb/database.h"
 #include "workbook/zip_reader.h"
+#include "workbook/zip_writer.h"
 
 namespace tavorin {
 namespace {
@@ -28,6 +31,49 @@ std::string ReadPart(MemoryFileSystem& fs, const std::string& path, const std::s
   char buffer[4096];
   while (const std::size_t n = source->Read(buffer, sizeof buffer)) out.append(buffer, n);
   return out;
+}
+
+// Parts many times longer than the pieces that the writer deflates on its own (markup, bytes
+// that do not compress, nothing at all), written in pieces of odd sizes: the same zip with one
+// thread and with three, and every part back as it was written.
+TEST(ZipWriterTest, LongPartsComeBackWholeAndTheSameWhateverTheThreads) {
+  std::mt19937 random(7);
+  std::string markup;
+  while (markup.size() < 1500000) {
+    markup += "<row r=\"" + std::to_string(random() % 100000) + "\"><c t=\"s\"><v>" +
+              std::to_string(random() % 40) + "</v></c></row>";
+  }
+  std::string noise(700000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::string parts[] = {markup, "", noise, "<small/>"};
+
+  std::string zips[2];
+  for (const unsigned threads : {1u, 3u}) {
+    MemoryFileSystem fs;
+    fs.AddDirectory("/");
+    {
+      std::unique_ptr<File> file = fs.Open("/w.zip", OpenMode::kReplace);
+      ZipWriter zip(*file, threads);
+      for (std::size_t i = 0; i < std::size(parts); ++i) {
+        zip.BeginEntry("part" + std::to_string(i));
+        std::string_view rest = parts[i];
+        for (std::size_t n = 1; !rest.empty(); n = n * 7 % 300007) {
+          const std::string_view piece = rest.substr(0, n);
+          zip.Write(piece);
+          rest.remove_prefix(piece.size());
+        }
+        zip.EndEntry();
+      }
+      zip.Finish();
+      file->Close();
+    }
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+      EXPECT_EQ(ReadPart(fs, "/w.zip", "part" + std::to_string(i)), parts[i]) << i;
+    }
+    zips[threads == 1 ? 0 : 1] = *fs.FileBytes("/w.zip");
+  }
+  EXPECT_EQ(zips[0], zips[1]);
+  EXPECT_LT(zips[0].size(), markup.size() / 4 + noise.size() + 1000);
 }
 
 class WorkbookTest : public ::testing::Test, public ProjectFixture {
