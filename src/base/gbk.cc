@@ -53,7 +53,7 @@ bool ConvertAsciiRuns(std::string_view in, std::string& out, Convert convert) {
 }
 
 // Decodes the GBK character at `pos` and advances past it; 0xFFFFFFFF when it is not GBK.
-char32_t DecodeGbk(std::string_view gbk, std::size_t& pos) {
+inline char32_t DecodeGbk(std::string_view gbk, std::size_t& pos) {
   const auto b = static_cast<unsigned char>(gbk[pos]);
   if (b < 0x80) {
     ++pos;
@@ -174,14 +174,18 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
   return out;
 }
 
+char* PutGbkCharAsUtf8(std::string_view gbk, std::size_t& pos, char* out) {
+  const char32_t cp = DecodeGbk(gbk, pos);
+  return PutUtf8(cp == 0xFFFFFFFF ? 0xFFFD : cp, out);
+}
+
 char* PutGbkAsUtf8(std::string_view gbk, char* out) {
   for (std::size_t pos = 0; pos < gbk.size();) {
     if (static_cast<unsigned char>(gbk[pos]) < 0x80) {
       *out++ = gbk[pos++];
-      continue;
+    } else {
+      out = PutGbkCharAsUtf8(gbk, pos, out);
     }
-    const char32_t cp = DecodeGbk(gbk, pos);
-    out = PutUtf8(cp == 0xFFFFFFFF ? 0xFFFD : cp, out);
   }
   return out;
 }

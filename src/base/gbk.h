@@ -69,6 +69,8 @@ inline constexpr std::size_t kMaxUtf8PerGbkByte = 3;
 // Writes the GBK text as UTF-8, as GbkToUtf8 does, at `out`, which must have room for
 // kMaxUtf8PerGbkByte bytes a byte of `gbk`; returns the end of what it wrote.
 char* PutGbkAsUtf8(std::string_view gbk, char* out);
+// The same for the one character at `pos`, which advances past it.
+char* PutGbkCharAsUtf8(std::string_view gbk, std::size_t& pos, char* out);
 
 namespace gbk_internal {
 

@@ -11,7 +11,6 @@
 namespace tavorin {
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
 // The most bytes that one byte of a GBK text becomes in a cell: a control character becomes
 // _x001F_, a double-byte character three bytes of UTF-8.
 constexpr std::size_t kMaxXmlPerGbkByte = 7;
@@ -52,6 +51,13 @@ bool IsEscapeAt(std::string_view utf8, std::size_t pos) {
     if (!IsHexDigit(utf8[pos + i])) return false;
   }
   return true;
+}
+
+// True for an ASCII character that stands for itself in XML character data and in a spreadsheet's
+// text.
+bool IsPlainXmlCharacter(char c) {
+  return static_cast<unsigned char>(c) >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"' &&
+         c != '_';
 }
 
 // Writes the ASCII character at `pos` of `text` as XML character data (also fit for an attribute
@@ -100,21 +106,19 @@ void AppendXmlText(std::string_view utf8, std::string& out) {
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Writes the GBK text as escaped UTF-8 (see PutXmlCharacter) at `out`, which must have room for
-// kMaxXmlPerGbkByte bytes a byte of it; returns the end. Runs of double-byte characters are
-// converted as they are, since no markup character is among them.
+// kMaxXmlPerGbkByte bytes a byte of it; returns the end.
 char* PutXmlText(std::string_view gbk, char* out) {
   for (std::size_t pos = 0; pos < gbk.size();) {
-    std::size_t end = pos;
-    while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) >= 0x80) {
-      end += GbkCharLength(gbk, end);
+    const char c = gbk[pos];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = PutGbkCharAsUtf8(gbk, pos, out);  // no markup character is part of a GBK character
+    } else if (IsPlainXmlCharacter(c)) {
+      *out++ = c;
+      ++pos;
+    } else {
+      out = PutXmlCharacter(gbk, pos, out);
+      ++pos;
     }
-    if (end > pos) {
-      out = PutGbkAsUtf8(gbk.substr(pos, end - pos), out);
-      pos = end;
-      continue;
-    }
-    out = PutXmlCharacter(gbk, pos, out);
-    ++pos;
   }
   return out;
 }
@@ -164,22 +168,7 @@ std::string SheetName(std::string_view text) {
 }
 
 WorkbookWriter::WorkbookWriter(File& file, std::span<const std::string_view> shared)
-    : zip_(file), path_(file.path()), shared_(shared), buffer_(kBufferBytes) {}
-
-char* WorkbookWriter::Room(std::size_t size) {
-  if (buffer_.size() - used_ < size) {
-    Flush();
-    if (buffer_.size() < size) buffer_.resize(size);
-  }
-  return buffer_.data() + used_;
-}
-
-void WorkbookWriter::Append(std::string_view bytes) { Taken(Put(Room(bytes.size()), bytes)); }
-
-void WorkbookWriter::Flush() {
-  zip_.Write({buffer_.data(), used_});
-  used_ = 0;
-}
+    : zip_(file), path_(file.path()), shared_(shared) {}
 
 void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColumn> columns) {
   if (in_sheet_) EndSheet();
@@ -359,7 +348,6 @@ void WorkbookWriter::EndSheet() {
       "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
       "footer=\"0.3\"/></worksheet>";
   Append(tail);
-  Flush();
   zip_.EndEntry();
   in_sheet_ = false;
 }
@@ -463,7 +451,6 @@ void WorkbookWriter::Finish() {
       Taken(Put(out, "</t></si>"));
     }
     Append("</sst>");
-    Flush();
     zip_.EndEntry();
   }
 

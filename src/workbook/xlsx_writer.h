@@ -77,12 +77,11 @@ class WorkbookWriter {
   char* BeginCell(std::size_t value_bytes);
   // A text cell with `attributes` (its type, its style).
   void AddInlineText(std::string_view attributes, std::string_view text);
-  // Room for `size` more bytes at the end of the buffer, which is passed on first when it lacks
-  // them: where they go. Taken writes the buffer's end.
-  char* Room(std::size_t size);
-  void Taken(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
-  void Append(std::string_view bytes);
-  void Flush();
+  // Room for `size` more bytes of the part, written in place: where they go. Taken keeps the
+  // bytes written there up to `end`.
+  char* Room(std::size_t size) { return zip_.Room(size); }
+  void Taken(const char* end) { zip_.Taken(end); }
+  void Append(std::string_view bytes) { zip_.Write(bytes); }
 
   ZipWriter zip_;
   std::string path_;
@@ -95,9 +94,6 @@ class WorkbookWriter {
   bool gap_ = false;          // a cell was left out: the next one names its place
   char row_digits_[24] = {};  // the row's number, for the references of cells
   std::size_t row_digits_size_ = 0;
-  // The part being written is gathered here and passed on to the zip writer when it is full.
-  std::vector<char> buffer_;
-  std::size_t used_ = 0;
 };
 
 }  // namespace tavorin

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,8 +17,8 @@
 namespace tavorin {
 namespace {
 
-// An entry is deflated in pieces of this size, each from the last kDictionaryBytes of the piece
-// before: the same pieces whatever the number of threads, so the same bytes.
+// An entry is deflated in pieces of up to this size, each from the last kDictionaryBytes of the
+// piece before: the same pieces whatever the number of threads, so the same bytes.
 constexpr std::size_t kPieceBytes = 256 * 1024;
 constexpr std::size_t kDictionaryBytes = 32 * 1024;  // the whole window of deflate
 constexpr std::size_t kOutputBytes = 64 * 1024;
@@ -37,7 +38,7 @@ class ZipWriter::Deflater {
     if (deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       throw std::bad_alloc();
     }
-    piece.reserve(kPieceBytes);
+    piece.bytes.resize(kPieceBytes);
     try {
       thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -81,7 +82,7 @@ class ZipWriter::Deflater {
   }
 
   std::string dictionary;            // the bytes of the entry before the piece, or none
-  std::string piece;                 // the bytes to deflate
+  Piece piece;                       // the bytes to deflate
   std::vector<std::uint8_t> output;  // what came of them
   std::uint32_t crc = 0;             // the piece's CRC-32
   bool started = false;              // a piece was started and its output not yet taken
@@ -101,16 +102,16 @@ class ZipWriter::Deflater {
   }
 
   void Deflate() {
-    const auto* piece_bytes = reinterpret_cast<const Bytef*>(piece.data());
+    const auto* piece_bytes = reinterpret_cast<const Bytef*>(piece.bytes.data());
     crc = static_cast<std::uint32_t>(
-        crc32(crc32(0, nullptr, 0), piece_bytes, static_cast<uInt>(piece.size())));
+        crc32(crc32(0, nullptr, 0), piece_bytes, static_cast<uInt>(piece.size)));
     deflateReset(&stream_);
     if (!dictionary.empty()) {
       deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(dictionary.data()),
                            static_cast<uInt>(dictionary.size()));
     }
     stream_.next_in = const_cast<Bytef*>(piece_bytes);
-    stream_.avail_in = static_cast<uInt>(piece.size());
+    stream_.avail_in = static_cast<uInt>(piece.size);
     output.clear();
     for (;;) {
       const std::size_t before = output.size();
@@ -138,7 +139,7 @@ ZipWriter::ZipWriter(File& file, unsigned threads) : file_(file) {
     threads = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMaxDeflaters);
   }
   for (unsigned i = 0; i < threads; ++i) deflaters_.push_back(std::make_unique<Deflater>());
-  pending_.reserve(kPieceBytes);
+  pending_.bytes.resize(kPieceBytes);
 }
 
 ZipWriter::~ZipWriter() = default;
@@ -172,11 +173,24 @@ void ZipWriter::BeginEntry(std::string_view name) {
 
 void ZipWriter::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const std::size_t size = std::min(bytes.size(), kPieceBytes - pending_.size());
-    pending_.append(bytes.substr(0, size));
+    if (pending_.size == pending_.bytes.size()) Hand(false);
+    const std::size_t size = std::min(bytes.size(), pending_.bytes.size() - pending_.size);
+    std::memcpy(pending_.bytes.data() + pending_.size, bytes.data(), size);
+    pending_.size += size;
     bytes.remove_prefix(size);
-    if (pending_.size() == kPieceBytes) Hand(false);
   }
+}
+
+char* ZipWriter::Room(std::size_t size) {
+  if (pending_.bytes.size() - pending_.size < size) {
+    if (pending_.size > 0) Hand(false);
+    if (pending_.bytes.size() < size) pending_.bytes.resize(size);
+  }
+  return pending_.bytes.data() + pending_.size;
+}
+
+void ZipWriter::Taken(const char* end) {
+  pending_.size = static_cast<std::size_t>(end - pending_.bytes.data());
 }
 
 void ZipWriter::Collect(Deflater& deflater) {
@@ -185,7 +199,7 @@ void ZipWriter::Collect(Deflater& deflater) {
   Emit(deflater.output.data(), deflater.output.size());
   entry_compressed_ += deflater.output.size();
   entry_crc_ = static_cast<std::uint32_t>(
-      crc32_combine(entry_crc_, deflater.crc, static_cast<z_off_t>(deflater.piece.size())));
+      crc32_combine(entry_crc_, deflater.crc, static_cast<z_off_t>(deflater.piece.size)));
   deflater.started = false;
 }
 
@@ -194,14 +208,14 @@ void ZipWriter::Hand(bool last) {
   Deflater& deflater = *deflaters_[next_];
   next_ = (next_ + 1) % deflaters_.size();
   Collect(deflater);
-  entry_size_ += pending_.size();
+  entry_size_ += pending_.size;
   if (entry_size_ > kMaxSize) {
     throw WorkbookError(file_.path(), "工作簿的部件超过4 GiB, 无法写出。"_gbk);
   }
   deflater.dictionary.assign(dictionary_);
   std::swap(pending_, deflater.piece);
-  pending_.clear();
-  const std::string_view piece = deflater.piece;
+  pending_.size = 0;
+  const std::string_view piece(deflater.piece.bytes.data(), deflater.piece.size);
   dictionary_.assign(piece.substr(piece.size() - std::min(piece.size(), kDictionaryBytes)));
   deflater.Start(last);
 }

@@ -32,6 +32,10 @@ class ZipWriter {
   // Starts a deflated entry; the one before must have been ended.
   void BeginEntry(std::string_view name);
   void Write(std::string_view bytes);
+  // Writing in place: Room gives room for at least `size` more bytes of the entry, Taken keeps
+  // the bytes written there up to `end`.
+  char* Room(std::size_t size);
+  void Taken(const char* end);
   void EndEntry();
   // Writes the central directory and the end record. Nothing may be written afterwards.
   void Finish();
@@ -43,6 +47,11 @@ class ZipWriter {
     std::uint32_t compressed_size;
     std::uint32_t size;
     std::uint32_t header_offset;
+  };
+  // Bytes of an entry, gathered in place: `bytes` keeps its length, `size` of them are used.
+  struct Piece {
+    std::vector<char> bytes;
+    std::size_t size = 0;
   };
   class Deflater;
 
@@ -57,7 +66,7 @@ class ZipWriter {
   std::vector<std::unique_ptr<Deflater>> deflaters_;
   std::size_t next_ = 0;  // the deflater that gets the next piece
   std::vector<Entry> entries_;
-  std::string pending_;     // the piece being gathered
+  Piece pending_;           // the piece being gathered
   std::string dictionary_;  // the end of the entry's piece before
   std::uint64_t position_ = 0;
   bool in_entry_ = false;
