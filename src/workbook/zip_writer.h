@@ -22,8 +22,8 @@ class ZipWriter {
  public:
   // Writes to `file` from its current position, which must be 0. The file must be open for
   // reading and writing: the local header of each entry is completed in place once its size and
-  // CRC-32 are known. `threads` deflate, or without it one for each core besides the caller's, up
-  // to four.
+  // CRC-32 are known. `threads` is the number of threads that deflate; 0 gives one for each core
+  // besides the caller's, up to four.
   explicit ZipWriter(File& file, unsigned threads = 0);
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
