@@ -1,6 +1,7 @@
 #include "base/gbk.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tavorin {
 namespace {
@@ -72,25 +73,51 @@ inline char32_t DecodeGbk(std::string_view gbk, std::size_t& pos) {
   return 0xFFFFFFFF;
 }
 
+// The GBK code of every code point below U+10000 (0: none; GBK holds no other), made once from
+// the encoding table: a lookup in place of a search of the table for every character.
+const std::uint16_t* GbkCodes() {
+  static const std::vector<std::uint16_t> codes = [] {
+    std::vector<std::uint16_t> table(0x10000, 0);
+    for (const gbk_internal::EncodePair& pair : gbk_internal::kEncodeTable) {
+      table[pair.code_point] = pair.gbk;
+    }
+    return table;
+  }();
+  return codes.data();
+}
+
 // Appends the GBK form of `utf8`; returns false at the first character it cannot convert when
 // `replaced` is null, else puts '?' there and counts it.
 bool AppendGbk(std::string_view utf8, std::string& out, std::size_t* replaced) {
-  return ConvertAsciiRuns(
-      utf8, out, [replaced](std::string_view in, std::size_t& pos, std::string& out) {
-        const long cp = gbk_internal::DecodeUtf8(in, pos);
-        const int code = cp < 0 ? -1 : gbk_internal::EncodeCodePoint(static_cast<char32_t>(cp));
-        if (code < 0) {
-          if (replaced == nullptr) return false;
-          out += '?';
-          ++*replaced;
-        } else if (code >= 0x100) {
-          out += static_cast<char>(code >> 8);
-          out += static_cast<char>(code & 0xFF);
-        } else {
-          out += static_cast<char>(code);
-        }
-        return true;
-      });
+  const std::uint16_t* const codes = GbkCodes();
+  // No character takes more bytes in GBK than in UTF-8, '?' included.
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  char* end = out.data() + start;
+  bool converted = true;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      *end++ = utf8[pos++];
+      continue;
+    }
+    const long cp = gbk_internal::DecodeUtf8(utf8, pos);
+    const int code = cp < 0 || cp > 0xFFFF ? 0 : codes[cp];
+    if (code == 0) {
+      if (replaced == nullptr) {
+        converted = false;
+        break;
+      }
+      *end++ = '?';
+      ++*replaced;
+    } else if (code >= 0x100) {
+      *end++ = static_cast<char>(code >> 8);
+      *end++ = static_cast<char>(code & 0xFF);
+    } else {
+      *end++ = static_cast<char>(code);
+    }
+  }
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return converted;
 }
 
 }  // namespace

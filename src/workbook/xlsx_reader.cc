@@ -15,11 +15,31 @@ constexpr int kMaxColumn = 16384;
 
 bool EndsWith(std::string_view text, std::string_view end) { return text.ends_with(end); }
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// True for a number that is its own shortest form: an optional minus, an integer part without
+// leading zeros, a fraction without trailing zeros, at most 15 digits in all, which a double
+// holds exactly enough to give them back.
+bool IsShortestForm(std::string_view number) {
+  std::size_t i = number.starts_with('-') ? 1 : 0;
+  const std::size_t integer_begin = i;
+  while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+  std::size_t digits = i - integer_begin;
+  if (digits == 0 || (digits > 1 && number[integer_begin] == '0')) return false;
+  if (i < number.size()) {
+    if (number[i] != '.') return false;
+    const std::size_t fraction_begin = ++i;
+    while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+    if (i != number.size() || i == fraction_begin || number.back() == '0') return false;
+    digits += i - fraction_begin;
+  }
+  return digits <= 15;
 }
 
 int HexValue(char c) {
@@ -72,6 +92,10 @@ void AppendUnescaped(std::string_view text, std::string& out) {
 // number is kept as it is.
 void AppendNumberText(std::string_view value, std::string& out) {
   std::string_view v = Trim(value);
+  if (IsShortestForm(v)) {  // what this program and most spreadsheets write
+    out += v;
+    return;
+  }
   if (v.starts_with('+')) v.remove_prefix(1);
   double number = 0;
   const auto parsed = std::from_chars(v.data(), v.data() + v.size(), number);

@@ -38,9 +38,23 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
   }
 }
 
+// Names are short: a plain loop beats a call.
 std::string_view LocalName(std::string_view qualified) {
-  const std::size_t colon = qualified.rfind(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+  for (std::size_t i = qualified.size(); i > 0; --i) {
+    if (qualified[i - 1] == ':') return qualified.substr(i);
+  }
+  return qualified;
+}
+
+bool IsNameStop(char c) { return c == '=' || c == '"' || c == '\'' || c == '<' || c == '&'; }
+
+std::int64_t CountLines(const char* from, const char* to) {
+  std::int64_t lines = 0;
+  while ((from = static_cast<const char*>(std::memchr(from, '\n', to - from))) != nullptr) {
+    ++lines;
+    ++from;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -50,12 +64,18 @@ XmlReader::XmlReader(ByteSource& source, std::string path, std::string part)
   if (Available(3) && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
 }
 
-void XmlReader::Fail(std::string_view what) const {
+std::int64_t XmlReader::LineAt(std::size_t offset) const {
+  return 1 + consumed_lines_ + CountLines(buffer_.data(), buffer_.data() + offset);
+}
+
+void XmlReader::Fail(std::string_view what) const { FailAt(pos_, what); }
+
+void XmlReader::FailAt(std::size_t offset, std::string_view what) const {
   std::string cause;
   cause += "部件"_gbk;
   cause += part_;
   cause += "第"_gbk;
-  cause += std::to_string(line_);
+  cause += std::to_string(LineAt(offset));
   cause += "行: "_gbk;
   cause += what;
   throw WorkbookError(path_, cause);
@@ -65,6 +85,7 @@ bool XmlReader::Available(std::size_t n) {
   while (end_ - pos_ < n) {
     if (at_end_) return false;
     if (pos_ > 0) {
+      consumed_lines_ += CountLines(buffer_.data(), buffer_.data() + pos_);
       std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
       end_ -= pos_;
       pos_ = 0;
@@ -83,7 +104,8 @@ const std::string_view* XmlReader::Attribute(std::string_view local_name) const 
   return nullptr;
 }
 
-void XmlReader::AppendReference(std::string_view reference, std::string& out) {
+void XmlReader::AppendReference(std::string_view reference, std::string& out,
+                                std::size_t at) {
   if (reference == "lt") {
     out += '<';
   } else if (reference == "gt") {
@@ -103,23 +125,23 @@ void XmlReader::AppendReference(std::string_view reference, std::string& out) {
       if (c >= '0' && c <= '9') d = c - '0';
       if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
       if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      if (d < 0) Fail("字符引用有误。"_gbk);
+      if (d < 0) FailAt(at, "字符引用有误。"_gbk);
       cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
-      if (cp > 0x10FFFF) Fail("字符引用超出范围。"_gbk);
+      if (cp > 0x10FFFF) FailAt(at, "字符引用超出范围。"_gbk);
       ++digits;
     }
-    if (digits == 0 || !IsXmlChar(cp)) Fail("字符引用有误。"_gbk);
+    if (digits == 0 || !IsXmlChar(cp)) FailAt(at, "字符引用有误。"_gbk);
     AppendUtf8(cp, out);
   } else {
     std::string what;
     what += "实体“&"_gbk;
     what += GbkCutToBytes(reference, 32);
     what += ";”未定义(只接受XML预定义的五个实体和字符引用)。"_gbk;
-    Fail(what);
+    FailAt(at, what);
   }
 }
 
-void XmlReader::Decode(std::string_view raw, std::string& out) {
+void XmlReader::Decode(std::string_view raw, std::string& out, std::size_t tag_begin) {
   out.clear();
   for (std::size_t i = 0; i < raw.size();) {
     const std::size_t amp = raw.find_first_of("&<", i);
@@ -128,12 +150,12 @@ void XmlReader::Decode(std::string_view raw, std::string& out) {
       break;
     }
     out.append(raw.substr(i, amp - i));
-    if (raw[amp] == '<') Fail("属性值中不能有“<”。"_gbk);
+    if (raw[amp] == '<') FailAt(tag_begin, "属性值中不能有“<”。"_gbk);
     const std::size_t semi = raw.find(';', amp);
     if (semi == std::string_view::npos || semi - amp > kMaxReferenceBytes) {
-      Fail("“&”之后缺少实体名或“;”。"_gbk);
+      FailAt(tag_begin, "“&”之后缺少实体名或“;”。"_gbk);
     }
-    AppendReference(raw.substr(amp + 1, semi - amp - 1), out);
+    AppendReference(raw.substr(amp + 1, semi - amp - 1), out, tag_begin);
     i = semi + 1;
   }
 }
@@ -145,7 +167,6 @@ void XmlReader::SkipPast(std::string_view terminator) {
     const std::size_t at = data.find(terminator);
     const std::size_t skipped =
         at != std::string_view::npos ? at + terminator.size() : data.size() - terminator.size() + 1;
-    line_ += std::count(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(skipped), '\n');
     pos_ += skipped;
     if (at != std::string_view::npos) return;
   }
@@ -156,24 +177,20 @@ void XmlReader::ReadText() {
     if (pos_ == end_ && !Available(1)) return;
     const char* from = buffer_.data() + pos_;
     const char* limit = buffer_.data() + end_;
-    const char* lt = static_cast<const char*>(std::memchr(from, '<', limit - from));
-    const char* stop = lt != nullptr ? lt : limit;
-    const char* amp = static_cast<const char*>(std::memchr(from, '&', stop - from));
-    const char* copy_end = amp != nullptr ? amp : stop;
-    text_.append(from, copy_end);
-    line_ += std::count(from, copy_end, '\n');
-    pos_ += static_cast<std::size_t>(copy_end - from);
+    // Texts are short: a plain loop beats two calls.
+    const char* stop = from;
+    while (stop < limit && *stop != '<' && *stop != '&') ++stop;
+    text_.append(from, stop);
+    pos_ += static_cast<std::size_t>(stop - from);
     if (text_.size() > kMaxTextBytes) Fail("文本过长。"_gbk);
-    if (amp != nullptr) {
-      Available(kMaxReferenceBytes);
-      const std::string_view data(buffer_.data() + pos_, std::min(end_ - pos_, kMaxReferenceBytes));
-      const std::size_t semi = data.find(';');
-      if (semi == std::string_view::npos) Fail("“&”之后缺少实体名或“;”。"_gbk);
-      AppendReference(data.substr(1, semi - 1), text_);
-      pos_ += semi + 1;
-      continue;
-    }
-    if (lt != nullptr) return;
+    if (stop == limit) continue;
+    if (*stop == '<') return;
+    Available(kMaxReferenceBytes);
+    const std::string_view data(buffer_.data() + pos_, std::min(end_ - pos_, kMaxReferenceBytes));
+    const std::size_t semi = data.find(';');
+    if (semi == std::string_view::npos) Fail("“&”之后缺少实体名或“;”。"_gbk);
+    AppendReference(data.substr(1, semi - 1), text_, pos_);
+    pos_ += semi + 1;
   }
 }
 
@@ -185,7 +202,6 @@ void XmlReader::ReadCdata() {
     const std::size_t at = data.find(kClose);
     const std::size_t taken = at != std::string_view::npos ? at : data.size() - kClose.size() + 1;
     text_.append(data.substr(0, taken));
-    line_ += std::count(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken), '\n');
     pos_ += taken;
     if (text_.size() > kMaxTextBytes) Fail("文本过长。"_gbk);
     if (at != std::string_view::npos) {
@@ -226,14 +242,10 @@ XmlReader::Event XmlReader::ReadTag() {
     offset = 1;
   }
   const std::string_view tag(buffer_.data() + pos_ + 1, offset - 1);  // without < and >
-  const std::int64_t tag_line = line_;
+  const std::size_t tag_begin = pos_;
   if (tag.empty()) Fail("标记名有误。"_gbk);
-  line_ += std::count(tag.begin(), tag.end(), '\n');
   pos_ += offset + 1;
-  const auto fail_at_tag = [&](std::string_view what) {
-    line_ = tag_line;
-    Fail(what);
-  };
+  const auto fail_at_tag = [&](std::string_view what) { FailAt(tag_begin, what); };
 
   if (tag[0] == '/') {
     std::size_t n = 1;
@@ -257,11 +269,12 @@ XmlReader::Event XmlReader::ReadTag() {
     body.remove_suffix(1);
   }
   std::size_t n = 0;
-  while (n < body.size() && !IsSpace(body[n])) ++n;
-  const std::string_view qualified = body.substr(0, n);
-  if (qualified.empty() || qualified.find_first_of("=\"'<&") != std::string_view::npos) {
-    fail_at_tag("标记名有误。"_gbk);
+  while (n < body.size() && !IsSpace(body[n])) {
+    if (IsNameStop(body[n])) fail_at_tag("标记名有误。"_gbk);
+    ++n;
   }
+  const std::string_view qualified = body.substr(0, n);
+  if (qualified.empty()) fail_at_tag("标记名有误。"_gbk);
   if (root_closed_) fail_at_tag("根元素之后还有元素。"_gbk);
   if (stack_.size() == kMaxDepth) fail_at_tag("元素嵌套过深。"_gbk);
   attribute_count_ = 0;
@@ -289,14 +302,12 @@ XmlReader::Event XmlReader::ReadTag() {
     if (raw.find_first_of("&<") == std::string_view::npos) {
       a.value = raw;
     } else {
-      line_ = tag_line;
-      Decode(raw, a.decoded);
+      Decode(raw, a.decoded, tag_begin);
       a.value = a.decoded;
     }
     n = close + 1;
     if (n < body.size() && !IsSpace(body[n])) fail_at_tag("属性之间缺少空白。"_gbk);
   }
-  line_ = tag_line + std::count(tag.begin(), tag.end(), '\n');
   stack_.push_back(names_.size());
   names_ += qualified;
   seen_root_ = true;

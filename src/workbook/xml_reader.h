@@ -47,9 +47,6 @@ class XmlReader {
   std::string_view text() const { return text_; }
   // The number of elements open, the one of kStart included.
   std::size_t depth() const { return stack_.size(); }
-  // The line of the document where the current event began (for messages).
-  std::int64_t line() const { return line_; }
-
   // Throws a WorkbookError about this part at the current line.
   [[noreturn]] void Fail(std::string_view what) const;
 
@@ -59,8 +56,12 @@ class XmlReader {
   void ReadText();
   void ReadCdata();
   Event ReadTag();
-  void AppendReference(std::string_view reference, std::string& out);
-  void Decode(std::string_view raw, std::string& out);
+  // The line of the byte at `offset` of the buffer; lines are counted only for messages.
+  std::int64_t LineAt(std::size_t offset) const;
+  [[noreturn]] void FailAt(std::size_t offset, std::string_view what) const;
+  // `at`: where the reference is, for the message of its error.
+  void AppendReference(std::string_view reference, std::string& out, std::size_t at);
+  void Decode(std::string_view raw, std::string& out, std::size_t tag_begin);
   void Pop();
 
   ByteSource& source_;
@@ -70,7 +71,7 @@ class XmlReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
-  std::int64_t line_ = 1;
+  std::int64_t consumed_lines_ = 0;  // the lines ended in the bytes read past and dropped
 
   // The qualified names of the open elements, one after another, and where each begins.
   std::string names_;

@@ -197,6 +197,43 @@ TEST_F(WorkbookTest, ReadsWhatSpreadsheetsWrite) {
   EXPECT_EQ(records[2].Text(kDescription), "-0.5");
 }
 
+// A number cell in a text column reads as the number's shortest form, whatever notation it has.
+TEST_F(WorkbookTest, NumbersInTextColumnsReadAsTheirShortestForm) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"1", "1"},
+      {"-0", "-0"},
+      {"007", "7"},
+      {"1.50", "1.5"},
+      {"-42.75", "-42.75"},
+      {" 12 ", "12"},
+      {"+3", "3"},
+      {".5", "0.5"},
+      {"1E3", "1000"},
+      {"1.5e-7", "0.00000015"},
+      {"123456789012345", "123456789012345"},
+      {"1234567890123456789", "1234567890123456768"},
+      {"0.1000000000000000055511151231257827", "0.1"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"12abc", "12abc"},
+  };
+  const std::string shared = "<sst><si><t>" + Utf8("变量名称"_gbk) + "</t></si><si><t>" +
+                             Utf8("变量类型"_gbk) + "</t></si><si><t>" +
+                             Utf8("内存信息"_gbk) + "</t></si></sst>";
+  std::string rows = "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    rows += "<row><c t=\"inlineStr\"><is><t>n" + std::to_string(i) +
+            "</t></is></c><c t=\"s\"><v>2</v></c><c><v>" + std::string(cases[i].first) +
+            "</v></c></row>";
+  }
+  Set("TAGNAME.XLSX", BuildWorkbook({{"S", SheetXml(rows)}}, shared));
+  ASSERT_EQ(Import(), Outcome::kDone);
+  const std::vector<TagRecord> records = UserRecords(*Get("TAGNAME.DB"));
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(records[i].Text(kDescription), cases[i].second) << cases[i].first;
+  }
+}
+
 struct HostileCase {
   const char* what;
   std::string workbook;
@@ -214,6 +251,8 @@ std::vector<HostileCase> HostileCases() {
   const std::string big(100000, 'x');
   std::string deep;
   for (int i = 0; i < 1000; ++i) deep += "<a>";
+  std::string many_lines;  // more than the reader's buffer holds
+  for (int i = 0; i < 40000; ++i) many_lines += "<row></row>\n";
   const std::string laughs =
       "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
       "\"&lol;&lol;&lol;&lol;\">]><worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&lol2;"
@@ -245,6 +284,9 @@ std::vector<HostileCase> HostileCases() {
        "&lol;"},
       {"deep nesting", BuildWorkbook({{"S", deep}}),
        "部件xl/worksheets/sheet1.xml第1行: 元素嵌套过深"_gbk},
+      {"tags that do not pair, far into the part",
+       BuildWorkbook({{"S", "<worksheet>\n<sheetData>" + many_lines + "<row></c>"}}),
+       "部件xl/worksheets/sheet1.xml第40002行: 结束标记与开始标记不配对"_gbk},
       {"shared string out of range",
        BuildWorkbook({{"S", SheetXml("<row><c t=\"s\"><v>7</v></c></row>")}},
                      "<sst><si><t>x</t></si></sst>"),
