@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/gbk.h"
 #include "workbook/workbook_error.h"
@@ -16,6 +17,12 @@ constexpr int kMaxColumn = 16384;
 bool EndsWith(std::string_view text, std::string_view end) { return text.ends_with(end); }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// True when the element's name is `literal`, a short constant, which the comparison takes whole.
+template <std::size_t N>
+bool Named(std::string_view name, const char (&literal)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -391,9 +398,9 @@ bool WorkbookReader::NextRow(SheetRow& row) {
     const std::string_view name = xml.name();
     if (e == XmlReader::Event::kStart) {
       if (!in_data_) {
-        if (name == "sheetData") in_data_ = true;
+        if (Named(name, "sheetData")) in_data_ = true;
       } else if (!in_row) {
-        if (name != "row") continue;
+        if (!Named(name, "row")) continue;
         in_row = true;
         row.Clear();
         std::int64_t number = last_row_ + 1;
@@ -413,7 +420,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         last_row_ = number;
         last_column = 0;
       } else if (!in_cell) {
-        if (name != "c") continue;
+        if (!Named(name, "c")) continue;
         in_cell = true;
         column = last_column + 1;
         if (const std::string_view* r = xml.Attribute("r")) {
@@ -426,22 +433,22 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         }
         last_column = column;
         const std::string_view* t = xml.Attribute("t");
-        type = t == nullptr || *t == "n" ? 'n'
-               : *t == "s"               ? 's'
-               : *t == "inlineStr"       ? 'i'
-               : *t == "b"               ? 'b'
-                                         : 't';
+        type = t == nullptr || Named(*t, "n") ? 'n'
+               : Named(*t, "s")               ? 's'
+               : Named(*t, "inlineStr")       ? 'i'
+               : Named(*t, "b")               ? 'b'
+                                              : 't';
         value_.clear();
         inline_.clear();
         in_inline = false;
         phonetic_depth = 0;
-      } else if (name == "v") {
+      } else if (Named(name, "v")) {
         in_value = true;
-      } else if (name == "is") {
+      } else if (Named(name, "is")) {
         in_inline = true;
-      } else if (name == "rPh") {
+      } else if (Named(name, "rPh")) {
         ++phonetic_depth;
-      } else if (name == "t" && in_inline && phonetic_depth == 0) {
+      } else if (Named(name, "t") && in_inline && phonetic_depth == 0) {
         in_text = true;
       }
       continue;
@@ -449,15 +456,15 @@ bool WorkbookReader::NextRow(SheetRow& row) {
     // kEnd.
     if (!in_data_) continue;
     if (in_cell) {
-      if (name == "v") {
+      if (Named(name, "v")) {
         in_value = false;
-      } else if (name == "t") {
+      } else if (Named(name, "t")) {
         in_text = false;
-      } else if (name == "rPh") {
+      } else if (Named(name, "rPh")) {
         if (phonetic_depth > 0) --phonetic_depth;
-      } else if (name == "is") {
+      } else if (Named(name, "is")) {
         in_inline = false;
-      } else if (name == "c") {
+      } else if (Named(name, "c")) {
         in_cell = false;
         // The cell's text, as UTF-8 in scratch_, or as GBK from the shared strings.
         scratch_.clear();
@@ -513,8 +520,8 @@ bool WorkbookReader::NextRow(SheetRow& row) {
       }
       continue;
     }
-    if (in_row && name == "row") return true;
-    if (name == "sheetData") in_data_ = false;
+    if (in_row && Named(name, "row")) return true;
+    if (Named(name, "sheetData")) in_data_ = false;
   }
 }
 

@@ -46,6 +46,15 @@ std::string_view LocalName(std::string_view qualified) {
   return qualified;
 }
 
+// Names are short: a plain loop beats a call.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool IsNameStop(char c) { return c == '=' || c == '"' || c == '\'' || c == '<' || c == '&'; }
 
 std::int64_t CountLines(const char* from, const char* to) {
@@ -99,13 +108,12 @@ bool XmlReader::Available(std::size_t n) {
 
 const std::string_view* XmlReader::Attribute(std::string_view local_name) const {
   for (std::size_t i = 0; i < attribute_count_; ++i) {
-    if (attributes_[i].name == local_name) return &attributes_[i].value;
+    if (SameName(attributes_[i].name, local_name)) return &attributes_[i].value;
   }
   return nullptr;
 }
 
-void XmlReader::AppendReference(std::string_view reference, std::string& out,
-                                std::size_t at) {
+void XmlReader::AppendReference(std::string_view reference, std::string& out, std::size_t at) {
   if (reference == "lt") {
     out += '<';
   } else if (reference == "gt") {
@@ -254,7 +262,7 @@ XmlReader::Event XmlReader::ReadTag() {
     for (std::size_t i = n; i < tag.size(); ++i) {
       if (!IsSpace(tag[i])) fail_at_tag("结束标记有误。"_gbk);
     }
-    if (stack_.empty() || std::string_view(names_).substr(stack_.back()) != qualified) {
+    if (stack_.empty() || !SameName(std::string_view(names_).substr(stack_.back()), qualified)) {
       fail_at_tag("结束标记与开始标记不配对。"_gbk);
     }
     name_ = LocalName(qualified);
@@ -292,14 +300,20 @@ XmlReader::Event XmlReader::ReadTag() {
     if (n == body.size() || (body[n] != '"' && body[n] != '\''))
       fail_at_tag("属性值缺少引号。"_gbk);
     const char q = body[n++];
-    const std::size_t close = body.find(q, n);
-    if (close == std::string_view::npos) fail_at_tag("属性值缺少引号。"_gbk);
+    // Values are short: a plain loop beats calls.
+    std::size_t close = n;
+    bool plain = true;
+    while (close < body.size() && body[close] != q) {
+      if (body[close] == '&' || body[close] == '<') plain = false;
+      ++close;
+    }
+    if (close == body.size()) fail_at_tag("属性值缺少引号。"_gbk);
     if (attribute_count_ == kMaxAttributes) fail_at_tag("属性过多。"_gbk);
     if (attribute_count_ == attributes_.size()) attributes_.emplace_back();
     Attr& a = attributes_[attribute_count_++];
     a.name = LocalName(attribute);
     const std::string_view raw = body.substr(n, close - n);
-    if (raw.find_first_of("&<") == std::string_view::npos) {
+    if (plain) {
       a.value = raw;
     } else {
       Decode(raw, a.decoded, tag_begin);

@@ -217,8 +217,8 @@ TEST_F(WorkbookTest, NumbersInTextColumnsReadAsTheirShortestForm) {
       {"12abc", "12abc"},
   };
   const std::string shared = "<sst><si><t>" + Utf8("变量名称"_gbk) + "</t></si><si><t>" +
-                             Utf8("变量类型"_gbk) + "</t></si><si><t>" +
-                             Utf8("内存信息"_gbk) + "</t></si></sst>";
+                             Utf8("变量类型"_gbk) + "</t></si><si><t>" + Utf8("内存信息"_gbk) +
+                             "</t></si></sst>";
   std::string rows = "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>";
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     rows += "<row><c t=\"inlineStr\"><is><t>n" + std::to_string(i) +
