@@ -39,14 +39,6 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
 }
 
 // Names are short: a plain loop beats a call.
-std::string_view LocalName(std::string_view qualified) {
-  for (std::size_t i = qualified.size(); i > 0; --i) {
-    if (qualified[i - 1] == ':') return qualified.substr(i);
-  }
-  return qualified;
-}
-
-// Names are short: a plain loop beats a call.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -181,18 +173,25 @@ void XmlReader::SkipPast(std::string_view terminator) {
 }
 
 void XmlReader::ReadText() {
+  text_.clear();
+  bool gathered = false;  // the text so far is in text_, not only in the buffer
   for (;;) {
-    if (pos_ == end_ && !Available(1)) return;
+    if (pos_ == end_ && !Available(1)) break;
     const char* from = buffer_.data() + pos_;
     const char* limit = buffer_.data() + end_;
     // Texts are short: a plain loop beats two calls.
     const char* stop = from;
     while (stop < limit && *stop != '<' && *stop != '&') ++stop;
-    text_.append(from, stop);
     pos_ += static_cast<std::size_t>(stop - from);
+    if (!gathered && stop < limit && *stop == '<') {
+      text_view_ = std::string_view(from, static_cast<std::size_t>(stop - from));
+      return;  // the whole text, as it stands in the buffer
+    }
+    text_.append(from, static_cast<std::size_t>(stop - from));
+    gathered = true;
     if (text_.size() > kMaxTextBytes) Fail("文本过长。"_gbk);
     if (stop == limit) continue;
-    if (*stop == '<') return;
+    if (*stop == '<') break;
     Available(kMaxReferenceBytes);
     const std::string_view data(buffer_.data() + pos_, std::min(end_ - pos_, kMaxReferenceBytes));
     const std::size_t semi = data.find(';');
@@ -200,6 +199,7 @@ void XmlReader::ReadText() {
     AppendReference(data.substr(1, semi - 1), text_, pos_);
     pos_ += semi + 1;
   }
+  text_view_ = text_;
 }
 
 void XmlReader::ReadCdata() {
@@ -214,120 +214,128 @@ void XmlReader::ReadCdata() {
     if (text_.size() > kMaxTextBytes) Fail("文本过长。"_gbk);
     if (at != std::string_view::npos) {
       pos_ += kClose.size();
+      text_view_ = text_;
       return;
     }
   }
 }
 
 XmlReader::Event XmlReader::ReadTag() {
-  // The whole tag, up to its '>' outside quotes, into the buffer; quoted values are skipped
-  // whole.
-  std::size_t offset = 1;
   for (;;) {
-    const char* const data = buffer_.data() + pos_;
-    const std::size_t size = end_ - pos_;
-    bool need_more = false;
-    while (offset < size) {
-      const char c = data[offset];
-      if (c == '>') break;
-      if (c == '"' || c == '\'') {
-        // Values are short: a plain loop beats a call.
-        std::size_t close = offset + 1;
-        while (close < size && data[close] != c) ++close;
-        if (close == size) {
-          need_more = true;
-          break;
-        }
-        offset = close + 1;
-        continue;
-      }
-      ++offset;
+    const bool end_tag = buffer_[pos_ + 1] == '/';
+    const std::size_t past = end_tag ? ParseEndTag() : ParseStartTag();
+    if (past > 0) {
+      pos_ = past;
+      return end_tag ? Event::kEnd : Event::kStart;
     }
-    if (!need_more && offset < size) break;
-    // The tag runs past the buffered bytes: read more, and scan it again from its start.
+    // The tag runs past the buffered bytes: read more, and parse it again from its start.
+    const std::size_t size = end_ - pos_;
     if (size >= kMaxTagBytes) Fail("标记过长。"_gbk);
     if (!Available(size + 1)) Fail("文档意外结束。"_gbk);
-    offset = 1;
   }
-  const std::string_view tag(buffer_.data() + pos_ + 1, offset - 1);  // without < and >
-  const std::size_t tag_begin = pos_;
-  if (tag.empty()) Fail("标记名有误。"_gbk);
-  pos_ += offset + 1;
-  const auto fail_at_tag = [&](std::string_view what) { FailAt(tag_begin, what); };
+}
 
-  if (tag[0] == '/') {
-    std::size_t n = 1;
-    while (n < tag.size() && !IsSpace(tag[n])) ++n;
-    const std::string_view qualified = tag.substr(1, n - 1);
-    for (std::size_t i = n; i < tag.size(); ++i) {
-      if (!IsSpace(tag[i])) fail_at_tag("结束标记有误。"_gbk);
-    }
-    if (stack_.empty() || !SameName(std::string_view(names_).substr(stack_.back()), qualified)) {
-      fail_at_tag("结束标记与开始标记不配对。"_gbk);
-    }
-    name_ = LocalName(qualified);
-    Pop();
-    return Event::kEnd;
-  }
+// The tag parsers read the tag at pos_ in one pass and give the offset past its '>', or 0 when
+// the buffered bytes end first; failures name the tag's line. Names are short and so are most
+// values: plain loops beat calls.
 
-  bool empty = false;
-  std::string_view body = tag;
-  if (!body.empty() && body.back() == '/') {
-    empty = true;
-    body.remove_suffix(1);
+std::size_t XmlReader::ParseEndTag() {
+  const char* p = buffer_.data() + pos_ + 2;
+  const char* const limit = buffer_.data() + end_;
+  const char* const name = p;
+  const char* local = p;
+  while (p < limit && *p != '>' && !IsSpace(*p)) {
+    if (*p == ':') local = p + 1;
+    ++p;
   }
-  std::size_t n = 0;
-  while (n < body.size() && !IsSpace(body[n])) {
-    if (IsNameStop(body[n])) fail_at_tag("标记名有误。"_gbk);
-    ++n;
+  const char* const name_end = p;
+  while (p < limit && IsSpace(*p)) ++p;
+  if (p == limit) return 0;
+  if (*p != '>') FailAt(pos_, "结束标记有误。"_gbk);
+  const std::string_view qualified(name, static_cast<std::size_t>(name_end - name));
+  if (stack_.empty() || !SameName(std::string_view(names_).substr(stack_.back()), qualified)) {
+    FailAt(pos_, "结束标记与开始标记不配对。"_gbk);
   }
-  const std::string_view qualified = body.substr(0, n);
-  if (qualified.empty()) fail_at_tag("标记名有误。"_gbk);
-  if (root_closed_) fail_at_tag("根元素之后还有元素。"_gbk);
-  if (stack_.size() == kMaxDepth) fail_at_tag("元素嵌套过深。"_gbk);
+  name_ = std::string_view(local, static_cast<std::size_t>(name_end - local));
+  Pop();
+  return static_cast<std::size_t>(p + 1 - buffer_.data());
+}
+
+std::size_t XmlReader::ParseStartTag() {
+  const char* p = buffer_.data() + pos_ + 1;
+  const char* const limit = buffer_.data() + end_;
+  const char* const name = p;
+  const char* local = p;
+  while (p < limit && *p != '>' && *p != '/' && !IsSpace(*p)) {
+    if (IsNameStop(*p)) FailAt(pos_, "标记名有误。"_gbk);
+    if (*p == ':') local = p + 1;
+    ++p;
+  }
+  if (p == limit) return 0;
+  const char* const name_end = p;
+  if (name_end == name) FailAt(pos_, "标记名有误。"_gbk);
+  if (root_closed_) FailAt(pos_, "根元素之后还有元素。"_gbk);
+  if (stack_.size() == kMaxDepth) FailAt(pos_, "元素嵌套过深。"_gbk);
+
   attribute_count_ = 0;
-  while (n < body.size()) {
-    while (n < body.size() && IsSpace(body[n])) ++n;
-    if (n == body.size()) break;
-    const std::size_t name_begin = n;
-    while (n < body.size() && body[n] != '=' && !IsSpace(body[n])) ++n;
-    const std::string_view attribute = body.substr(name_begin, n - name_begin);
-    if (attribute.empty()) fail_at_tag("属性名有误。"_gbk);
-    while (n < body.size() && IsSpace(body[n])) ++n;
-    if (n == body.size() || body[n] != '=') fail_at_tag("属性缺少“=”。"_gbk);
-    ++n;
-    while (n < body.size() && IsSpace(body[n])) ++n;
-    if (n == body.size() || (body[n] != '"' && body[n] != '\''))
-      fail_at_tag("属性值缺少引号。"_gbk);
-    const char q = body[n++];
-    // Values are short: a plain loop beats calls.
-    std::size_t close = n;
-    bool plain = true;
-    while (close < body.size() && body[close] != q) {
-      if (body[close] == '&' || body[close] == '<') plain = false;
-      ++close;
+  bool empty = false;
+  for (;;) {
+    const char* const after_previous = p;
+    while (p < limit && IsSpace(*p)) ++p;
+    if (p == limit) return 0;
+    if (*p == '>') break;
+    if (*p == '/') {
+      if (p + 1 == limit) return 0;
+      if (p[1] != '>') FailAt(pos_, "标记名有误。"_gbk);
+      empty = true;
+      ++p;
+      break;
     }
-    if (close == body.size()) fail_at_tag("属性值缺少引号。"_gbk);
-    if (attribute_count_ == kMaxAttributes) fail_at_tag("属性过多。"_gbk);
+    if (p == after_previous) FailAt(pos_, "属性之间缺少空白。"_gbk);
+    const char* const attribute = p;
+    const char* attribute_local = p;
+    while (p < limit && *p != '=' && *p != '>' && !IsSpace(*p)) {
+      if (*p == ':') attribute_local = p + 1;
+      ++p;
+    }
+    if (p == limit) return 0;
+    const char* const attribute_end = p;
+    if (attribute_end == attribute) FailAt(pos_, "属性名有误。"_gbk);
+    while (p < limit && IsSpace(*p)) ++p;
+    if (p == limit) return 0;
+    if (*p != '=') FailAt(pos_, "属性缺少“=”。"_gbk);
+    ++p;
+    while (p < limit && IsSpace(*p)) ++p;
+    if (p == limit) return 0;
+    if (*p != '"' && *p != '\'') FailAt(pos_, "属性值缺少引号。"_gbk);
+    const char quote = *p++;
+    const char* const value = p;
+    bool plain = true;
+    while (p < limit && *p != quote) {
+      if (*p == '&' || *p == '<') plain = false;
+      ++p;
+    }
+    if (p == limit) return 0;
+    const std::string_view raw(value, static_cast<std::size_t>(p - value));
+    ++p;
+    if (attribute_count_ == kMaxAttributes) FailAt(pos_, "属性过多。"_gbk);
     if (attribute_count_ == attributes_.size()) attributes_.emplace_back();
     Attr& a = attributes_[attribute_count_++];
-    a.name = LocalName(attribute);
-    const std::string_view raw = body.substr(n, close - n);
+    a.name = std::string_view(attribute_local,
+                              static_cast<std::size_t>(attribute_end - attribute_local));
     if (plain) {
       a.value = raw;
     } else {
-      Decode(raw, a.decoded, tag_begin);
+      Decode(raw, a.decoded, pos_);
       a.value = a.decoded;
     }
-    n = close + 1;
-    if (n < body.size() && !IsSpace(body[n])) fail_at_tag("属性之间缺少空白。"_gbk);
   }
   stack_.push_back(names_.size());
-  names_ += qualified;
+  names_.append(name, static_cast<std::size_t>(name_end - name));
   seen_root_ = true;
-  name_ = LocalName(qualified);
+  name_ = std::string_view(local, static_cast<std::size_t>(name_end - local));
   pending_end_ = empty;
-  return Event::kStart;
+  return static_cast<std::size_t>(p + 1 - buffer_.data());
 }
 
 void XmlReader::Pop() {
@@ -349,10 +357,9 @@ XmlReader::Event XmlReader::Next() {
       return Event::kDocumentEnd;
     }
     if (buffer_[pos_] != '<') {
-      text_.clear();
       ReadText();
       if (stack_.empty()) {
-        if (std::any_of(text_.begin(), text_.end(), [](char c) { return !IsSpace(c); })) {
+        if (std::any_of(text_view_.begin(), text_view_.end(), [](char c) { return !IsSpace(c); })) {
           Fail("根元素之外有文本。"_gbk);
         }
         continue;

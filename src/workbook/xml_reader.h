@@ -44,7 +44,7 @@ class XmlReader {
   // The value of the attribute whose local name is `local_name` on the last kStart, or nullptr.
   const std::string_view* Attribute(std::string_view local_name) const;
   // The text of kText (references replaced).
-  std::string_view text() const { return text_; }
+  std::string_view text() const { return text_view_; }
   // The number of elements open, the one of kStart included.
   std::size_t depth() const { return stack_.size(); }
   // Throws a WorkbookError about this part at the current line.
@@ -56,6 +56,8 @@ class XmlReader {
   void ReadText();
   void ReadCdata();
   Event ReadTag();
+  std::size_t ParseStartTag();
+  std::size_t ParseEndTag();
   // The line of the byte at `offset` of the buffer; lines are counted only for messages.
   std::int64_t LineAt(std::size_t offset) const;
   [[noreturn]] void FailAt(std::size_t offset, std::string_view what) const;
@@ -79,8 +81,9 @@ class XmlReader {
   bool pending_end_ = false;
   bool root_closed_ = false;
   bool seen_root_ = false;
-  std::string_view name_;  // in the buffer, which stays as it is until the next call
-  std::string text_;
+  std::string_view name_;       // in the buffer, which stays as it is until the next call
+  std::string text_;            // the text of kText when it was gathered from pieces
+  std::string_view text_view_;  // the text of kText, in the buffer or in text_
   struct Attr {
     std::string_view name;   // local name, in the buffer
     std::string_view value;  // in the buffer, or in `decoded` when it held references

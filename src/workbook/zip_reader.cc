@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 
 #include "base/gbk.h"
+#include "workbook/background_job.h"
 #include "workbook/workbook_error.h"
 #include "workbook/zip_format.h"
 
@@ -13,6 +16,8 @@ namespace tavorin {
 namespace {
 
 constexpr std::size_t kInputBytes = 64 * 1024;
+// The inflated bytes of one step: as many as the XML reader takes at once.
+constexpr std::size_t kStepBytes = 256 * 1024;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -44,36 +49,64 @@ std::string PartCause(std::string_view name, std::string_view what) {
 }
 
 // The inflated (or stored) bytes of one entry, checked against the directory at the end.
+//
+// A deflated entry is inflated one step ahead of the reading, in the background: while the
+// caller takes the bytes of one step, the next is inflated. The file is read on the caller's
+// thread only, between the steps.
 class EntrySource final : public ByteSource {
  public:
   EntrySource(File& file, const ZipEntry& entry, std::uint64_t data_offset)
-      : file_(file), entry_(entry), offset_(data_offset), input_(kInputBytes) {
+      : file_(file), entry_(entry), offset_(data_offset) {
     if (entry_.method == zip::kDeflated) {
-      if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-      inflating_ = true;
+      if (inflateInit2(&stream_.z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+      stream_.ready = true;
+      input_.resize(kInputBytes);
+      inflater_ = std::make_unique<BackgroundJob>([this] { Step(); });
     }
     crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   }
-  ~EntrySource() override {
-    if (inflating_) inflateEnd(&stream_);
-  }
 
   std::size_t Read(char* data, std::size_t size) override {
-    if (done_) return 0;
-    const std::uint64_t left = entry_.size - produced_;
-    if (size > left) size = static_cast<std::size_t>(left);
-    std::size_t n = 0;
-    if (size > 0) n = entry_.method == zip::kDeflated ? Inflate(data, size) : Copy(data, size);
-    produced_ += n;
-    crc_ = static_cast<std::uint32_t>(
-        crc32(crc_, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(n)));
-    if (produced_ == entry_.size) Finish();
+    if (entry_.method != zip::kDeflated) return ReadStored(data, size);
+    while (taken_ == ready_.size()) {
+      if (done_) return 0;
+      NextStep();
+    }
+    const std::size_t n = std::min(size, ready_.size() - taken_);
+    std::memcpy(data, ready_.data() + taken_, n);
+    taken_ += n;
     return n;
   }
 
  private:
+  struct Stream {
+    z_stream z{};
+    bool ready = false;
+    ~Stream() {
+      if (ready) inflateEnd(&z);
+    }
+  };
+
   [[noreturn]] void Fail(std::string_view what) {
     throw WorkbookError(file_.path(), PartCause(entry_.name, what));
+  }
+
+  std::size_t ReadStored(char* data, std::size_t size) {
+    if (done_) return 0;
+    const std::uint64_t left = entry_.size - produced_;
+    if (size > left) size = static_cast<std::size_t>(left);
+    if (!ReadAt(file_, offset_ + consumed_, data, size)) {
+      Fail("的数据在文件结束前中断(文件不完整)。"_gbk);
+    }
+    consumed_ += size;
+    produced_ += size;
+    crc_ = static_cast<std::uint32_t>(
+        crc32(crc_, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
+    if (produced_ == entry_.size) {
+      done_ = true;
+      if (crc_ != entry_.crc) Fail("的CRC校验值不符(数据已损坏)。"_gbk);
+    }
+    return size;
   }
 
   // Refills the input from the entry's compressed bytes; false when none are left.
@@ -85,69 +118,85 @@ class EntrySource final : public ByteSource {
       Fail("的数据在文件结束前中断(文件不完整)。"_gbk);
     }
     consumed_ += want;
-    stream_.next_in = input_.data();
-    stream_.avail_in = static_cast<uInt>(want);
+    stream_.z.next_in = input_.data();
+    stream_.z.avail_in = static_cast<uInt>(want);
     return true;
   }
 
-  std::size_t Copy(char* data, std::size_t size) {
-    if (!ReadAt(file_, offset_ + consumed_, data, size)) {
-      Fail("的数据在文件结束前中断(文件不完整)。"_gbk);
+  // Takes the step that was inflated ahead, checks it and starts the next one.
+  void NextStep() {
+    if (stepping_) {
+      inflater_->Wait();
+    } else {
+      StartStep();  // the first step
+      inflater_->Wait();
     }
-    consumed_ += size;
-    return size;
+    stepping_ = false;
+    std::swap(ready_, step_output_);
+    taken_ = 0;
+    produced_ += ready_.size();
+    if (step_corrupt_) Fail("的压缩数据已损坏。"_gbk);
+    // A step may inflate one byte more than the directory gives, which tells a longer part.
+    if (produced_ > entry_.size) Fail("解压后比目录所记的长(可能是压缩炸弹)。"_gbk);
+    if (step_ended_) {
+      if (produced_ < entry_.size) Fail("解压后比目录所记的短(数据已损坏)。"_gbk);
+      if (crc_ != entry_.crc) Fail("的CRC校验值不符(数据已损坏)。"_gbk);
+      done_ = true;
+      return;
+    }
+    StartStep();
   }
 
-  std::size_t Inflate(char* data, std::size_t size) {
-    stream_.next_out = reinterpret_cast<Bytef*>(data);
-    stream_.avail_out = static_cast<uInt>(size);
-    while (stream_.avail_out == size) {
-      if (stream_.avail_in == 0 && !Refill()) Fail("的压缩数据不完整。"_gbk);
-      const int status = inflate(&stream_, Z_NO_FLUSH);
+  void StartStep() {
+    if (stream_.z.avail_in == 0 && !Refill()) Fail("的压缩数据不完整。"_gbk);
+    step_limit_ = entry_.size - produced_ + 1;
+    stepping_ = true;
+    inflater_->Start();
+  }
+
+  // In the background: inflates the input into the step's output until the output is full, the
+  // input is used up or the stream ends.
+  void Step() {
+    z_stream& z = stream_.z;
+    step_output_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kStepBytes, step_limit_)));
+    z.next_out = reinterpret_cast<Bytef*>(step_output_.data());
+    z.avail_out = static_cast<uInt>(step_output_.size());
+    while (z.avail_out > 0 && z.avail_in > 0) {
+      const int status = inflate(&z, Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
-        ended_ = true;
+        step_ended_ = true;
         break;
       }
-      if (status != Z_OK && (status != Z_BUF_ERROR || stream_.avail_in != 0)) {
-        Fail("的压缩数据已损坏。"_gbk);
+      if (status != Z_OK && (status != Z_BUF_ERROR || z.avail_in != 0)) {
+        step_corrupt_ = true;
+        break;
       }
     }
-    const std::size_t n = size - stream_.avail_out;
-    if (ended_ && produced_ + n < entry_.size) Fail("解压后比目录所记的短(数据已损坏)。"_gbk);
-    return n;
-  }
-
-  void Finish() {
-    done_ = true;
-    if (entry_.method == zip::kDeflated && !ended_) {
-      // The directory's size is reached: the stream must end here, with no byte more.
-      char extra;
-      stream_.next_out = reinterpret_cast<Bytef*>(&extra);
-      stream_.avail_out = 1;
-      for (;;) {
-        if (stream_.avail_in == 0 && !Refill()) Fail("的压缩数据不完整。"_gbk);
-        const int status = inflate(&stream_, Z_NO_FLUSH);
-        if (stream_.avail_out == 0) Fail("解压后比目录所记的长(可能是压缩炸弹)。"_gbk);
-        if (status == Z_STREAM_END) break;
-        if (status != Z_OK && (status != Z_BUF_ERROR || stream_.avail_in != 0)) {
-          Fail("的压缩数据已损坏。"_gbk);
-        }
-      }
-    }
-    if (crc_ != entry_.crc) Fail("的CRC校验值不符(数据已损坏)。"_gbk);
+    step_output_.resize(step_output_.size() - z.avail_out);
+    crc_ =
+        static_cast<std::uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(step_output_.data()),
+                                         static_cast<uInt>(step_output_.size())));
   }
 
   File& file_;
   ZipEntry entry_;
   std::uint64_t offset_;
-  std::vector<Bytef> input_;
-  z_stream stream_{};
-  bool inflating_ = false;
-  bool ended_ = false;
-  bool done_ = false;
-  std::uint64_t consumed_ = 0;
-  std::uint64_t produced_ = 0;
+  std::uint64_t consumed_ = 0;  // compressed bytes read
+  std::uint64_t produced_ = 0;  // bytes handed on, or taken as steps
   std::uint32_t crc_ = 0;
+  bool done_ = false;
+
+  // The inflating: the step's fields are the background job's between StartStep and its Wait.
+  Stream stream_;
+  std::vector<Bytef> input_;
+  std::uint64_t step_limit_ = 0;
+  std::vector<char> step_output_;
+  bool step_ended_ = false;
+  bool step_corrupt_ = false;
+  bool stepping_ = false;
+  std::vector<char> ready_;  // the step being read
+  std::size_t taken_ = 0;
+  std::unique_ptr<BackgroundJob> inflater_;  // last: it ends before what it uses
 };
 
 }  // namespace

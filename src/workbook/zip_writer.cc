@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "base/gbk.h"
+#include "workbook/background_job.h"
 #include "workbook/workbook_error.h"
 #include "workbook/zip_format.h"
 
@@ -29,57 +27,28 @@ constexpr std::uint64_t kMaxSize = 0xFFFFFFFF;  // no ZIP64
 
 }  // namespace
 
-// Deflates one piece at a time on a thread of its own (or, when no thread can be started, on the
-// caller's). Between Start and Wait the piece, its dictionary and the output are the thread's;
-// otherwise the caller's.
+// Deflates one piece at a time in the background. Between Start and Wait the piece, its
+// dictionary and the output are the job's.
 class ZipWriter::Deflater {
  public:
   Deflater() {
-    if (deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream_.z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       throw std::bad_alloc();
     }
+    stream_.ready = true;
     piece.bytes.resize(kPieceBytes);
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-      // Deflated on the caller's thread.
-    }
   }
-
-  ~Deflater() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    deflateEnd(&stream_);
-  }
-
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
 
   // Starts deflating `piece` after `dictionary`: ended on a byte boundary, or as the end of the
   // entry's stream when `last`.
   void Start(bool last) {
     last_ = last;
     started = true;
-    if (!thread_.joinable()) {
-      Deflate();
-      return;
-    }
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      busy_ = true;
-    }
-    changed_.notify_all();
+    job_.Start();
   }
 
   // Waits until the piece is deflated.
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-  }
+  void Wait() { job_.Wait(); }
 
   std::string dictionary;            // the bytes of the entry before the piece, or none
   Piece piece;                       // the bytes to deflate
@@ -88,49 +57,41 @@ class ZipWriter::Deflater {
   bool started = false;              // a piece was started and its output not yet taken
 
  private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return busy_ || quit_; });
-      if (quit_) return;
-      lock.unlock();
-      Deflate();
-      lock.lock();
-      busy_ = false;
-      changed_.notify_all();
+  struct Stream {
+    z_stream z{};
+    bool ready = false;
+    ~Stream() {
+      if (ready) deflateEnd(&z);
     }
-  }
+  };
 
   void Deflate() {
+    z_stream& z = stream_.z;
     const auto* piece_bytes = reinterpret_cast<const Bytef*>(piece.bytes.data());
     crc = static_cast<std::uint32_t>(
         crc32(crc32(0, nullptr, 0), piece_bytes, static_cast<uInt>(piece.size)));
-    deflateReset(&stream_);
+    deflateReset(&z);
     if (!dictionary.empty()) {
-      deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(dictionary.data()),
+      deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
                            static_cast<uInt>(dictionary.size()));
     }
-    stream_.next_in = const_cast<Bytef*>(piece_bytes);
-    stream_.avail_in = static_cast<uInt>(piece.size);
+    z.next_in = const_cast<Bytef*>(piece_bytes);
+    z.avail_in = static_cast<uInt>(piece.size);
     output.clear();
     for (;;) {
       const std::size_t before = output.size();
       output.resize(before + kOutputBytes);
-      stream_.next_out = output.data() + before;
-      stream_.avail_out = static_cast<uInt>(kOutputBytes);
-      const int status = deflate(&stream_, last_ ? Z_FINISH : Z_SYNC_FLUSH);
-      output.resize(output.size() - stream_.avail_out);
-      if (last_ ? status == Z_STREAM_END : stream_.avail_out != 0) break;
+      z.next_out = output.data() + before;
+      z.avail_out = static_cast<uInt>(kOutputBytes);
+      const int status = deflate(&z, last_ ? Z_FINISH : Z_SYNC_FLUSH);
+      output.resize(output.size() - z.avail_out);
+      if (last_ ? status == Z_STREAM_END : z.avail_out != 0) break;
     }
   }
 
-  z_stream stream_{};
+  Stream stream_;
   bool last_ = false;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool busy_ = false;
-  bool quit_ = false;
+  BackgroundJob job_{[this] { Deflate(); }};  // last: it ends before what it uses
 };
 
 ZipWriter::ZipWriter(File& file, unsigned threads) : file_(file) {
