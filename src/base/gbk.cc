@@ -100,7 +100,22 @@ bool AppendGbk(std::string_view utf8, std::string& out, std::size_t* replaced) {
       *end++ = utf8[pos++];
       continue;
     }
-    const long cp = gbk_internal::DecodeUtf8(utf8, pos);
+    long cp = -1;
+    const auto lead = static_cast<unsigned char>(utf8[pos]);
+    if ((lead & 0xF0) == 0xE0 && utf8.size() - pos >= 3) {
+      // Three bytes, as every Chinese character: decoded here, checked as DecodeUtf8 does.
+      const auto b1 = static_cast<unsigned char>(utf8[pos + 1]);
+      const auto b2 = static_cast<unsigned char>(utf8[pos + 2]);
+      cp = (lead & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && cp >= 0x800 &&
+          (cp < 0xD800 || cp > 0xDFFF)) {
+        pos += 3;
+      } else {
+        cp = gbk_internal::DecodeUtf8(utf8, pos);
+      }
+    } else {
+      cp = gbk_internal::DecodeUtf8(utf8, pos);
+    }
     const int code = cp < 0 || cp > 0xFFFF ? 0 : codes[cp];
     if (code == 0) {
       if (replaced == nullptr) {

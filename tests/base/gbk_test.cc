@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -68,6 +69,51 @@ TEST(GbkTest, RefusesWhatItCannotConvert) {
   AppendUtf8AsGbk("x\xF0\x9F\x98\x80y\xC3", out, replaced);
   EXPECT_EQ(out, "x?y?");
   EXPECT_EQ(replaced, 2u);
+}
+
+// Every code point below U+10000, and the three-byte sequences that are no character, against
+// the encoding table itself.
+TEST(GbkTest, EveryCodePointConvertsAsTheTableSays) {
+  const auto utf8_of = [](char32_t cp) {
+    std::string utf8;
+    if (cp < 0x80) {
+      utf8 += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      utf8 += static_cast<char>(0xC0 | cp >> 6);
+      utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | cp >> 12);
+      utf8 += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return utf8;
+  };
+  for (char32_t cp = 1; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const int code = gbk_internal::EncodeCodePoint(cp);
+    std::string expected;
+    if (code >= 0x100) expected += static_cast<char>(code >> 8);
+    if (code >= 0) expected += static_cast<char>(code & 0xFF);
+    const std::optional<std::string> gbk = Utf8ToGbk("a" + utf8_of(cp) + "b");
+    if (code < 0) {
+      ASSERT_FALSE(gbk) << std::hex << static_cast<std::uint32_t>(cp);
+    } else {
+      ASSERT_EQ(gbk, "a" + expected + "b") << std::hex << static_cast<std::uint32_t>(cp);
+    }
+  }
+  const std::pair<std::string_view, std::string_view> bad[] = {
+      {"\xE0\x80\x80", "???"},  // overlong
+      {"\xED\xA0\x80", "???"},  // a surrogate
+      {"\xE4\xB8", "??"},       // cut short
+      {"\xE4\x38\xAD", "?8?"},
+  };
+  for (const auto& [utf8, gbk] : bad) {
+    std::string out;
+    std::size_t replaced = 0;
+    AppendUtf8AsGbk(utf8, out, replaced);
+    EXPECT_EQ(out, gbk);
+    EXPECT_EQ(replaced, std::count(gbk.begin(), gbk.end(), '?'));
+  }
 }
 
 TEST(GbkTest, EndsWithCharKnowsTrailBytes) {
