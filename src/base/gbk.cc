@@ -90,12 +90,16 @@ const std::uint16_t* GbkCodes() {
 // `replaced` is null, else puts '?' there and counts it.
 bool AppendGbk(std::string_view utf8, std::string& out, std::size_t* replaced) {
   const std::uint16_t* const codes = GbkCodes();
-  // No character takes more bytes in GBK than in UTF-8, '?' included.
+  // Converted in place behind the copy: no character takes more bytes in GBK than in UTF-8, '?'
+  // included, so each is read before its GBK bytes are written.
   const std::size_t start = out.size();
-  out.resize(start + utf8.size());
-  char* end = out.data() + start;
+  out.append(utf8);
+  utf8 = std::string_view(out).substr(start);
+  std::size_t pos = 0;
+  while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+  char* end = out.data() + start + pos;
   bool converted = true;
-  for (std::size_t pos = 0; pos < utf8.size();) {
+  while (pos < utf8.size()) {
     if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
       *end++ = utf8[pos++];
       continue;
