@@ -5,13 +5,7 @@
 
 namespace tavorin {
 
-BackgroundJob::BackgroundJob(std::function<void()> work) : work_(std::move(work)) {
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    // The work runs on the caller's thread.
-  }
-}
+BackgroundJob::BackgroundJob(std::function<void()> work) : work_(std::move(work)) {}
 
 BackgroundJob::~BackgroundJob() {
   {
@@ -23,6 +17,15 @@ BackgroundJob::~BackgroundJob() {
 }
 
 void BackgroundJob::Start() {
+  if (!tried_thread_) {
+    // The thread starts with the first run: a job that never runs costs none.
+    tried_thread_ = true;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // The work runs on the caller's thread.
+    }
+  }
   if (!thread_.joinable()) {
     try {
       work_();

@@ -3,8 +3,8 @@
 //
 // Start runs the work once; Wait waits for the end of that run and throws what it threw. Between
 // Start and Wait everything the work uses belongs to it, afterwards to the caller again (the
-// mutex makes the work's writes visible). Where no thread can be started, Start runs the work on
-// the caller's thread.
+// mutex makes the work's writes visible). The thread starts with the first run; where none can
+// be started, Start runs the work on the caller's thread.
 #ifndef TAVORIN_WORKBOOK_BACKGROUND_JOB_H_
 #define TAVORIN_WORKBOOK_BACKGROUND_JOB_H_
 
@@ -38,7 +38,8 @@ class BackgroundJob {
   bool busy_ = false;
   bool quit_ = false;
   std::exception_ptr error_;
-  std::thread thread_;  // last: it starts once everything it uses is there
+  bool tried_thread_ = false;
+  std::thread thread_;
 };
 
 }  // namespace tavorin

@@ -51,7 +51,8 @@ std::string PartCause(std::string_view name, std::string_view what) {
 // The inflated (or stored) bytes of one entry, checked against the directory at the end.
 //
 // A deflated entry is inflated one step ahead of the reading, in the background: while the
-// caller takes the bytes of one step, the next is inflated. The file is read on the caller's
+// caller takes the bytes of one step, the next is inflated (a part of one step, on the caller's
+// thread). The file is read on the caller's
 // thread only, between the steps.
 class EntrySource final : public ByteSource {
  public:
@@ -61,7 +62,9 @@ class EntrySource final : public ByteSource {
       if (inflateInit2(&stream_.z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
       stream_.ready = true;
       input_.resize(kInputBytes);
-      inflater_ = std::make_unique<BackgroundJob>([this] { Step(); });
+      // A part of one step is inflated on the caller's thread: a thread costs more.
+      if (entry_.size >= kStepBytes)
+        inflater_ = std::make_unique<BackgroundJob>([this] { Step(); });
     }
     crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   }
@@ -125,12 +128,8 @@ class EntrySource final : public ByteSource {
 
   // Takes the step that was inflated ahead, checks it and starts the next one.
   void NextStep() {
-    if (stepping_) {
-      inflater_->Wait();
-    } else {
-      StartStep();  // the first step
-      inflater_->Wait();
-    }
+    if (!stepping_) StartStep();  // the first step
+    if (inflater_) inflater_->Wait();
     stepping_ = false;
     std::swap(ready_, step_output_);
     taken_ = 0;
@@ -151,7 +150,11 @@ class EntrySource final : public ByteSource {
     if (stream_.z.avail_in == 0 && !Refill()) Fail("的压缩数据不完整。"_gbk);
     step_limit_ = entry_.size - produced_ + 1;
     stepping_ = true;
-    inflater_->Start();
+    if (inflater_) {
+      inflater_->Start();
+    } else {
+      Step();
+    }
   }
 
   // In the background: inflates the input into the step's output until the output is full, the

@@ -36,15 +36,18 @@ class ZipWriter::Deflater {
       throw std::bad_alloc();
     }
     stream_.ready = true;
-    piece.bytes.resize(kPieceBytes);
   }
 
   // Starts deflating `piece` after `dictionary`: ended on a byte boundary, or as the end of the
-  // entry's stream when `last`.
-  void Start(bool last) {
+  // entry's stream when `last`. With `here`, the piece is deflated on the caller's thread.
+  void Start(bool last, bool here) {
     last_ = last;
     started = true;
-    job_.Start();
+    if (here) {
+      Deflate();
+    } else {
+      job_.Start();
+    }
   }
 
   // Waits until the piece is deflated.
@@ -67,7 +70,7 @@ class ZipWriter::Deflater {
 
   void Deflate() {
     z_stream& z = stream_.z;
-    const auto* piece_bytes = reinterpret_cast<const Bytef*>(piece.bytes.data());
+    const auto* piece_bytes = reinterpret_cast<const Bytef*>(piece.bytes.get());
     crc = static_cast<std::uint32_t>(
         crc32(crc32(0, nullptr, 0), piece_bytes, static_cast<uInt>(piece.size)));
     deflateReset(&z);
@@ -99,8 +102,20 @@ ZipWriter::ZipWriter(File& file, unsigned threads) : file_(file) {
     const unsigned cores = std::thread::hardware_concurrency();
     threads = std::clamp(cores > 1 ? cores - 1 : 1, 1u, kMaxDeflaters);
   }
-  for (unsigned i = 0; i < threads; ++i) deflaters_.push_back(std::make_unique<Deflater>());
-  pending_.bytes.resize(kPieceBytes);
+  deflaters_.resize(threads);
+}
+
+void ZipWriter::Piece::Reserve(std::size_t new_capacity) {
+  if (capacity >= new_capacity) return;
+  auto more = std::make_unique_for_overwrite<char[]>(new_capacity);
+  if (size > 0) std::memcpy(more.get(), bytes.get(), size);
+  bytes = std::move(more);
+  capacity = new_capacity;
+}
+
+ZipWriter::Deflater& ZipWriter::DeflaterAt(std::size_t index) {
+  if (deflaters_[index] == nullptr) deflaters_[index] = std::make_unique<Deflater>();
+  return *deflaters_[index];
 }
 
 ZipWriter::~ZipWriter() = default;
@@ -130,28 +145,29 @@ void ZipWriter::BeginEntry(std::string_view name) {
   entry_compressed_ = 0;
   entry_crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   dictionary_.clear();
+  next_ = 0;  // every deflater is idle: a part of one piece takes the first, as the one before
 }
 
 void ZipWriter::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (pending_.size == pending_.bytes.size()) Hand(false);
-    const std::size_t size = std::min(bytes.size(), pending_.bytes.size() - pending_.size);
-    std::memcpy(pending_.bytes.data() + pending_.size, bytes.data(), size);
-    pending_.size += size;
+    // Pieces are filled to kPieceBytes.
+    const std::size_t free = pending_.size < kPieceBytes ? kPieceBytes - pending_.size : 0;
+    const std::size_t size = std::min(bytes.size(), free > 0 ? free : kPieceBytes);
+    char* const out = Room(size);
+    std::memcpy(out, bytes.data(), size);
+    Taken(out + size);
     bytes.remove_prefix(size);
   }
 }
 
 char* ZipWriter::Room(std::size_t size) {
-  if (pending_.bytes.size() - pending_.size < size) {
-    if (pending_.size > 0) Hand(false);
-    if (pending_.bytes.size() < size) pending_.bytes.resize(size);
-  }
-  return pending_.bytes.data() + pending_.size;
+  if (pending_.size > 0 && pending_.size + size > kPieceBytes) Hand(false);
+  pending_.Reserve(std::max(kPieceBytes, pending_.size + size));
+  return pending_.bytes.get() + pending_.size;
 }
 
 void ZipWriter::Taken(const char* end) {
-  pending_.size = static_cast<std::size_t>(end - pending_.bytes.data());
+  pending_.size = static_cast<std::size_t>(end - pending_.bytes.get());
 }
 
 void ZipWriter::Collect(Deflater& deflater) {
@@ -166,7 +182,7 @@ void ZipWriter::Collect(Deflater& deflater) {
 
 void ZipWriter::Hand(bool last) {
   // The pieces go to the deflaters in turn, so the one whose turn it is holds the oldest piece.
-  Deflater& deflater = *deflaters_[next_];
+  Deflater& deflater = DeflaterAt(next_);
   next_ = (next_ + 1) % deflaters_.size();
   Collect(deflater);
   entry_size_ += pending_.size;
@@ -176,15 +192,16 @@ void ZipWriter::Hand(bool last) {
   deflater.dictionary.assign(dictionary_);
   std::swap(pending_, deflater.piece);
   pending_.size = 0;
-  const std::string_view piece(deflater.piece.bytes.data(), deflater.piece.size);
+  const std::string_view piece(deflater.piece.bytes.get(), deflater.piece.size);
   dictionary_.assign(piece.substr(piece.size() - std::min(piece.size(), kDictionaryBytes)));
-  deflater.Start(last);
+  // A part of one piece is deflated here: the round trip to a thread costs more than it saves.
+  deflater.Start(last, last && piece.size() == entry_size_);
 }
 
 void ZipWriter::EndEntry() {
   Hand(true);
   for (std::size_t i = 0; i < deflaters_.size(); ++i) {
-    Collect(*deflaters_[next_]);
+    if (deflaters_[next_] != nullptr) Collect(*deflaters_[next_]);
     next_ = (next_ + 1) % deflaters_.size();
   }
   in_entry_ = false;

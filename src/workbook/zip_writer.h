@@ -48,10 +48,13 @@ class ZipWriter {
     std::uint32_t size;
     std::uint32_t header_offset;
   };
-  // Bytes of an entry, gathered in place: `bytes` keeps its length, `size` of them are used.
+  // Bytes of an entry, gathered in place: room for `capacity`, `size` of them used.
   struct Piece {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
     std::size_t size = 0;
+    // Room for `capacity` bytes in all, the used ones kept.
+    void Reserve(std::size_t capacity);
   };
   class Deflater;
 
@@ -60,6 +63,8 @@ class ZipWriter {
   // Hands the gathered bytes over to the next deflater (once its piece before is collected), as
   // the entry's last piece when `last`.
   void Hand(bool last);
+  // The deflater `index`, made when it is first needed.
+  Deflater& DeflaterAt(std::size_t index);
   void Emit(const std::uint8_t* data, std::size_t size);
 
   File& file_;
