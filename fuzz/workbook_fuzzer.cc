@@ -37,6 +37,8 @@ void Run(const std::uint8_t* data, std::size_t size) {
   if (outcome == Outcome::kFailed) {
     FUZZ_CHECK(ui.messages.size() == 1 && ui.messages[0].starts_with("error: "));
     FUZZ_CHECK(*fs.FileBytes(kDatabase) == before);
+    FUZZ_CHECK(fs.FileBytes("/p/TAGNAME.BAK") == nullptr);
+    FUZZ_CHECK(fs.FileBytes("/p/TAGNAME.NEW") == nullptr);
     return;
   }
   FUZZ_CHECK(outcome == Outcome::kDone || outcome == Outcome::kWarned);

@@ -28,6 +28,7 @@ CheckResult CheckSource(Workspace& workspace, ImportFormat format, const DeviceT
     rows = std::make_unique<CsvReader>(*source);
   }
   CheckResult result = CheckTags(fs, *rows, source_name, database_path, devices);
+  rows.reset();  // a workbook's rows may be being read ahead from the file
   source->Close();
   return result;
 }

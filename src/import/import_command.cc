@@ -92,12 +92,12 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
     return Outcome::kFailed;
   }
   std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
-  // A workbook is read once to its end before anything changes: its damage (a part cut short, a
-  // wrong checksum, a bad cell) may lie anywhere, also in the last bytes of a sheet.
+  // A workbook's directory, workbook part and shared strings are read here; damage in its sheets
+  // (a part cut short, a wrong checksum, a bad cell), which may lie anywhere, also in the last
+  // bytes of a sheet, ends the import below, before the new database replaces anything.
   std::unique_ptr<RowSource> source;
   if (workbook) {
     try {
-      WorkbookRowSource(*csv).CheckToEnd();
       source = std::make_unique<WorkbookRowSource>(*csv);
     } catch (const WorkbookError& error) {
       csv->Close();
@@ -127,17 +127,27 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   NewDatabase database(replacement.file(), previous.file.get());
   Findings findings;
   std::string counter;
-  const std::int64_t tags =
-      ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
-        database.Append(record);
-        // The fourth line: 已读取 12,345 行.
-        counter.assign("已读取 "_gbk);
-        AppendCount(counter, row.line_number());
-        counter += " 行"_gbk;
-        ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
-        StopIfCancelled(ui);
-      });
+  std::int64_t tags = 0;
+  try {
+    tags = ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+      database.Append(record);
+      // The fourth line: 已读取 12,345 行.
+      counter.assign("已读取 "_gbk);
+      AppendCount(counter, row.line_number());
+      counter += " 行"_gbk;
+      ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
+      StopIfCancelled(ui);
+    });
+  } catch (const WorkbookError& error) {
+    // A damaged workbook: the new database is dropped with its temporary file.
+    source.reset();
+    csv->Close();
+    ui.CloseProgress();
+    ui.ShowError(error.message());
+    return Outcome::kFailed;
+  }
   database.Finish();
+  source.reset();  // it may be reading rows ahead from the file
   csv->Close();
   // The last moment at which a stop leaves the project as it was.
   StopIfCancelled(ui);

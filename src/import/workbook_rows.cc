@@ -1,37 +1,71 @@
 #include "import/workbook_rows.h"
 
+#include <utility>
+
 namespace tavorin {
+namespace {
 
-WorkbookRowSource::WorkbookRowSource(File& file, const ZipLimits& limits) : reader_(file, limits) {}
+constexpr std::size_t kBatchRows = 256;
 
-void WorkbookRowSource::CheckToEnd() {
-  reader_.set_check_only(true);
-  for (std::size_t i = 0; i < reader_.sheets().size(); ++i) {
-    reader_.OpenSheet(i);
-    while (reader_.NextRow(sheet_row_)) {
-    }
+}  // namespace
+
+WorkbookRowSource::WorkbookRowSource(File& file, const ZipLimits& limits) : reader_(file, limits) {
+  for (Batch* batch : {&ready_, &ahead_}) {
+    batch->rows.resize(kBatchRows);
+    batch->sheets.resize(kBatchRows);
   }
-  reader_.set_check_only(false);
 }
 
 bool WorkbookRowSource::Next(CsvRow& row) {
-  for (;;) {
-    if (!open_) {
-      if (sheet_ == reader_.sheets().size()) return false;
-      reader_.OpenSheet(sheet_);
-      open_ = true;
+  while (taken_ == ready_.count) {
+    if (ready_.failure) std::rethrow_exception(ready_.failure);
+    if (ready_.end) return false;
+    if (!reading_) job_.Start();  // the first batch
+    job_.Wait();
+    reading_ = false;
+    std::swap(ready_, ahead_);
+    taken_ = 0;
+    if (!ready_.end && !ready_.failure) {
+      job_.Start();
+      reading_ = true;
     }
-    if (!reader_.NextRow(sheet_row_)) {
-      open_ = false;
-      ++sheet_;
-      continue;
+  }
+  const SheetRow& sheet_row = ready_.rows[taken_];
+  row.Start(sheet_row.number(), reader_.sheets()[ready_.sheets[taken_]].name,
+            sheet_row.replaced_characters());
+  for (int column = 1; column <= sheet_row.cell_count(); ++column) {
+    row.AddField(sheet_row.Cell(column));
+  }
+  ++taken_;
+  return true;
+}
+
+void WorkbookRowSource::ReadBatch() {
+  Batch& batch = ahead_;
+  batch.count = 0;
+  batch.end = false;
+  batch.failure = nullptr;
+  try {
+    while (batch.count < kBatchRows) {
+      if (!open_) {
+        if (sheet_ == reader_.sheets().size()) {
+          batch.end = true;
+          return;
+        }
+        reader_.OpenSheet(sheet_);
+        open_ = true;
+      }
+      SheetRow& row = batch.rows[batch.count];
+      if (!reader_.NextRow(row)) {
+        open_ = false;
+        ++sheet_;
+        continue;
+      }
+      if (row.IsBlank()) continue;
+      batch.sheets[batch.count++] = sheet_;
     }
-    if (sheet_row_.IsBlank()) continue;
-    row.Start(sheet_row_.number(), reader_.sheets()[sheet_].name, sheet_row_.replaced_characters());
-    for (int column = 1; column <= sheet_row_.cell_count(); ++column) {
-      row.AddField(sheet_row_.Cell(column));
-    }
-    return true;
+  } catch (...) {
+    batch.failure = std::current_exception();
   }
 }
 

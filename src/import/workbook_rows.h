@@ -2,14 +2,23 @@
 // workbook, every row that shows any text (blank rows, which a spreadsheet leaves out or keeps
 // only for their format, are passed over), each cell as its text, the sheet's name and the row's
 // number in place of the CSV's line.
+//
+// The rows are read a batch ahead on a thread of its own: while the caller takes the rows of one
+// batch (and fills and writes their records), the next batch is read. From the first row on, the
+// workbook's file is the source's until the source is destroyed (a batch may be being read then):
+// close the file only afterwards. The caller's other files stay the caller's. A failure of the
+// reading shows where it happened: at the row that Next was to give, after the rows before it.
 #ifndef TAVORIN_IMPORT_WORKBOOK_ROWS_H_
 #define TAVORIN_IMPORT_WORKBOOK_ROWS_H_
 
+#include <exception>
 #include <memory>
+#include <vector>
 
 #include "base/file_services.h"
 #include "import/csv_reader.h"
 #include "import/row_source.h"
+#include "workbook/background_job.h"
 #include "workbook/xlsx_reader.h"
 
 namespace tavorin {
@@ -22,15 +31,29 @@ class WorkbookRowSource final : public RowSource {
 
   bool Next(CsvRow& row) override;
 
-  // Reads every sheet to its end, checking it as Next would, and gives no row. Throws
-  // WorkbookError at the first damage.
-  void CheckToEnd();
-
  private:
+  // A batch of rows read one after another, each with the index of its sheet: `count` rows,
+  // then the end of the workbook or the failure that stopped the reading, unless the batch is
+  // full.
+  struct Batch {
+    std::vector<SheetRow> rows;
+    std::vector<std::size_t> sheets;
+    std::size_t count = 0;
+    bool end = false;
+    std::exception_ptr failure;
+  };
+
+  void ReadBatch();  // into ahead_, in the background
+
   WorkbookReader reader_;
-  SheetRow sheet_row_;
-  std::size_t sheet_ = 0;
+  std::size_t sheet_ = 0;  // the sheet being read
   bool open_ = false;
+
+  Batch ready_;  // the batch being taken
+  std::size_t taken_ = 0;
+  Batch ahead_;  // the batch being read: the job's between its Start and Wait
+  bool reading_ = false;
+  BackgroundJob job_{[this] { ReadBatch(); }};  // last: it ends before what it uses
 };
 
 }  // namespace tavorin

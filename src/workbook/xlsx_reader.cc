@@ -389,7 +389,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
       if (in_value) {
         value_ += xml.text();
         if (value_.size() > 4 * kMaxCellBytes) value_.resize(4 * kMaxCellBytes);
-      } else if (in_text && !check_only_) {
+      } else if (in_text) {
         inline_ += xml.text();
         if (inline_.size() > 4 * kMaxCellBytes) inline_.resize(4 * kMaxCellBytes);
       }
@@ -486,8 +486,6 @@ bool WorkbookReader::NextRow(SheetRow& row) {
             gbk = SharedString(index, replaced);
             from_shared = true;
           }
-        } else if (check_only_) {
-          continue;
         } else if (type == 'i') {
           AppendUnescaped(inline_, scratch_);
         } else if (type == 'b') {
@@ -498,7 +496,6 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         } else {  // str (a formula's text), e (an error value), d (a date as text)
           AppendUnescaped(value_, scratch_);
         }
-        if (check_only_) continue;
         if (column > SheetRow::kKeptColumns) {
           if (from_shared ? !gbk.empty() : !scratch_.empty()) row.has_text_ = true;
           continue;

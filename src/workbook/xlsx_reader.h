@@ -76,10 +76,6 @@ class WorkbookReader {
   // The worksheets in the order of the workbook (chart sheets left out).
   const std::vector<WorkbookSheet>& sheets() const { return sheets_; }
 
-  // With `check_only`, NextRow checks the rows as it reads them (references, shared string
-  // indices, the part to its end) but leaves their texts out: the row holds no cells.
-  void set_check_only(bool check_only) { check_only_ = check_only; }
-
   // Starts reading the rows of sheet `index`.
   void OpenSheet(std::size_t index);
   // The next row of the open sheet (also one without any cell); false at the end of the sheet,
@@ -114,7 +110,6 @@ class WorkbookReader {
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<XmlReader> xml_;
   bool in_data_ = false;
-  bool check_only_ = false;
   bool sheet_done_ = true;
   std::int64_t last_row_ = 0;
   std::string value_;   // the <v> of the cell being read

@@ -253,7 +253,7 @@ std::size_t XmlReader::ParseEndTag() {
   if (p == limit) return 0;
   if (*p != '>') FailAt(pos_, "结束标记有误。"_gbk);
   const std::string_view qualified(name, static_cast<std::size_t>(name_end - name));
-  if (stack_.empty() || !SameName(std::string_view(names_).substr(stack_.back()), qualified)) {
+  if (depth_ == 0 || !SameName(OpenName(), qualified)) {
     FailAt(pos_, "结束标记与开始标记不配对。"_gbk);
   }
   name_ = std::string_view(local, static_cast<std::size_t>(name_end - local));
@@ -275,7 +275,7 @@ std::size_t XmlReader::ParseStartTag() {
   const char* const name_end = p;
   if (name_end == name) FailAt(pos_, "标记名有误。"_gbk);
   if (root_closed_) FailAt(pos_, "根元素之后还有元素。"_gbk);
-  if (stack_.size() == kMaxDepth) FailAt(pos_, "元素嵌套过深。"_gbk);
+  if (depth_ == kMaxDepth) FailAt(pos_, "元素嵌套过深。"_gbk);
 
   attribute_count_ = 0;
   bool empty = false;
@@ -330,8 +330,12 @@ std::size_t XmlReader::ParseStartTag() {
       a.value = a.decoded;
     }
   }
-  stack_.push_back(names_.size());
-  names_.append(name, static_cast<std::size_t>(name_end - name));
+  const auto size = static_cast<std::size_t>(name_end - name);
+  if (names_end_ + size > names_.size())
+    names_.resize(std::max(2 * names_.size(), names_end_ + size));
+  std::memcpy(names_.data() + names_end_, name, size);
+  name_begins_[depth_++] = names_end_;
+  names_end_ += size;
   seen_root_ = true;
   name_ = std::string_view(local, static_cast<std::size_t>(name_end - local));
   pending_end_ = empty;
@@ -339,9 +343,8 @@ std::size_t XmlReader::ParseStartTag() {
 }
 
 void XmlReader::Pop() {
-  names_.resize(stack_.back());
-  stack_.pop_back();
-  if (stack_.empty()) root_closed_ = true;
+  names_end_ = name_begins_[--depth_];
+  if (depth_ == 0) root_closed_ = true;
 }
 
 XmlReader::Event XmlReader::Next() {
@@ -352,13 +355,13 @@ XmlReader::Event XmlReader::Next() {
   }
   for (;;) {
     if (pos_ == end_ && !Available(1)) {
-      if (!stack_.empty()) Fail("文档意外结束(元素未闭合)。"_gbk);
+      if (depth_ > 0) Fail("文档意外结束(元素未闭合)。"_gbk);
       if (!seen_root_) Fail("没有根元素。"_gbk);
       return Event::kDocumentEnd;
     }
     if (buffer_[pos_] != '<') {
       ReadText();
-      if (stack_.empty()) {
+      if (depth_ == 0) {
         if (std::any_of(text_view_.begin(), text_view_.end(), [](char c) { return !IsSpace(c); })) {
           Fail("根元素之外有文本。"_gbk);
         }
@@ -380,7 +383,7 @@ XmlReader::Event XmlReader::Next() {
       continue;
     }
     if (head.starts_with("<![CDATA[")) {
-      if (stack_.empty()) Fail("根元素之外有文本。"_gbk);
+      if (depth_ == 0) Fail("根元素之外有文本。"_gbk);
       pos_ += 9;
       text_.clear();
       ReadCdata();

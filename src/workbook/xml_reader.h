@@ -14,6 +14,7 @@
 #ifndef TAVORIN_WORKBOOK_XML_READER_H_
 #define TAVORIN_WORKBOOK_XML_READER_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,7 +47,7 @@ class XmlReader {
   // The text of kText (references replaced).
   std::string_view text() const { return text_view_; }
   // The number of elements open, the one of kStart included.
-  std::size_t depth() const { return stack_.size(); }
+  std::size_t depth() const { return depth_; }
   // Throws a WorkbookError about this part at the current line.
   [[noreturn]] void Fail(std::string_view what) const;
 
@@ -65,6 +66,10 @@ class XmlReader {
   void AppendReference(std::string_view reference, std::string& out, std::size_t at);
   void Decode(std::string_view raw, std::string& out, std::size_t tag_begin);
   void Pop();
+  // The qualified name of the innermost open element.
+  std::string_view OpenName() const {
+    return {names_.data() + name_begins_[depth_ - 1], names_end_ - name_begins_[depth_ - 1]};
+  }
 
   ByteSource& source_;
   std::string path_;
@@ -75,9 +80,12 @@ class XmlReader {
   bool at_end_ = false;
   std::int64_t consumed_lines_ = 0;  // the lines ended in the bytes read past and dropped
 
-  // The qualified names of the open elements, one after another, and where each begins.
-  std::string names_;
-  std::vector<std::size_t> stack_;
+  // The qualified names of the open elements, one after another in the first names_end_ bytes
+  // of names_, and where each begins.
+  std::vector<char> names_;
+  std::size_t names_end_ = 0;
+  std::array<std::size_t, kMaxDepth> name_begins_{};
+  std::size_t depth_ = 0;
   bool pending_end_ = false;
   bool root_closed_ = false;
   bool seen_root_ = false;

@@ -323,6 +323,8 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingChanges) {
         << GbkToUtf8(message);
     EXPECT_NE(message.find(c.message), std::string::npos) << GbkToUtf8(message);
     EXPECT_EQ(*Get("TAGNAME.DB"), database);
+    EXPECT_EQ(Get("TAGNAME.BAK"), nullptr);
+    EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
     EXPECT_EQ(fs.open_files(), 0);
     EXPECT_FALSE(ui.progress_open);
   }
