@@ -330,6 +330,44 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingChanges) {
   }
 }
 
+// The rows are read ahead of the import: a stop part way, while rows are being read, leaves the
+// project as it was; damage beyond the row where the import ends (here an unknown type) is never
+// reached, as in a CSV.
+TEST_F(WorkbookTest, ReadingAheadChangesNeitherAStopNorTheEnd) {
+  std::vector<TagRecord> tags;
+  for (int i = 0; i < 2000; ++i)
+    tags.push_back(MakeTag(TagType::kMemoryDiscrete, "t" + std::to_string(i)));
+  const std::string database = DatabaseBytes(kFirstUserIndex + 2000, tags);
+  Set("TAGNAME.DB", database);
+  ASSERT_EQ(Export(), Outcome::kDone);
+  for (const int after : {2, 700, 1999}) {
+    SCOPED_TRACE(after);
+    ui = {};
+    ui.cancel_after_updates = after;
+    EXPECT_EQ(Import(), Outcome::kCancelled);
+    EXPECT_EQ(*Get("TAGNAME.DB"), database);
+    EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+    EXPECT_EQ(Get("TAGNAME.BAK"), nullptr);
+    EXPECT_EQ(fs.open_files(), 0);
+    EXPECT_FALSE(ui.progress_open);
+  }
+
+  const std::string type = Utf8("内存离散"_gbk);
+  Set("TAGNAME.XLSX",
+      BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>a</t></is></c><c "
+                                    "t=\"inlineStr\"><is><t>" +
+                                    type +
+                                    "</t></is></c></row>"
+                                    "<row><c t=\"inlineStr\"><is><t>b</t></is></c><c "
+                                    "t=\"inlineStr\"><is><t>xyz</t></is></c></row>"
+                                    "<row><c t=\"inlineStr\"><is><t>c</t></is></c></row>"
+                                    "<row><c r=\"1A\"/></row>")}}));
+  ui = {};
+  EXPECT_EQ(Import(), Outcome::kWarned) << GbkToUtf8(ui.messages.back());
+  ASSERT_EQ(UserRecords(*Get("TAGNAME.DB")).size(), 1u);
+  EXPECT_EQ(UserRecords(*Get("TAGNAME.DB"))[0].Text(kName), "a");
+}
+
 TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
   Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex, {}));
   EXPECT_EQ(Import(), Outcome::kFailed);
