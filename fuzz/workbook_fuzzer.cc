@@ -1,6 +1,6 @@
 // The import of an arbitrary TAGNAME.XLSX over a database. The input is the workbook. The import
-// either refuses it with one error and leaves the database as it was, or writes a valid and sound
-// database that the export reads back into whole rows.
+// either refuses it with one error and leaves the database as it was (and no other file), or
+// writes a valid and sound database that the export reads back into whole rows.
 #include <cstddef>
 #include <cstdint>
 
@@ -35,7 +35,10 @@ void Run(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(!ui.progress_open);
   FUZZ_CHECK(*fs.FileBytes(kWorkbook) == workbook);
   if (outcome == Outcome::kFailed) {
-    FUZZ_CHECK(ui.messages.size() == 1 && ui.messages[0].starts_with("error: "));
+    // One error, after the question when the damage lies in a sheet.
+    FUZZ_CHECK(!ui.messages.empty() && ui.messages.size() <= 2 &&
+               ui.messages.back().starts_with("error: ") &&
+               (ui.messages.size() == 1 || ui.messages[0].starts_with("question: ")));
     FUZZ_CHECK(*fs.FileBytes(kDatabase) == before);
     FUZZ_CHECK(fs.FileBytes("/p/TAGNAME.BAK") == nullptr);
     FUZZ_CHECK(fs.FileBytes("/p/TAGNAME.NEW") == nullptr);
