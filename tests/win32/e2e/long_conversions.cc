@@ -139,7 +139,15 @@ void CheckCounters(const Watched& seen, const std::wstring& what, const std::wst
     formed &= c.starts_with(prefix) && c.ends_with(suffix);
     if (i > 0) rising &= FirstNumber(c) > FirstNumber(seen.counters[i - 1]);
   }
-  Check(seen.counters.size() >= 2 && formed && rising,
+  // The export of 60,000 tags may take a tenth of a second under wine, time for one reading
+  // only: a count seen short of its total ("28,331 / 60,000") was live all the same.
+  const auto short_of_total = [](const std::wstring& c) {
+    const std::size_t slash = c.find(L'/');
+    return slash != std::wstring::npos && FirstNumber(c) < FirstNumber(c.substr(slash));
+  };
+  const bool live =
+      seen.counters.size() >= 2 || (seen.counters.size() == 1 && short_of_total(seen.counters[0]));
+  Check(live && formed && rising,
         what + L": the fourth line counts up (" + std::to_wstring(seen.counters.size()) +
             L" texts" +
             (seen.counters.empty() ? L"" : L", last \"" + seen.counters.back() + L"\"") + L")");
