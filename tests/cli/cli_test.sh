@@ -84,9 +84,10 @@ if command -v script >/dev/null && [ -z "${TAVORIN_CLI_NO_TERMINAL:-}" ]; then
     for _ in $(seq 200); do grep -q 'y/N' "$work/tty" 2>/dev/null && break; sleep 0.05; done
     printf '\003'
     sleep 2  # the terminal stays open until the program has answered
-  } | script -qfec "'$cli' import '$work/p'; echo \"status \$?\"" /dev/null >"$work/tty" 2>&1
-  grep -q 'status 130' "$work/tty" && grep -q 'Tavorin: 转换已取消，工程中的文件未作任何改动。' "$work/tty" ||
-    { echo "FAIL Ctrl+C at the question: $(tr -d '\r' <"$work/tty")"; failures=$((failures + 1)); }
+  } | script -qfec "exec '$cli' import '$work/p'" /dev/null >"$work/tty" 2>&1
+  status=$?  # script -e passes the program's own; exec leaves no shell that a SIGINT could end first
+  [ "$status" = 130 ] && grep -q 'Tavorin: 转换已取消，工程中的文件未作任何改动。' "$work/tty" ||
+    { echo "FAIL Ctrl+C at the question (status $status): $(tr -d '\r' <"$work/tty")"; failures=$((failures + 1)); }
   [ "$before" = "$(cd "$work/p" && sha256sum -- *)" ] ||
     { echo "FAIL Ctrl+C at the question changed the project"; failures=$((failures + 1)); }
 fi
