@@ -31,7 +31,6 @@
 // It prints a table and writes the figures as CSV. It also checks that the import of the exported
 // CSV exports back to the same bytes.
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,9 +57,8 @@
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "support/quiet_ui.h"
+#include "support/spawn.h"
 #include "tagdb/database.h"
-
-extern char** environ;
 
 namespace tavorin::bench {
 namespace {
@@ -159,25 +157,13 @@ struct ChildRun {
 // child held before its exec towards its peak, so a child of the whole benchmark would show the
 // benchmark's own size.
 ChildRun SpawnAndWait(const std::vector<std::string>& words, const std::string& log, int& status) {
-  std::vector<std::string> copy = words;
-  std::vector<char*> argv;
-  for (std::string& word : copy) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   ChildRun run;
   rusage usage{};
   run.seconds = Seconds([&] {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      Die("cannot start " + words.front());
-    }
+    const pid_t pid = SpawnProgram(words, log);
+    if (pid < 0) Die("cannot start " + words.front());
     if (::wait4(pid, &status, 0, &usage) != pid) Die("wait4");
   });
-  posix_spawn_file_actions_destroy(&actions);
   run.peak_kib = usage.ru_maxrss;  // KiB on Linux
   return run;
 }

@@ -10,9 +10,7 @@
 // The moments are drawn from the length of an undisturbed run, half of them over the whole run
 // and half around its end, where the new file is swapped in. The seed is printed, and taken from
 // TAVORIN_CRASH_SEED when that is set.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/spawn.h"
 
 namespace {
 
@@ -54,20 +52,8 @@ void Write(const fs::path& path, const std::string& bytes) {
 }
 
 pid_t Start(const std::vector<std::string>& words) {
-  std::vector<std::string> copy = words;
-  std::vector<char*> argv;
-  for (std::string& word : copy) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    Die("cannot start " + words[0]);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = tavorin::SpawnProgram(words, "/dev/null");
+  if (pid < 0) Die("cannot start " + words[0]);
   return pid;
 }
 
