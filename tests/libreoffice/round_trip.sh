@@ -5,7 +5,7 @@
 #
 #   round_trip.sh TAVORIN_CLI
 #
-# Exits 77 (ctest: skipped) when LibreOffice is not installed (scripts/install-deps.sh libreoffice).
+# Exits 77 (ctest: skipped) when LibreOffice is not installed.
 #
 # Calc rewrites what it reads: LF line ends, rows padded with commas to the widest row less the
 # trailing comma, quotes only where a cell holds a comma or a quote, and with the columns read as
@@ -20,20 +20,9 @@ cli=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 examples=$here/../../examples
 
-soffice=$(command -v soffice || command -v libreoffice) || {
-  echo "LibreOffice (soffice) is not installed: skipped"
-  exit 77
-}
-
-work=$(mktemp -d)
-failures=0
+# shellcheck source=calc.sh
+. "$here/calc.sh"
 passed=0
-# Kept after a failure, for a look at the three files of each case.
-trap '[ "$failures" -eq 0 ] && rm -rf "$work" || echo "files kept in $work"' EXIT
-# A private profile and home, so that no user settings, first-start dialogs or locks get in.
-export HOME=$work/home LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-profile=file://$work/profile
 
 # Calc's CSV filter options: separator 44 (,), text delimiter 34 ("), character set 61 (code page
 # 936; the names GBK or CP936 silently fall back to UTF-8), from line 1, column formats, language
@@ -43,17 +32,11 @@ save_filter="csv:Text - txt - csv (StarCalc):44,34,61,1,,1033,false,true,true"
 
 to_utf8() { iconv -f CP936 -t UTF-8 -c "$1"; }
 
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
-
 # Opens IN in Calc with the column formats COLUMNS (empty: Standard) and saves it as OUT.
 calc_resave() {
   local in=$1 out=$2 columns=$3 outdir
   outdir=$(mktemp -d "$work/calc.XXXX")
-  timeout 120 "$soffice" --headless --norestore --nolockcheck "-env:UserInstallation=$profile" \
-    --infilter="Text - txt - csv (StarCalc):44,34,61,1,$columns,1033,true" \
+  calc --infilter="Text - txt - csv (StarCalc):44,34,61,1,$columns,1033,true" \
     --convert-to "$save_filter" --outdir "$outdir" "$in" >"$outdir.log" 2>&1
   local status=$?
   # soffice exits 0 even when it converted nothing: the file is the only evidence.

@@ -7,28 +7,14 @@
 #
 #   workbook_round_trip.sh TAVORIN_CLI
 #
-# Exits 77 (ctest: skipped) when LibreOffice is not installed (scripts/install-deps.sh libreoffice).
+# Exits 77 (ctest: skipped) when LibreOffice is not installed.
 set -u
 cli=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 examples=$here/../../examples
 
-soffice=$(command -v soffice || command -v libreoffice) || {
-  echo "LibreOffice (soffice) is not installed: skipped"
-  exit 77
-}
-
-work=$(mktemp -d)
-failures=0
-trap '[ "$failures" -eq 0 ] && rm -rf "$work" || echo "files kept in $work"' EXIT
-export HOME=$work/home LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-profile=file://$work/profile
-
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=calc.sh
+. "$here/calc.sh"
 
 run_cli() {
   if ! "$cli" "$@" >"$work/out" 2>"$work/err"; then
@@ -41,8 +27,7 @@ run_cli() {
 calc_convert() {
   local in=$1 filter=$2 out=$3
   mkdir -p "$out"
-  timeout 120 "$soffice" --headless --norestore --nolockcheck "-env:UserInstallation=$profile" \
-    --convert-to "$filter" --outdir "$out" "$in" >"$out.log" 2>&1
+  calc --convert-to "$filter" --outdir "$out" "$in" >"$out.log" 2>&1
 }
 
 project=$work/project
