@@ -355,7 +355,22 @@ void WorkbookWriter::EndSheet() {
 void WorkbookWriter::Finish() {
   if (!in_sheet_ && sheets_.empty()) BeginSheet("Sheet1", {});
   if (in_sheet_) EndSheet();
+  WritePart("xl/workbook.xml", WorkbookPart());
+  WritePart("xl/_rels/workbook.xml.rels", WorkbookRelationships());
+  WritePart("xl/styles.xml", StylesPart());
+  if (!shared_.empty()) WriteSharedStrings();
+  WritePart("[Content_Types].xml", ContentTypes());
+  WritePart("_rels/.rels", PackageRelationships());
+  zip_.Finish();
+}
 
+void WorkbookWriter::WritePart(std::string_view name, std::string_view text) {
+  zip_.BeginEntry(name);
+  zip_.Write(text);
+  zip_.EndEntry();
+}
+
+std::string WorkbookWriter::WorkbookPart() const {
   std::string part(kXmlDeclaration);
   part += "<workbook xmlns=\"";
   part += kMainNamespace;
@@ -388,11 +403,11 @@ void WorkbookWriter::Finish() {
   }
   if (!names.empty()) part += "<definedNames>" + names + "</definedNames>";
   part += "</workbook>";
-  zip_.BeginEntry("xl/workbook.xml");
-  zip_.Write(part);
-  zip_.EndEntry();
+  return part;
+}
 
-  part.assign(kXmlDeclaration);
+std::string WorkbookWriter::WorkbookRelationships() const {
+  std::string part(kXmlDeclaration);
   part += "<Relationships xmlns=\"";
   part += kPackageRelationshipNamespace;
   part += "\">";
@@ -411,12 +426,11 @@ void WorkbookWriter::Finish() {
             "sharedStrings\" Target=\"sharedStrings.xml\"/>";
   }
   part += "</Relationships>";
-  zip_.BeginEntry("xl/_rels/workbook.xml.rels");
-  zip_.Write(part);
-  zip_.EndEntry();
+  return part;
+}
 
-  // Two cell formats: 0 the default, 1 bold for the header row.
-  part.assign(kXmlDeclaration);
+std::string WorkbookWriter::StylesPart() {
+  std::string part(kXmlDeclaration);
   part += "<styleSheet xmlns=\"";
   part += kMainNamespace;
   part +=
@@ -430,31 +444,31 @@ void WorkbookWriter::Finish() {
       "fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs>"
       "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
       "</cellStyles></styleSheet>";
-  zip_.BeginEntry("xl/styles.xml");
-  zip_.Write(part);
-  zip_.EndEntry();
+  return part;
+}
 
-  if (!shared_.empty()) {
-    zip_.BeginEntry("xl/sharedStrings.xml");
-    Append(kXmlDeclaration);
-    Append("<sst xmlns=\"");
-    Append(kMainNamespace);
-    Append("\" uniqueCount=\"" + std::to_string(shared_.size()) + "\">");
-    for (const std::string_view word : shared_) {
-      char* out = Room(word.size() * kMaxXmlPerGbkByte + kCellMarkupBytes);
-      out = Put(out, "<si><t");
-      if (!word.empty() && (IsXmlSpace(word.front()) || IsXmlSpace(word.back()))) {
-        out = Put(out, " xml:space=\"preserve\"");
-      }
-      *out++ = '>';
-      out = PutXmlText(word, out);
-      Taken(Put(out, "</t></si>"));
+void WorkbookWriter::WriteSharedStrings() {
+  zip_.BeginEntry("xl/sharedStrings.xml");
+  Append(kXmlDeclaration);
+  Append("<sst xmlns=\"");
+  Append(kMainNamespace);
+  Append("\" uniqueCount=\"" + std::to_string(shared_.size()) + "\">");
+  for (const std::string_view word : shared_) {
+    char* out = Room(word.size() * kMaxXmlPerGbkByte + kCellMarkupBytes);
+    out = Put(out, "<si><t");
+    if (!word.empty() && (IsXmlSpace(word.front()) || IsXmlSpace(word.back()))) {
+      out = Put(out, " xml:space=\"preserve\"");
     }
-    Append("</sst>");
-    zip_.EndEntry();
+    *out++ = '>';
+    out = PutXmlText(word, out);
+    Taken(Put(out, "</t></si>"));
   }
+  Append("</sst>");
+  zip_.EndEntry();
+}
 
-  part.assign(kXmlDeclaration);
+std::string WorkbookWriter::ContentTypes() const {
+  std::string part(kXmlDeclaration);
   part +=
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
       "<Default Extension=\"rels\" "
@@ -475,21 +489,18 @@ void WorkbookWriter::Finish() {
             "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
   }
   part += "</Types>";
-  zip_.BeginEntry("[Content_Types].xml");
-  zip_.Write(part);
-  zip_.EndEntry();
+  return part;
+}
 
-  part.assign(kXmlDeclaration);
+std::string WorkbookWriter::PackageRelationships() {
+  std::string part(kXmlDeclaration);
   part += "<Relationships xmlns=\"";
   part += kPackageRelationshipNamespace;
   part +=
       "\"><Relationship Id=\"rId1\" "
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
       "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-  zip_.BeginEntry("_rels/.rels");
-  zip_.Write(part);
-  zip_.EndEntry();
-  zip_.Finish();
+  return part;
 }
 
 }  // namespace tavorin

@@ -72,6 +72,19 @@ class WorkbookWriter {
   };
 
   void EndSheet();
+  // The parts written after the sheets, and the one that writes each of them whole.
+  void WritePart(std::string_view name, std::string_view text);
+  // The sheets, and for each sheet with columns the range of its auto filter.
+  std::string WorkbookPart() const;
+  // The parts that the workbook refers to: its sheets, its styles and its shared strings.
+  std::string WorkbookRelationships() const;
+  // Two cell formats: 0 the default, 1 bold for the header row.
+  static std::string StylesPart();
+  // The fixed words, written straight into the zip like the sheets' cells.
+  void WriteSharedStrings();
+  std::string ContentTypes() const;
+  // The package's one relationship: its main part, the workbook.
+  static std::string PackageRelationships();
   // Makes room for a cell of `value_bytes` bytes besides its markup, writes its start (and its
   // reference, when a cell was left out before it) and gives where the rest goes.
   char* BeginCell(std::size_t value_bytes);
