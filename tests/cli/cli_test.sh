@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # tavorin-cli end to end in a temporary directory: usage, set-dir, export and import, their
 # messages and exit statuses.
+#
+#   cli_test.sh TAVORIN_CLI VERSION
+#
+# VERSION is the project's, as "7.12.0".
 set -u
 cli=$(realpath "$1")
+version=$2
 examples=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../examples" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +27,8 @@ check() {  # check NAME EXPECTED_STATUS EXPECTED_STDERR_SUBSTRING -- COMMAND...
 
 "$cli" --help | grep -q "set-dir" || { echo "FAIL --help"; failures=$((failures + 1)); }
 "$cli" --help | grep -q "restore \[DIR\]" || { echo "FAIL --help lists no restore"; failures=$((failures + 1)); }
-"$cli" --version | grep -q "V7.12" || { echo "FAIL --version"; failures=$((failures + 1)); }
+[ "$("$cli" --version | tr -d '\r')" = "tavorin-cli (Tavorin V${version%.*}) $version" ] ||
+  { echo "FAIL --version: $("$cli" --version)"; failures=$((failures + 1)); }
 check usage 2 "no command" -- "$cli"
 check unknown 2 "unknown command" -- "$cli" frobnicate
 check missing-dir 1 "错误信息: 应用程序目录不存在!" -- "$cli" set-dir "$work/nope"
