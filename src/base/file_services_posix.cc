@@ -352,6 +352,21 @@ class PosixFileSystem final : public FileSystem {
     if (::rename(native_from.c_str(), native_to.c_str()) != 0) {
       Fail(errno == ENOENT ? from : to, errno);
     }
+    FlushDirectoryOf(native_to);
+  }
+
+  // Brings the directory's new entries to the disk, so that a power cut right after a replacement
+  // cannot bring the previous file back under the target's name. The replacement is done by then,
+  // so a file system that cannot flush a directory (some refuse with EINVAL) is no failure.
+  static void FlushDirectoryOf(const std::string& native_path) {
+    const std::size_t slash = native_path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : native_path.substr(0, slash);
+    const int fd = OpenFd(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
   }
 };
 
