@@ -77,7 +77,8 @@ tavorin-cli --version
 tavorin-cli --version | grep -qF "$version" || fail "tavorin-cli --version does not show $version"
 page=/usr/share/man/man1/tavorin-cli.1
 dpkg -L tavorin-cli | grep -qx "$page" || fail "the package does not install $page"
-# Read as a user of its Chinese texts reads it: in a UTF-8 locale (the C locale has no glyph for them).
+# Read as a user of its Chinese texts reads it, in a UTF-8 locale: the C locale has no glyph
+# for them.
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>"$work/man.err")
 [ ! -s "$work/man.err" ] || fail "man -l $page: $(cat "$work/man.err")"
 grep -q "EXIT STATUS" <<<"$manual" && grep -q "tavorin-cli export" <<<"$manual" ||
