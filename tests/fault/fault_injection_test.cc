@@ -1,10 +1,15 @@
-// Runs the export and the import over the fixture project once for every file operation they
-// perform, with that operation failing, for each cause of failure that a project directory on a
-// local or network drive meets, and checks what each failure leaves behind.
+// Runs the exports, the imports and the restore over the fixture project once for every file
+// operation they perform, with that operation failing, for each cause of failure that a project
+// directory on a local or network drive meets, and checks what each failure leaves behind.
+//
+// The workbook import reads TAGNAME.XLSX on a thread of its own while it writes TAGNAME.NEW, so
+// the order of its operations over all files differs from run to run; the order on each file does
+// not, and the operation to fail is chosen as the k-th on one file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,12 +41,20 @@ void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
 const Command kExport = {"export", [](Workspace& ws) { return ExportCommand(ws); }, {kFixtureCsv}};
 const Command kImport = {
     "import", [](Workspace& ws) { return ImportCommand(ws); }, {kFixtureDatabase, kFixtureBackup}};
+const Command kWorkbookExport = {
+    "workbook_export",
+    [](Workspace& ws) { return ExportCommand(ws, {.format = ExportFormat::kWorkbook}); },
+    {kFixtureWorkbook}};
+const Command kWorkbookImport = {
+    "workbook_import",
+    [](Workspace& ws) { return ImportCommand(ws, {.format = ImportFormat::kWorkbook}); },
+    {kFixtureDatabase, kFixtureBackup}};
 const Command kRestore = {"restore",
                           [](Workspace& ws) { return RestoreCommand(ws); },
                           {kFixtureDatabase, kFixtureBackup}};
 
 constexpr const char* kProjectFiles[] = {kFixtureDatabase, kFixtureBackup, kFixtureCsv,
-                                         kFixtureDevices};
+                                         kFixtureWorkbook, kFixtureDevices};
 
 // The fixture project with every file operation going through the fault injector.
 struct Project {
@@ -59,6 +72,19 @@ struct Project {
 
 std::string Describe(const LoggedOperation& op) {
   return std::string(FileOperationName(op.operation)) + " " + op.path;
+}
+
+// The operations of `log` file by file, the files in the order of their first operation.
+std::vector<std::vector<LoggedOperation>> OperationsByFile(
+    const std::vector<LoggedOperation>& log) {
+  std::vector<std::vector<LoggedOperation>> files;
+  std::map<std::string, std::size_t> index;
+  for (const LoggedOperation& op : log) {
+    const auto [it, added] = index.emplace(op.path, files.size());
+    if (added) files.emplace_back();
+    files[it->second].push_back(op);
+  }
+  return files;
 }
 
 // A database file that passes the signature test and whose header counts only records that the
@@ -94,44 +120,63 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
                                     std::string_view(kProjectFiles[f])) > 0;
     EXPECT_EQ(clean.Bytes(kProjectFiles[f]) != before[f], changes) << kProjectFiles[f];
   }
-  // The new file reaches the disk before it is swapped in, and nothing is written after.
+  // The new file reaches the disk before it is swapped in, and nothing is written after: the
+  // last three operations of all, on every thread (a thread that reads ahead has ended by then),
+  // flush and close the file that the command created and replace the target by it.
   ASSERT_GE(operations, 3);
-  EXPECT_EQ(log[operations - 3].operation, FileOperation::kFlush);
-  EXPECT_EQ(log[operations - 2].operation, FileOperation::kClose);
-  EXPECT_EQ(log[operations - 1].operation, FileOperation::kReplace);
+  const LoggedOperation& flush = log[operations - 3];
+  const LoggedOperation& close = log[operations - 2];
+  const LoggedOperation& replace = log[operations - 1];
+  EXPECT_EQ(flush.operation, FileOperation::kFlush);
+  EXPECT_EQ(close.operation, FileOperation::kClose);
+  EXPECT_EQ(replace.operation, FileOperation::kReplace);
+  EXPECT_EQ(close.path, flush.path);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [&](const LoggedOperation& op) {
+                            return op.operation == FileOperation::kOpen &&
+                                   op.mode == OpenMode::kCreateNew && op.path == flush.path;
+                          }),
+            1)
+      << flush.path << " is not a file that the command created";
+  EXPECT_EQ(replace.path, command.changes.front());
 
-  for (std::int64_t n = 1; n <= operations; ++n) {
-    for (const FileCause cause : kCauses) {
-      SCOPED_TRACE(std::string(command.name) + ": operation " + std::to_string(n) + " (" +
-                   Describe(log[n - 1]) + ") fails with cause " +
-                   std::to_string(static_cast<int>(cause)));
-      Project p;
-      p.fs.FailAt(n, cause);
-      EXPECT_EQ(command.run(p.ws), Outcome::kFailed);
-      ASSERT_TRUE(p.fs.injected().has_value());
-      EXPECT_EQ(p.fs.injected()->path(), log[n - 1].path);
+  const std::vector<std::vector<LoggedOperation>> files = OperationsByFile(log);
+  for (const std::vector<LoggedOperation>& file : files) {
+    const std::string& path = file.front().path;
+    for (std::size_t k = 1; k <= file.size(); ++k) {
+      for (const FileCause cause : kCauses) {
+        SCOPED_TRACE(std::string(command.name) + ": operation " + std::to_string(k) + " on " +
+                     path + " (" + Describe(file[k - 1]) + ") fails with cause " +
+                     std::to_string(static_cast<int>(cause)));
+        Project p;
+        p.fs.FailAtOperationOn(path, static_cast<std::int64_t>(k), cause);
+        EXPECT_EQ(command.run(p.ws), Outcome::kFailed);
+        ASSERT_TRUE(p.fs.injected().has_value());
+        EXPECT_EQ(p.fs.injected()->path(), path);
 
-      // One file-error message, of the injected error; the question before it is the only other
-      // message the user sees.
-      std::vector<std::string> shown;
-      for (const std::string& m : p.ui.messages) {
-        if (m.rfind("question: ", 0) != 0) shown.push_back(m);
-      }
-      EXPECT_EQ(shown, std::vector<std::string>{"file-error: " + p.fs.injected()->message()});
-      EXPECT_EQ(p.base.open_files(), 0);
-      EXPECT_FALSE(p.ui.progress_open);
+        // One file-error message, of the injected error; the question before it is the only
+        // other message the user sees.
+        std::vector<std::string> shown;
+        for (const std::string& m : p.ui.messages) {
+          if (m.rfind("question: ", 0) != 0) shown.push_back(m);
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{"file-error: " + p.fs.injected()->message()});
+        EXPECT_EQ(p.base.open_files(), 0);
+        EXPECT_FALSE(p.ui.progress_open);
 
-      // Every file of the project byte for byte as it was, the database a valid one, and no
-      // file that the command made (temporary file, lock file) left behind.
-      for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
-        EXPECT_EQ(p.Bytes(kProjectFiles[f]), before[f]) << kProjectFiles[f];
-      }
-      ExpectValidDatabase(p.Bytes(kFixtureDatabase));
-      for (const LoggedOperation& op : p.fs.log()) {
-        const bool made = op.operation == FileOperation::kLock ||
-                          (op.operation == FileOperation::kOpen && op.mode != OpenMode::kReadOnly);
-        if (made) {
-          EXPECT_FALSE(p.base.Exists(op.path)) << op.path << " is left behind";
+        // Every file of the project byte for byte as it was, the database a valid one, and no
+        // file that the command made (temporary file, lock file) left behind.
+        for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
+          EXPECT_EQ(p.Bytes(kProjectFiles[f]), before[f]) << kProjectFiles[f];
+        }
+        ExpectValidDatabase(p.Bytes(kFixtureDatabase));
+        for (const LoggedOperation& op : p.fs.log()) {
+          const bool made =
+              op.operation == FileOperation::kLock ||
+              (op.operation == FileOperation::kOpen && op.mode != OpenMode::kReadOnly);
+          if (made) {
+            EXPECT_FALSE(p.base.Exists(op.path)) << op.path << " is left behind";
+          }
         }
       }
     }
@@ -140,12 +185,14 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
   const std::int64_t runs = operations * static_cast<std::int64_t>(std::size(kCauses));
   RecordProperty("operations", static_cast<int>(operations));
   RecordProperty("runs", static_cast<int>(runs));
-  std::printf("fault matrix of the %s: %lld operations x %zu causes = %lld runs\n", command.name,
-              static_cast<long long>(operations), std::size(kCauses), static_cast<long long>(runs));
+  std::printf("fault matrix of the %s: %lld operations on %zu files x %zu causes = %lld runs\n",
+              command.name, static_cast<long long>(operations), files.size(), std::size(kCauses),
+              static_cast<long long>(runs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultInjectionTest,
-                         ::testing::Values(kExport, kImport, kRestore),
+                         ::testing::Values(kExport, kImport, kRestore, kWorkbookExport,
+                                           kWorkbookImport),
                          [](const ::testing::TestParamInfo<Command>& info) {
                            return std::string(info.param.name);
                          });

@@ -8,11 +8,21 @@
 // path of its file (for a replacement, the file being replaced) and changes nothing, except that a
 // failing Close still releases the file as a real close does. The queries (IsDirectory, Exists,
 // FindNameIgnoringCase, CurrentDirectory) are never counted and never fail.
+//
+// Two threads may use it at once (the workbook import reads TAGNAME.XLSX on a thread of its own
+// while the caller writes TAGNAME.NEW): every operation, the queries and the release of a file or
+// a lock included, is counted and forwarded under one mutex, so the file system underneath, which
+// need not be safe for threads, is only ever entered by one thread at a time. The order in which
+// the two threads' operations meet is not the same from run to run, but the order of the
+// operations on any one file is, as long as each file is used by one thread at a time: the
+// operation to fail is therefore chosen as the k-th on one file (FailAtOperationOn).
 #ifndef TAVORIN_TESTS_SUPPORT_FAULT_INJECTING_FILE_SYSTEM_H_
 #define TAVORIN_TESTS_SUPPORT_FAULT_INJECTING_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,19 +61,20 @@ class FaultInjectingFileSystem : public FileSystem {
   // `base` must outlive this file system and every file opened through it.
   explicit FaultInjectingFileSystem(FileSystem& base) : base_(base) {}
 
-  // Makes operation number `n` (counted from 1 since construction) throw FileError(cause, path).
-  // 0, the default, lets every operation through.
-  void FailAt(std::int64_t n, FileCause cause) {
-    fail_at_ = n;
-    cause_ = cause;
-  }
+  // Makes operation number `n` (counted from 1 since construction, over all files) throw
+  // FileError(cause, path); for a file system used by one thread. 0, the default, lets every
+  // operation through.
+  void FailAt(std::int64_t n, FileCause cause);
+  // Makes the `k`-th operation (counted from 1 since construction) on the file `path` throw
+  // FileError(cause, path): the same operation in every run, whatever the other threads do.
+  void FailAtOperationOn(const std::string& path, std::int64_t k, FileCause cause);
 
-  // The number of operations so far.
-  std::int64_t operations() const { return static_cast<std::int64_t>(log_.size()); }
-  // Every operation so far, the failed one included.
-  const std::vector<LoggedOperation>& log() const { return log_; }
+  // The number of operations so far, on all files.
+  std::int64_t operations() const;
+  // Every operation so far, the failed one included, in the order in which they were counted.
+  std::vector<LoggedOperation> log() const;
   // The error thrown, once the chosen operation has failed.
-  const std::optional<FileError>& injected() const { return injected_; }
+  std::optional<FileError> injected() const;
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   void Replace(const std::string& from, const std::string& to) override;
@@ -71,25 +82,28 @@ class FaultInjectingFileSystem : public FileSystem {
                          const std::string& backup) override;
   void Remove(const std::string& path) override;
   std::unique_ptr<FileLock> Lock(const std::string& path) override;
-  bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
+  bool IsDirectory(const std::string& path) override;
+  bool Exists(const std::string& path) override;
   std::optional<std::string> FindNameIgnoringCase(const std::string& directory,
-                                                  std::string_view name) override {
-    return base_.FindNameIgnoringCase(directory, name);
-  }
-  std::string CurrentDirectory() override { return base_.CurrentDirectory(); }
-  PathStyle path_style() const override { return base_.path_style(); }
+                                                  std::string_view name) override;
+  std::string CurrentDirectory() override;
+  PathStyle path_style() const override;
 
  private:
   class FaultInjectingFile;
+  class FaultInjectingLock;
 
-  // Logs one operation and throws when it is the one chosen to fail.
+  // Logs one operation and throws when it is the one chosen to fail. The caller holds mutex_.
   void Count(FileOperation operation, const std::string& path, OpenMode mode = OpenMode::kReadOnly);
 
   FileSystem& base_;
+  mutable std::mutex mutex_;
+  // The operation to fail: the fail_at_-th of all, or with fail_path_, the fail_at_-th on it.
   std::int64_t fail_at_ = 0;
+  std::optional<std::string> fail_path_;
   FileCause cause_ = FileCause::kGeneric;
   std::vector<LoggedOperation> log_;
+  std::map<std::string, std::int64_t> operations_on_;  // the operations on each file
   std::optional<FileError> injected_;
 };
 

@@ -69,26 +69,57 @@ std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags) {
   return *fs.FileBytes(kFixtureDatabase);
 }
 
-std::string ExportedCsv(const std::string& database, const std::string& devices) {
+namespace {
+
+// The bytes of `target` that the export with `options` writes of `database` beside `devices`.
+std::string Exported(const std::string& database, const std::string& devices,
+                     const ExportOptions& options, const char* target) {
   MemoryFileSystem fs;
   fs.AddDirectory(kFixtureDirectory);
   fs.SetFile(kFixtureDatabase, database);
   fs.SetFile(kFixtureDevices, devices);
   RecordingUi ui;
   Workspace ws{fs, ui, "/", kFixtureDirectory};
-  if (ExportCommand(ws) != Outcome::kDone) throw std::runtime_error("the fixture does not export");
-  return *fs.FileBytes(kFixtureCsv);
+  if (ExportCommand(ws, options) != Outcome::kDone) {
+    throw std::runtime_error("the fixture does not export");
+  }
+  return *fs.FileBytes(target);
+}
+
+// The tags of the fixture's workbook: those of variants 3, 4, ... up to more than two batches of
+// the workbook import, every name used once.
+std::vector<TagRecord> FixtureWorkbookTags() {
+  constexpr std::size_t kTags = 600;
+  std::vector<TagRecord> tags;
+  for (int variant = 3; tags.size() < kTags; ++variant) {
+    const std::vector<TagRecord> more = FixtureTags(variant);
+    tags.insert(tags.end(), more.begin(), more.end());
+  }
+  return tags;
+}
+
+}  // namespace
+
+std::string ExportedCsv(const std::string& database, const std::string& devices) {
+  return Exported(database, devices, {}, kFixtureCsv);
+}
+
+std::string ExportedWorkbook(const std::string& database, const std::string& devices) {
+  return Exported(database, devices, {.format = ExportFormat::kWorkbook}, kFixtureWorkbook);
 }
 
 void AddFixtureProject(MemoryFileSystem& fs) {
   static const std::string devices = FixtureDeviceFile();
   static const std::string database = ImportedDatabaseBytes(FixtureTags(0));
   static const std::string csv = ExportedCsv(ImportedDatabaseBytes(FixtureTags(1)), devices);
+  static const std::string workbook =
+      ExportedWorkbook(ImportedDatabaseBytes(FixtureWorkbookTags()), devices);
   static const std::string backup = ImportedDatabaseBytes(FixtureTags(2));
   fs.AddDirectory(kFixtureDirectory);
   fs.SetFile(kFixtureDevices, devices);
   fs.SetFile(kFixtureDatabase, database);
   fs.SetFile(kFixtureCsv, csv);
+  fs.SetFile(kFixtureWorkbook, workbook);
   fs.SetFile(kFixtureBackup, backup);
 }
 

@@ -1,8 +1,10 @@
 // A small but complete project in an in-memory file system, for the tests that run the commands
 // against failing and damaged files: a DEVICE.DRV with a device of kind 7 and one of another kind,
 // a TAGNAME.DB with tags of all ten types, a TAGNAME.CSV with tags of all ten types that are not
-// those of the database (so that both an export and an import change what they write), and a
-// TAGNAME.BAK with others again (so that a restore changes both files).
+// those of the database (so that both an export and an import change what they write), a
+// TAGNAME.XLSX with others again, and a TAGNAME.BAK with others again (so that a restore changes
+// both files). The workbook holds more tags than the workbook import reads ahead in one batch, so
+// that its reading of the workbook on a thread of its own meets the writing of the new database.
 #ifndef TAVORIN_TESTS_SUPPORT_FIXTURE_PROJECT_H_
 #define TAVORIN_TESTS_SUPPORT_FIXTURE_PROJECT_H_
 
@@ -17,6 +19,7 @@ namespace tavorin {
 inline constexpr char kFixtureDirectory[] = "/project";
 inline constexpr char kFixtureDatabase[] = "/project/TAGNAME.DB";
 inline constexpr char kFixtureCsv[] = "/project/TAGNAME.CSV";
+inline constexpr char kFixtureWorkbook[] = "/project/TAGNAME.XLSX";
 inline constexpr char kFixtureDevices[] = "/project/DEVICE.DRV";
 inline constexpr char kFixtureBackup[] = "/project/TAGNAME.BAK";
 
@@ -30,6 +33,8 @@ std::string FixtureDeviceFile();
 std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags);
 // The bytes of the TAGNAME.CSV that the export writes of `database` beside `devices`.
 std::string ExportedCsv(const std::string& database, const std::string& devices);
+// The bytes of the TAGNAME.XLSX that the workbook export writes of `database` beside `devices`.
+std::string ExportedWorkbook(const std::string& database, const std::string& devices);
 
 // Adds the fixture's directory and files to `fs`.
 void AddFixtureProject(MemoryFileSystem& fs);

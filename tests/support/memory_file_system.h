@@ -1,6 +1,9 @@
 // An in-memory FileSystem for tests and fuzz targets: files are byte strings, directories a set of
 // paths, and a file can be marked read-only. A lock taken through Lock stands for one that
 // another process holds while the test keeps it.
+//
+// Not safe for threads: where a command uses files from two threads, a FaultInjectingFileSystem
+// in front of it lets one thread in at a time.
 #ifndef TAVORIN_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 #define TAVORIN_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
