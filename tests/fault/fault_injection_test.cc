@@ -153,6 +153,13 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
         EXPECT_EQ(command.run(p.ws), Outcome::kFailed);
         ASSERT_TRUE(p.fs.injected().has_value());
         EXPECT_EQ(p.fs.injected()->path(), path);
+        // The file's operations up to the failing one are those of the run without a fault.
+        std::vector<std::string> expected, done;
+        for (std::size_t i = 0; i < k; ++i) expected.push_back(Describe(file[i]));
+        for (const LoggedOperation& op : p.fs.log()) {
+          if (op.path == path && done.size() < k) done.push_back(Describe(op));
+        }
+        EXPECT_EQ(done, expected);
 
         // One file-error message, of the injected error; the question before it is the only
         // other message the user sees.
