@@ -34,8 +34,10 @@ struct ImportOptions {
 // the disk; the previous database, when there is one, is kept as TAGNAME.BAK. Whatever ends the
 // import before that leaves TAGNAME.DB and TAGNAME.BAK as they were. Nothing is written before
 // TAGNAME.CSV is known to be readable and, when a database would be overwritten, the user has
-// answered Yes. A workbook is read through once before anything is changed, so that a damaged one
-// is refused with a message (caption 错误信息) and the database is kept.
+// answered Yes. A workbook is read in one pass while TAGNAME.NEW is written: its directory, its
+// workbook part and its shared strings are checked before the question, and damage found in a
+// sheet afterwards ends the import with a message (caption 错误信息), TAGNAME.NEW dropped and the
+// database kept.
 // What the import could not take or took with a flaw (rows after an unrecognised one, rows too
 // long, texts cut to their fields, characters that GBK cannot hold, bytes that are not GBK, texts
 // that a NUL ends early, names used twice, rows beyond the tag limit) is reported in one warning
