@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_replacement.h"
 #include "base/wide_text.h"
 #include "win32/resource.h"
 #include "win32/texts.h"
@@ -27,7 +28,7 @@ constexpr int kMinHeight = 90;
 
 struct ReportState {
   std::string_view caption;
-  std::string_view text;
+  std::string text;  // with CR LF line ends, as the edit shows it and the file gets it
   FileSystem& fs;
   std::string_view file_name;
   SIZE min_track{};  // in pixels, the frame included
@@ -44,12 +45,14 @@ RECT Units(HWND dialog, int left, int top, int right, int bottom) {
 void LayOut(HWND dialog) {
   RECT client{};
   ::GetClientRect(dialog, &client);
-  const RECT unit = Units(dialog, kMargin, kButtonHeight, kButtonWidth, kButtonGap);
-  const int margin = unit.left;
-  const int button_height = unit.top;
+  // Dialog units across (left, right) and down (top, bottom) map by different factors.
+  const RECT unit = Units(dialog, kMargin, kMargin, kButtonWidth, kButtonHeight);
+  const int margin_x = unit.left;
+  const int margin_y = unit.top;
   const int button_width = unit.right;
-  const int gap = unit.bottom;
-  const int buttons_top = client.bottom - margin - button_height;
+  const int button_height = unit.bottom;
+  const int gap = Units(dialog, kButtonGap, 0, 0, 0).left;
+  const int buttons_top = client.bottom - margin_y - button_height;
   HDWP defer = ::BeginDeferWindowPos(3);
   const auto place = [&](int id, int x, int y, int cx, int cy) {
     if (defer != nullptr) {
@@ -57,10 +60,11 @@ void LayOut(HWND dialog) {
                                std::max(cy, 0), SWP_NOZORDER | SWP_NOACTIVATE);
     }
   };
-  place(IDC_REPORT_TEXT, margin, margin, client.right - 2 * margin, buttons_top - 2 * margin);
-  place(IDOK, client.right - margin - button_width, buttons_top, button_width, button_height);
-  place(IDC_REPORT_SAVE, client.right - margin - 2 * button_width - gap, buttons_top, button_width,
-        button_height);
+  place(IDC_REPORT_TEXT, margin_x, margin_y, client.right - 2 * margin_x,
+        buttons_top - 2 * margin_y);
+  place(IDOK, client.right - margin_x - button_width, buttons_top, button_width, button_height);
+  place(IDC_REPORT_SAVE, client.right - margin_x - 2 * button_width - gap, buttons_top,
+        button_width, button_height);
   if (defer != nullptr) ::EndDeferWindowPos(defer);
 }
 
@@ -155,18 +159,11 @@ void SaveReport(HWND dialog, const ReportState& state) {
     ui.ShowError(texts::kPathNotGbk);
     return;
   }
-  const std::string temporary = *path + ".tmp";
   try {
-    std::unique_ptr<File> file = state.fs.Open(temporary, OpenMode::kReplace);
-    file->Write(WithCrLf(state.text));
-    file->Close();
-    state.fs.Replace(temporary, *path);
+    FileReplacement replacement(state.fs, *path + ".tmp", *path);
+    replacement.file().Write(state.text);
+    replacement.Commit();
   } catch (const FileError& error) {
-    try {
-      state.fs.Remove(temporary);
-    } catch (const FileError&) {
-      // The first error is the one to report.
-    }
     ui.ShowFileError(error);
   }
 }
@@ -182,7 +179,7 @@ INT_PTR CALLBACK ReportProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
       DialogItemSetText(dialog, IDOK, texts::kOk);
       const HWND edit = ::GetDlgItem(dialog, IDC_REPORT_TEXT);
       ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-      HwndSetText(edit, WithCrLf(state->text));
+      HwndSetText(edit, state->text);
       RECT window{};
       ::GetWindowRect(dialog, &window);
       RECT client{};
@@ -242,7 +239,7 @@ std::string WithCrLf(std::string_view text) {
 
 void RunReportDialog(HWND owner, std::string_view gbk_caption, std::string_view gbk_text,
                      FileSystem& fs, std::string_view gbk_file_name) {
-  ReportState state{gbk_caption, gbk_text, fs, gbk_file_name};
+  ReportState state{gbk_caption, WithCrLf(gbk_text), fs, gbk_file_name};
   ::DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_REPORT), owner, ReportProc,
                     reinterpret_cast<LPARAM>(&state));
 }
