@@ -228,23 +228,15 @@ int Main(const std::vector<std::string>& args) {
       format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook : ImportFormat::kCsv;
   if (command == "check") return CheckCli(workspace, source, options.quiet);
   console::WatchInterrupt();
-  Outcome outcome;
   if (command == "export") {
-    outcome = ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format});
-  } else if (command == "restore") {
-    outcome = RestoreCommand(workspace);
-  } else {
-    // The summary of the check stands above the question that a person answers.
-    outcome = ImportCommand(
-        workspace, {source},
-        ui.AsksAtTerminal() ? CheckSummaryPreface(workspace, source) : QuestionPreface());
+    return ExitStatus(
+        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format}));
   }
-  if (outcome == Outcome::kDeclined && console::Interrupted()) {
-    // Ctrl+C ended the question before the database is overwritten.
-    ui.ShowNotice(kCancelledNotice);
-    return kExitInterrupted;
-  }
-  return ExitStatus(outcome);
+  if (command == "restore") return ExitStatus(RestoreCommand(workspace));
+  // The summary of the check stands above the question that a person answers.
+  return ExitStatus(ImportCommand(
+      workspace, {source},
+      ui.AsksAtTerminal() ? CheckSummaryPreface(workspace, source) : QuestionPreface()));
 }
 
 }  // namespace

@@ -41,14 +41,17 @@ PreviousDatabase OpenPreviousDatabase(FileSystem& fs, const std::string& path) {
 }
 
 // The question before a database is overwritten, asked when there is one to lose, below
-// `preface` when there is one. True when the command may go on.
+// `preface` when there is one. True when the command may go on; a question that a stop ended
+// (Ctrl+C at the console) is no answer but the stop, and throws Cancelled.
 bool ConfirmOverwrite(UserInterface& ui, const PreviousDatabase& previous,
                       std::string_view preface = {}) {
   if (!previous.occupied) return true;
   std::string question(preface);
   if (!question.empty()) question += '\n';
   question += "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk;
-  return ui.AskYesNo(question);
+  if (ui.AskYesNo(question)) return true;
+  StopIfCancelled(ui);
+  return false;
 }
 
 // Replaces TAGNAME.DB by the new database, keeping the previous one as TAGNAME.BAK when there is
