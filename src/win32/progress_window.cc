@@ -44,18 +44,18 @@ void ProgressWindow::Show(const std::array<std::string_view, 4>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines_[i] != lines[i]) lines_[i].assign(lines[i]);
   }
-  if (!window_) {
+  if (!window_ && !creation_failed_) {
     shown_ = lines_;
     window_.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_PROGRESS), owner_,
                                        DialogProc, reinterpret_cast<LPARAM>(this)));
     if (window_) {
       if (cancel_requested_) ::EnableWindow(::GetDlgItem(window_.get(), IDCANCEL), FALSE);
       Paint(true);
-    } else {
-      last_paint_ = std::chrono::steady_clock::now();
+      PumpMessages();
+      return;
     }
-    PumpMessages();
-    return;
+    // The conversion goes on without a window; its messages are still handled in turn.
+    creation_failed_ = true;
   }
   const auto now = std::chrono::steady_clock::now();
   if (now - last_paint_ < repaint_interval_) return;
@@ -81,6 +81,7 @@ void ProgressWindow::Close() {
   for (std::string& line : lines_) line.clear();
   for (std::string& line : shown_) line.clear();
   cancel_requested_ = false;
+  creation_failed_ = false;
 }
 
 void ProgressWindow::RequestCancel() {

@@ -61,6 +61,7 @@ class ProgressWindow {
   std::array<std::string, 4> shown_;  // the texts the controls hold
   std::chrono::steady_clock::time_point last_paint_{};
   bool cancel_requested_ = false;
+  bool creation_failed_ = false;  // until Close: no second try for every row
 };
 
 }  // namespace tavorin::win32
