@@ -386,6 +386,32 @@ TEST(DialogFitTest, TextsFitTheirControls) {
   DrainMessages();
 }
 
+// Where the folder picker opens: the directory in the edit, or its nearest existing parent.
+TEST(FolderPickerTest, StartsAtTheNearestExistingDirectory) {
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+  std::wstring existing = temp;
+  while (existing.size() > 3 && existing.back() == L'\\') existing.pop_back();
+  ASSERT_NE(::GetFileAttributesW(existing.c_str()), INVALID_FILE_ATTRIBUTES);
+  const struct {
+    std::wstring path;
+    std::wstring start;
+  } cases[] = {
+      {existing, existing},
+      {existing + L"\\", existing},
+      {existing + L"\\没有的工程\\更深", existing},
+      {existing + L"/没有的工程/", existing},
+      {L"C:\\", L"C:\\"},
+      {L"C:\\没有的工程", L"C:\\"},
+      {L"Q:\\没有的工程", L""},  // a drive that does not exist
+      {L"没有的工程", L""},      // a relative name: no parent to fall back to
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NearestExistingDirectory(c.path), c.start) << WideToUtf8(c.path);
+  }
+}
+
 // A report of 200 findings: all of them in the edit, which scrolls; the dialog inside the work
 // area of its monitor, resizable, not resizable below its smallest size.
 TEST(ReportDialogTest, ShowsEveryLineWithinTheWorkArea) {
