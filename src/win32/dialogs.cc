@@ -161,19 +161,14 @@ std::wstring NearestExistingDirectory(std::wstring path) {
 
 namespace {
 
-struct BrowseStart {
-  std::wstring directory;
-};
-
 int CALLBACK BrowseCallback(HWND picker, UINT message, LPARAM lparam, LPARAM data) {
   switch (message) {
     case BFFM_INITIALIZED: {
-      const auto* start = reinterpret_cast<const BrowseStart*>(data);
-      if (!start->directory.empty()) {
-        ::SendMessageW(picker, BFFM_SETSELECTIONW, TRUE,
-                       reinterpret_cast<LPARAM>(start->directory.c_str()));
-        ::SendMessageW(picker, BFFM_SETSTATUSTEXTW, 0,
-                       reinterpret_cast<LPARAM>(start->directory.c_str()));
+      // `data` is the directory to start at.
+      const auto* start = reinterpret_cast<const std::wstring*>(data);
+      if (!start->empty()) {
+        ::SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(start->c_str()));
+        ::SendMessageW(picker, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(start->c_str()));
       }
       break;
     }
@@ -195,7 +190,7 @@ int CALLBACK BrowseCallback(HWND picker, UINT message, LPARAM lparam, LPARAM dat
 std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title,
                                             const std::wstring& start) {
   const std::wstring title = GbkToWide(gbk_title);
-  BrowseStart browse_start{NearestExistingDirectory(start)};
+  const std::wstring start_directory = NearestExistingDirectory(start);
   wchar_t display_name[MAX_PATH] = {};
   BROWSEINFOW info{};
   info.hwndOwner = owner;
@@ -204,7 +199,7 @@ std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_tit
   info.lpszTitle = title.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_STATUSTEXT;
   info.lpfn = BrowseCallback;
-  info.lParam = reinterpret_cast<LPARAM>(&browse_start);
+  info.lParam = reinterpret_cast<LPARAM>(&start_directory);
   PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info);
   if (chosen == nullptr) return std::nullopt;
   wchar_t path[MAX_PATH] = {};
