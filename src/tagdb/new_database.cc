@@ -103,7 +103,8 @@ NewDatabase::NewDatabase(File& out, File* previous) : out_(out) {
 }
 
 void NewDatabase::Append(TagRecord& record) {
-  assert(next_index_ < std::numeric_limits<std::int32_t>::max());
+  // The id, and the next index after this record, stay within 32 bits.
+  assert(next_index_ < std::numeric_limits<std::int32_t>::max() - (kFirstUserId - kFirstUserIndex));
   record.SetInt(field::kId, next_index_ - kFirstUserIndex + kFirstUserId);
   gathered_.insert(gathered_.end(), record.data(), record.data() + TagRecord::kSize);
   ++next_index_;

@@ -43,9 +43,6 @@ class NewDatabase {
   // Writes the records still gathered, then nextIndex into the header: the last write.
   void Finish();
 
-  // One past the last user record appended.
-  std::int32_t next_index() const { return next_index_; }
-
  private:
   void WriteGathered();
 
