@@ -38,21 +38,6 @@ void AppendUtf8(char32_t cp, std::string& out) {
   out.append(bytes, static_cast<std::size_t>(PutUtf8(cp, bytes) - bytes));
 }
 
-// Converts `in` to `out`: runs of ASCII bytes, which are the same in GBK and UTF-8, are copied
-// whole (paths, numbers and most CSV columns are ASCII); every other character goes through
-// `convert(in, pos, out)`, which advances `pos` past it and returns false to stop the conversion.
-template <typename Convert>
-bool ConvertAsciiRuns(std::string_view in, std::string& out, Convert convert) {
-  for (std::size_t pos = 0; pos < in.size();) {
-    std::size_t ascii_end = pos;
-    while (ascii_end < in.size() && static_cast<unsigned char>(in[ascii_end]) < 0x80) ++ascii_end;
-    out.append(in.substr(pos, ascii_end - pos));
-    pos = ascii_end;
-    if (pos < in.size() && !convert(in, pos, out)) return false;
-  }
-  return true;
-}
-
 // Decodes the GBK character at `pos` and advances past it; 0xFFFFFFFF when it is not GBK.
 inline char32_t DecodeGbk(std::string_view gbk, std::size_t& pos) {
   const auto b = static_cast<unsigned char>(gbk[pos]);
@@ -196,27 +181,18 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
   return valid;
 }
 
-bool IsGbk(std::string_view text) {
-  // Piece by piece between the NULs, which are characters like any other here.
-  for (;;) {
-    std::size_t length = 0;
-    if (!IsGbkUpToNul(text, length)) return false;
-    if (length >= text.size()) return true;
-    text.remove_prefix(length + 1);
-  }
-}
-
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
   std::string out;
-  out.reserve(gbk.size() * 3 / 2);
-  const bool converted =
-      ConvertAsciiRuns(gbk, out, [](std::string_view in, std::size_t& pos, std::string& out) {
-        const char32_t cp = DecodeGbk(in, pos);
-        if (cp == 0xFFFFFFFF) return false;
-        AppendUtf8(cp, out);
-        return true;
-      });
-  if (!converted) return std::nullopt;
+  out.reserve(gbk.size());
+  for (std::size_t pos = 0; pos < gbk.size();) {
+    if (static_cast<unsigned char>(gbk[pos]) < 0x80) {
+      out += gbk[pos++];
+      continue;
+    }
+    const char32_t cp = DecodeGbk(gbk, pos);
+    if (cp == 0xFFFFFFFF) return std::nullopt;
+    AppendUtf8(cp, out);
+  }
   return out;
 }
 
@@ -225,6 +201,14 @@ char* PutGbkCharAsUtf8(std::string_view gbk, std::size_t& pos, char* out) {
   return PutUtf8(cp == 0xFFFFFFFF ? 0xFFFD : cp, out);
 }
 
+namespace {
+
+// The most UTF-8 bytes that one byte of GBK becomes: a double-byte character becomes at most
+// three, and so does a single byte that is not ASCII (U+20AC or U+FFFD).
+constexpr std::size_t kMaxUtf8PerGbkByte = 3;
+
+// Writes the GBK text as UTF-8, as GbkToUtf8 does, at `out`, which must have room for
+// kMaxUtf8PerGbkByte bytes a byte of `gbk`; returns the end of what it wrote.
 char* PutGbkAsUtf8(std::string_view gbk, char* out) {
   for (std::size_t pos = 0; pos < gbk.size();) {
     if (static_cast<unsigned char>(gbk[pos]) < 0x80) {
@@ -236,6 +220,8 @@ char* PutGbkAsUtf8(std::string_view gbk, char* out) {
   return out;
 }
 
+}  // namespace
+
 void AppendGbkAsUtf8(std::string_view gbk, std::string& out) {
   const std::size_t start = out.size();
   out.resize(start + gbk.size() * kMaxUtf8PerGbkByte);
@@ -245,7 +231,6 @@ void AppendGbkAsUtf8(std::string_view gbk, std::string& out) {
 
 std::string GbkToUtf8(std::string_view gbk) {
   std::string out;
-  out.reserve(gbk.size() * 3 / 2);
   AppendGbkAsUtf8(gbk, out);
   return out;
 }

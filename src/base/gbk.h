@@ -45,9 +45,6 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 // sequence, becomes '?' and is counted in `replaced`.
 void AppendUtf8AsGbk(std::string_view utf8, std::string& out, std::size_t& replaced);
 
-// True when every byte sequence of the text is a character of code page 936.
-bool IsGbk(std::string_view text);
-
 // The text as a NUL-terminated field keeps it: sets `length` to the number of bytes before its
 // first NUL (its size when it has none) and tells whether those bytes are characters of code page
 // 936, in one pass.
@@ -62,14 +59,8 @@ std::string GbkToUtf8(std::string_view gbk);
 // Appends the GBK text as UTF-8 to `out`, as GbkToUtf8 does.
 void AppendGbkAsUtf8(std::string_view gbk, std::string& out);
 
-// The most UTF-8 bytes that one byte of GBK becomes: a double-byte character becomes at most
-// three, and so does a single byte that is not ASCII (U+20AC or U+FFFD).
-inline constexpr std::size_t kMaxUtf8PerGbkByte = 3;
-
-// Writes the GBK text as UTF-8, as GbkToUtf8 does, at `out`, which must have room for
-// kMaxUtf8PerGbkByte bytes a byte of `gbk`; returns the end of what it wrote.
-char* PutGbkAsUtf8(std::string_view gbk, char* out);
-// The same for the one character at `pos`, which advances past it.
+// Writes the one GBK character at `pos` as UTF-8 at `out` (at most three bytes; a byte sequence
+// that is not GBK becomes U+FFFD), advances `pos` past it and returns the end of what it wrote.
 char* PutGbkCharAsUtf8(std::string_view gbk, std::size_t& pos, char* out);
 
 namespace gbk_internal {

@@ -38,11 +38,11 @@ TEST(GbkTest, RefusesWhatItCannotConvert) {
   EXPECT_FALSE(GbkToUtf8Strict("\x81\x20"));  // lead byte without a trail byte
   EXPECT_FALSE(GbkToUtf8Strict("\xFF"));
   for (const std::string_view bad : {"\x81", "a\x81\x20", "\xFF", "ok\xA1\x7F"}) {
-    EXPECT_FALSE(IsGbk(bad)) << bad;
+    EXPECT_FALSE(GbkToUtf8Strict(bad)) << bad;
   }
-  EXPECT_TRUE(IsGbk("C:\\新工程\\温度€ \x01"_gbk));
-  EXPECT_TRUE(IsGbk(std::string("a\0\xB0\xA1", 4)));
-  EXPECT_FALSE(IsGbk(std::string("a\0\xFF", 3)));
+  EXPECT_TRUE(GbkToUtf8Strict("C:\\新工程\\温度€ \x01"_gbk));
+  EXPECT_TRUE(GbkToUtf8Strict(std::string("a\0\xB0\xA1", 4)));  // a NUL is a character here
+  EXPECT_FALSE(GbkToUtf8Strict(std::string("a\0\xFF", 3)));
   const struct {
     std::string text;
     bool gbk;
