@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/file_services.h"
 #include "base/gbk.h"
@@ -182,9 +183,27 @@ TEST(PosixFileServicesTest, FileSizeLimitIsDiskFull) {
   EXPECT_EQ(path, dir / "big");
 }
 
+// A directory that nobody may write, its owner included, until it is removed.
+struct ReadOnlyDirectory {
+  ReadOnlyDirectory() {
+    fsys::permissions(dir.path(), fsys::perms::owner_read | fsys::perms::owner_exec |
+                                      fsys::perms::group_read | fsys::perms::group_exec |
+                                      fsys::perms::others_read | fsys::perms::others_exec);
+  }
+  ~ReadOnlyDirectory() {
+    std::error_code ignored;
+    fsys::permissions(dir.path(), fsys::perms::owner_all, ignored);
+  }
+  ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+  ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+
+  TempDir dir;
+};
+
 // No new file in a directory the user may not write: the error names the file.
 TEST(PosixFileServicesTest, ReadOnlyDirectoryIsRefused) {
-  TempDir dir;
+  const ReadOnlyDirectory read_only;
+  const TempDir& dir = read_only.dir;
   AsOtherUser other;
   EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), dir / "TAGNAME.NEW", OpenMode::kCreateNew),
             FileCause::kAccessDenied);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/gbk.h"
 #include "export/export_command.h"
@@ -35,6 +36,13 @@ struct RealProject {
       files.push_back({name, dir.Read(name)});
     }
   }
+  // A test may leave the directory read-only, even for its owner: writable again, it is removed.
+  ~RealProject() {
+    std::error_code ignored;
+    fsys::permissions(dir.path(), fsys::perms::all, ignored);
+  }
+  RealProject(const RealProject&) = delete;
+  RealProject& operator=(const RealProject&) = delete;
 
   // Runs `command` as another user and expects it refused with the access-denied error of
   // `refused`, every file as it was and nothing new in the directory.
@@ -80,9 +88,9 @@ TEST(ReadOnlyProjectTest, ReadOnlyTargetIsRefused) {
 
 TEST(ReadOnlyProjectTest, ReadOnlyDirectoryIsRefused) {
   RealProject p;
-  fsys::permissions(p.dir.path(), fsys::perms::owner_all | fsys::perms::group_read |
-                                      fsys::perms::group_exec | fsys::perms::others_read |
-                                      fsys::perms::others_exec);
+  fsys::permissions(p.dir.path(), fsys::perms::owner_read | fsys::perms::owner_exec |
+                                      fsys::perms::group_read | fsys::perms::group_exec |
+                                      fsys::perms::others_read | fsys::perms::others_exec);
   // The first file the commands make there is the lock file.
   p.ExpectRefused(Import, "TAGNAME.LCK");
   p.ExpectRefused(Export, "TAGNAME.LCK");
