@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -26,13 +25,6 @@ namespace {
 class PosixPlatform final : public NativeEntries {
  public:
   PosixPlatform() : directory_(Utf8ToGbk(dir_.path().string()).value()) {}
-  ~PosixPlatform() {
-    if (other_user_) {
-      EXPECT_EQ(::seteuid(0), 0);
-    }
-  }
-  PosixPlatform(const PosixPlatform&) = delete;
-  PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   const std::string& directory() const { return directory_; }
   // Root may write any file: a read-only file is only read-only for another user, whom the rest
@@ -41,10 +33,7 @@ class PosixPlatform final : public NativeEntries {
     using std::filesystem::perms;
     std::filesystem::permissions(Native(name),
                                  perms::owner_read | perms::group_read | perms::others_read);
-    if (::geteuid() == 0) {
-      EXPECT_EQ(::seteuid(65534), 0);
-      other_user_ = true;
-    }
+    other_user_.emplace();
     return true;
   }
 
@@ -55,7 +44,7 @@ class PosixPlatform final : public NativeEntries {
 
   TempDir dir_;
   std::string directory_;
-  bool other_user_ = false;
+  std::optional<AsOtherUser> other_user_;  // last: the test's user again before dir_ goes
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(PosixFileServices, FileServicesContractTest, PosixPlatform);
