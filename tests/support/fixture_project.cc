@@ -1,15 +1,11 @@
 #include "support/fixture_project.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "base/gbk.h"
 #include "export/export_command.h"
 #include "support/project_files.h"
 #include "support/recording_ui.h"
-#include "tagdb/coding.h"
-#include "tagdb/database.h"
-#include "tagdb/device_table.h"
 #include "tagdb/new_database.h"
 #include "tagdb/value_codes.h"
 

@@ -23,8 +23,7 @@ inline constexpr char kFixtureWorkbook[] = "/project/TAGNAME.XLSX";
 inline constexpr char kFixtureDevices[] = "/project/DEVICE.DRV";
 inline constexpr char kFixtureBackup[] = "/project/TAGNAME.BAK";
 
-// Tags of every user type, the first type again at the end; `variant` changes their names and
-// descriptions.
+// Tags of every user type, the first type again at the end; `variant` changes their names.
 std::vector<TagRecord> FixtureTags(int variant);
 
 // The DEVICE.DRV of the fixture.
