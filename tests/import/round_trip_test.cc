@@ -23,6 +23,17 @@ using namespace field;
 
 const std::vector<Device> kDevices = {{7, "PLC1"}, {3, "流量计"_gbk}, {12, "变频器,1"_gbk}};
 
+// Whether `column` of `layout` holds a real that the CSV renders with four decimals.
+bool IsRealColumn(const Layout& layout, const Column& column) {
+  return column.conversion == Conversion::kFixed ||
+         (column.conversion == Conversion::kNumber && layout.real_numbers);
+}
+
+// Each limit flag 1 where its limit is not zero and 0 where it is, as the import leaves them.
+void SetFlagsOfLimits(TagRecord& r) {
+  for (const LimitFlag& f : LimitFlags()) r.SetInt(f.flag, r.Real(f.limit) != 0.0f);
+}
+
 // Records that the import can give back exactly: every field a column carries holds a value the
 // column renders without loss, and every other field the value the import leaves there.
 class RecordGenerator {
@@ -96,9 +107,7 @@ class RecordGenerator {
         }
       }
     }
-    if (layout.has_limit_flags) {
-      for (const LimitFlag& f : LimitFlags()) r.SetInt(f.flag, r.Real(f.limit) != 0.0f);
-    }
+    if (layout.has_limit_flags) SetFlagsOfLimits(r);
     if (layout.display_object) {
       r.SetInt(kWebPublish, 0);
       r.SetInt(kSaveOnExit, 0);
@@ -194,18 +203,14 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
     TagRecord r = generator.Make(type, kFirstUserId + i);
     const Layout& layout = LayoutOf(type);
     for (const Column& column : layout.columns) {
-      const bool real = column.conversion == Conversion::kFixed ||
-                        (column.conversion == Conversion::kNumber && layout.real_numbers);
-      if (!real) continue;
+      if (!IsRealColumn(layout, column)) continue;
       float value;
       do {
         value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
       } while (!std::isfinite(value));
       r.SetReal(column.field, value);
     }
-    if (layout.has_limit_flags) {
-      for (const LimitFlag& f : LimitFlags()) r.SetInt(f.flag, r.Real(f.limit) != 0.0f);
-    }
+    if (layout.has_limit_flags) SetFlagsOfLimits(r);
     records.push_back(r);
   }
   Set("TAGNAME.DB",
@@ -241,8 +246,7 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
     expected.SetInt(kId, kFirstUserId + static_cast<std::int32_t>(k));
     const Layout& layout = LayoutOf(static_cast<TagType>(original.Int(kType)));
     for (const Column& column : layout.columns) {
-      if (column.conversion == Conversion::kFixed ||
-          (column.conversion == Conversion::kNumber && layout.real_numbers)) {
+      if (IsRealColumn(layout, column)) {
         if (std::memcmp(expected.data() + column.field.offset,
                         original.data() + column.field.offset, 4) != 0) {
           ++reals_the_csv_changed;
@@ -271,14 +275,11 @@ TEST(ShortestRealTest, ReadsBackBitForBit) {
       {1e10f, "10000000000"},
       {0.1f, "0.1"},
       {-1234.5f, "-1234.5"},
-      {7.038531e-26f, ""},
   };
   for (const auto& [value, text] : cases) {
     std::string out;
     AppendShortestReal(value, out);
-    if (!text.empty()) {
-      EXPECT_EQ(out, text);
-    }
+    EXPECT_EQ(out, text);
   }
   std::vector<float> values;
   for (std::uint32_t bits = 0; bits < 0x7F800000u; bits += 7919) {
