@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/file_services.h"
 #include "base/gbk.h"
@@ -40,16 +41,26 @@
 
 namespace tavorin {
 
+// The FileError that `f` throws; nullopt when it returns.
+template <class F>
+std::optional<FileError> ErrorOf(F&& f) {
+  try {
+    std::forward<F>(f)();
+  } catch (const FileError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
 // The cause of the FileError that opening `path` throws; the error must name the path.
 inline FileCause CauseOfOpen(FileSystem& fs, const std::string& path, OpenMode mode) {
-  try {
-    fs.Open(path, mode);
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.path(), path);
-    return error.cause();
+  const std::optional<FileError> error = ErrorOf([&] { fs.Open(path, mode); });
+  if (!error) {
+    ADD_FAILURE() << "opened " << path;
+    return FileCause::kGeneric;
   }
-  ADD_FAILURE() << "opened " << path;
-  return FileCause::kGeneric;
+  EXPECT_EQ(error->path(), path);
+  return error->cause();
 }
 
 // What the platform types of the real file systems share: the platform's file system, and entries
@@ -229,17 +240,16 @@ TYPED_TEST_P(FileServicesContractTest, ReplaceWithBackupKeepsThePreviousFile) {
   EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
 
   for (const bool with_backup : {false, true}) {
-    try {
+    const std::optional<FileError> error = ErrorOf([&] {
       if (with_backup) {
         fs.ReplaceWithBackup(this->Path("NEW"), this->Path("DB"), this->Path("BAK"));
       } else {
         fs.Replace(this->Path("NEW"), this->Path("DB"));
       }
-      ADD_FAILURE() << "replaced by a missing file";
-    } catch (const FileError& error) {
-      EXPECT_EQ(error.cause(), FileCause::kNotFound);
-      EXPECT_EQ(error.path(), this->Path("NEW"));
-    }
+    });
+    ASSERT_TRUE(error.has_value()) << "replaced by a missing file";
+    EXPECT_EQ(error->cause(), FileCause::kNotFound);
+    EXPECT_EQ(error->path(), this->Path("NEW"));
   }
   EXPECT_EQ(this->platform.ReadFile("DB"), "new");
   EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
@@ -253,17 +263,16 @@ TYPED_TEST_P(FileServicesContractTest, ReplaceRefusesAReadOnlyTarget) {
   this->platform.WriteFile("NEW", "new");
   if (!this->platform.MakeReadOnly("DB")) GTEST_SKIP() << "read-only files are writable here";
   for (const bool with_backup : {false, true}) {
-    try {
+    const std::optional<FileError> error = ErrorOf([&] {
       if (with_backup) {
         this->fs().ReplaceWithBackup(this->Path("NEW"), this->Path("DB"), this->Path("BAK"));
       } else {
         this->fs().Replace(this->Path("NEW"), this->Path("DB"));
       }
-      ADD_FAILURE() << "a read-only file replaced";
-    } catch (const FileError& error) {
-      EXPECT_EQ(error.cause(), FileCause::kAccessDenied);
-      EXPECT_EQ(error.path(), this->Path("DB"));
-    }
+    });
+    ASSERT_TRUE(error.has_value()) << "a read-only file replaced";
+    EXPECT_EQ(error->cause(), FileCause::kAccessDenied);
+    EXPECT_EQ(error->path(), this->Path("DB"));
   }
   EXPECT_EQ(this->platform.ReadFile("DB"), "old");
   EXPECT_EQ(this->platform.ReadFile("BAK"), "older");

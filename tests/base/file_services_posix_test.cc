@@ -158,18 +158,12 @@ TEST(PosixFileServicesTest, FileSizeLimitIsDiskFull) {
   rlimit limited = saved;
   limited.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  FileCause cause = FileCause::kGeneric;
-  std::string path;
-  try {
-    file->Write(std::string(8192, 'x'));
-  } catch (const FileError& error) {
-    cause = error.cause();
-    path = error.path();
-  }
+  const std::optional<FileError> error = ErrorOf([&] { file->Write(std::string(8192, 'x')); });
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previous_handler);
-  EXPECT_EQ(cause, FileCause::kDiskFull);
-  EXPECT_EQ(path, dir / "big");
+  ASSERT_TRUE(error.has_value()) << "wrote past the file size limit";
+  EXPECT_EQ(error->cause(), FileCause::kDiskFull);
+  EXPECT_EQ(error->path(), dir / "big");
 }
 
 // A directory that nobody may write, its owner included, until it is removed.
@@ -196,13 +190,11 @@ TEST(PosixFileServicesTest, ReadOnlyDirectoryIsRefused) {
   AsOtherUser other;
   EXPECT_EQ(CauseOfOpen(PlatformFileSystem(), dir / "TAGNAME.NEW", OpenMode::kCreateNew),
             FileCause::kAccessDenied);
-  try {
-    PlatformFileSystem().Lock(dir / "TAGNAME.LCK");
-    ADD_FAILURE() << "locked in a read-only directory";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.cause(), FileCause::kAccessDenied);
-    EXPECT_EQ(error.path(), dir / "TAGNAME.LCK");
-  }
+  const std::optional<FileError> error =
+      ErrorOf([&] { PlatformFileSystem().Lock(dir / "TAGNAME.LCK"); });
+  ASSERT_TRUE(error.has_value()) << "locked in a read-only directory";
+  EXPECT_EQ(error->cause(), FileCause::kAccessDenied);
+  EXPECT_EQ(error->path(), dir / "TAGNAME.LCK");
 }
 
 }  // namespace
