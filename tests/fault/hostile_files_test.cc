@@ -42,10 +42,6 @@ int TagRows(const std::string& csv) {
   return rows;
 }
 
-std::int32_t NextIndexOf(const std::string& database) {
-  return DecodeInt32(reinterpret_cast<const std::uint8_t*>(database.data()) + kNextIndexOffset);
-}
-
 std::string Joined(const std::vector<std::string>& messages) {
   std::string all;
   for (const std::string& m : messages) all += m + "\n";

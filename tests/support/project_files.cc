@@ -30,6 +30,13 @@ std::vector<TagRecord> UserRecords(const std::string& database) {
   return records;
 }
 
+std::int32_t NextIndexOf(const std::string& database) {
+  if (database.size() < kNextIndexOffset + 4) {
+    throw std::length_error("a database that ends before its nextIndex");
+  }
+  return DecodeInt32(reinterpret_cast<const std::uint8_t*>(database.data()) + kNextIndexOffset);
+}
+
 TagRecord MakeTag(TagType type, std::string_view name) {
   TagRecord r;
   ResetTagRecord(r);

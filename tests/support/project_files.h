@@ -25,6 +25,10 @@ std::string DatabaseBytes(std::int32_t next_index, const std::vector<TagRecord>&
 // The user records of a database file (header and system area skipped).
 std::vector<TagRecord> UserRecords(const std::string& database);
 
+// The nextIndex field of a database file's header. Throws std::length_error for a file that ends
+// before the field does.
+std::int32_t NextIndexOf(const std::string& database);
+
 // A record fresh from the reset, of `type`, named `name`.
 TagRecord MakeTag(TagType type, std::string_view name);
 

@@ -9,7 +9,7 @@
 #include "base/gbk.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/memory_file_system.h"
-#include "tagdb/coding.h"
+#include "support/project_files.h"
 #include "tagdb/database.h"
 
 namespace tavorin {
@@ -17,10 +17,6 @@ namespace {
 
 constexpr char kPrevious[] = "/p/TAGNAME.DB";
 constexpr char kPath[] = "/p/TAGNAME.NEW";
-
-std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
-  return DecodeInt32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset);
-}
 
 // The first 256 bytes of a record, read as a system slot.
 TagRecord SlotAt(const std::string& bytes, int slot) {
@@ -172,7 +168,7 @@ TEST_F(NewDatabaseTest, AppendedRecordsGetIdsFrom101AndAreCountedInTheHeader) {
   }
   const std::string db = Build(nullptr, records);
   ASSERT_EQ(db.size(), 12544u + 3 * 1024);
-  EXPECT_EQ(Int32At(db, 20), 29);
+  EXPECT_EQ(NextIndexOf(db), 29);
   EXPECT_EQ(db.substr(24, 12544 - 24), system_area.substr(24));
   for (int k = 0; k < 3; ++k) {
     TagRecord stored;
@@ -211,7 +207,7 @@ TEST_F(NewDatabaseTest, LargeWritesWithNextIndexLast) {
     EXPECT_THROW(Write(faulty, nullptr, records), FileError);
     const std::string& db = Bytes();
     if (db.size() < 24) continue;
-    EXPECT_GE(db.size(), UserRecordOffset(Int32At(db, 20))) << "operation " << n;
+    EXPECT_GE(db.size(), UserRecordOffset(NextIndexOf(db))) << "operation " << n;
     EXPECT_EQ(fs.open_files(), 0);
   }
 }
