@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 #include "support/fixture_project.h"
 #include "support/memory_file_system.h"
 #include "support/recording_ui.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 
 namespace tavorin {
@@ -90,12 +90,10 @@ std::vector<std::vector<LoggedOperation>> OperationsByFile(
 // A database file that passes the signature test and whose header counts only records that the
 // file holds whole.
 void ExpectValidDatabase(const std::string& db) {
-  SignatureBlock block{};
-  std::copy_n(db.begin(), std::min(db.size(), block.size()), block.begin());
-  ASSERT_TRUE(db.size() >= kSignatureComparedBytes && IsValidSignature(block));
+  const std::unique_ptr<File> file = MemoryFileSystem::FileOf(kFixtureDatabase, db);
+  ASSERT_TRUE(HasValidSignature(*file));
   ASSERT_GE(db.size(), kNextIndexOffset + 4) << "a signed database without its header";
-  const std::int32_t next_index =
-      DecodeInt32(reinterpret_cast<const std::uint8_t*>(db.data()) + kNextIndexOffset);
+  const std::int32_t next_index = ReadNextIndex(*file);
   EXPECT_GE(next_index, kFirstUserIndex);
   EXPECT_GE(db.size(), UserRecordOffset(next_index))
       << "the header counts " << next_index - kFirstUserIndex << " records, the file is "
