@@ -31,12 +31,11 @@ class NewDatabaseTest : public ::testing::Test {
 
   const std::string& Bytes() const { return *fs.FileBytes(kPath); }
 
-  // Writes the new database of `records` over the previous database `previous` (none when
-  // nullptr) into kPath, through `files`.
-  static void Write(FileSystem& files, const std::string* previous,
-                    std::vector<TagRecord>& records) {
+  // Writes the new database of `records` into kPath, over the previous database kPrevious when
+  // `over_previous`, through `files`.
+  static void Write(FileSystem& files, bool over_previous, std::vector<TagRecord>& records) {
     std::unique_ptr<File> old;
-    if (previous != nullptr) old = files.Open(kPrevious, OpenMode::kReadOnly);
+    if (over_previous) old = files.Open(kPrevious, OpenMode::kReadOnly);
     std::unique_ptr<File> out = files.Open(kPath, OpenMode::kReplace);
     NewDatabase database(*out, old.get());
     for (TagRecord& record : records) database.Append(record);
@@ -47,7 +46,7 @@ class NewDatabaseTest : public ::testing::Test {
   // The new database of `records` over a previous one holding `previous` (none when nullptr).
   std::string Build(const std::string* previous, std::vector<TagRecord> records = {}) {
     if (previous != nullptr) fs.SetFile(kPrevious, *previous);
-    Write(fs, previous, records);
+    Write(fs, previous != nullptr, records);
     return Bytes();
   }
 
@@ -56,7 +55,7 @@ class NewDatabaseTest : public ::testing::Test {
     MemoryFileSystem fs;
     fs.AddDirectory("/p");
     std::vector<TagRecord> none;
-    Write(fs, nullptr, none);
+    Write(fs, false, none);
     return *fs.FileBytes(kPath);
   }
 
@@ -190,7 +189,7 @@ TEST_F(NewDatabaseTest, LargeWritesWithNextIndexLast) {
   ASSERT_EQ(whole.size(), UserRecordOffset(kFirstUserIndex + count));
 
   FaultInjectingFileSystem counting(fs);
-  Write(counting, nullptr, records);
+  Write(counting, false, records);
   std::vector<FileOperation> writes;
   for (const LoggedOperation& op : counting.log()) {
     if (op.operation == FileOperation::kWrite || op.operation == FileOperation::kSeek) {
@@ -204,11 +203,11 @@ TEST_F(NewDatabaseTest, LargeWritesWithNextIndexLast) {
   for (int n = 1; n < counting.operations(); ++n) {
     FaultInjectingFileSystem faulty(fs);
     faulty.FailAt(n, FileCause::kDiskFull);
-    EXPECT_THROW(Write(faulty, nullptr, records), FileError);
+    EXPECT_THROW(Write(faulty, false, records), FileError);
+    EXPECT_EQ(fs.open_files(), 0);
     const std::string& db = Bytes();
     if (db.size() < 24) continue;
     EXPECT_GE(db.size(), UserRecordOffset(NextIndexOf(db))) << "operation " << n;
-    EXPECT_EQ(fs.open_files(), 0);
   }
 }
 
