@@ -343,10 +343,9 @@ void ExpectTextsFit(HWND dialog) {
     ::DrawTextW(dc, text, -1, &need, format);
     ::SelectObject(dc, old);
     ::ReleaseDC(child, dc);
-    const int height = group ? need.bottom : need.bottom;
     EXPECT_LE(need.right, client.right - inset)
         << win32::WideToUtf8(text) << " in " << win32::WideToUtf8(std::wstring(class_name));
-    EXPECT_LE(height, client.bottom) << win32::WideToUtf8(text);
+    EXPECT_LE(need.bottom, client.bottom) << win32::WideToUtf8(text);
   }
 }
 
