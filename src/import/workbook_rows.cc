@@ -3,11 +3,6 @@
 #include <utility>
 
 namespace tavorin {
-namespace {
-
-constexpr std::size_t kBatchRows = 256;
-
-}  // namespace
 
 WorkbookRowSource::WorkbookRowSource(File& file, const ZipLimits& limits) : reader_(file, limits) {
   for (Batch* batch : {&ready_, &ahead_}) {

@@ -25,6 +25,9 @@ namespace tavorin {
 
 class WorkbookRowSource final : public RowSource {
  public:
+  // The rows of a batch, the unit in which the rows are read ahead.
+  static constexpr std::size_t kBatchRows = 256;
+
   // Reads the workbook's directory, workbook part and shared strings at once; throws
   // WorkbookError for a file that is not a workbook it can read.
   explicit WorkbookRowSource(File& file, const ZipLimits& limits = {});

@@ -4,6 +4,7 @@
 
 #include "base/gbk.h"
 #include "export/export_command.h"
+#include "import/workbook_rows.h"
 #include "support/project_files.h"
 #include "support/recording_ui.h"
 #include "tagdb/new_database.h"
@@ -85,7 +86,7 @@ std::string Exported(const std::string& database, const std::string& devices,
 // The tags of the fixture's workbook: those of variants 3, 4, ... up to more than two batches of
 // the workbook import, every name used once.
 std::vector<TagRecord> FixtureWorkbookTags() {
-  constexpr std::size_t kTags = 600;
+  constexpr std::size_t kTags = 2 * WorkbookRowSource::kBatchRows + 1;
   std::vector<TagRecord> tags;
   for (int variant = 3; tags.size() < kTags; ++variant) {
     const std::vector<TagRecord> more = FixtureTags(variant);
