@@ -39,7 +39,7 @@ for option in $page_options; do
 done
 rm -f "${TMPDIR:-/tmp}/man_page_test.$$"
 
-help_statuses=$(printf '%s\n' "$help" | tr '\n' ' ' | grep -oE 'Exit status:.*' | grep -oE '\b[0-9]\b' | sort -u)
+help_statuses=$(printf '%s\n' "$help" | tr '\n' ' ' | grep -oE 'Exit status:.*' | grep -oE '\b[0-9]+\b' | sort -u)
 page_statuses=$(section "EXIT STATUS" | grep -A1 '^\.TP' | grep -oE '^\.B [0-9]+$' | cut -c4- | sort -u)
 [ "$help_statuses" = "$page_statuses" ] ||
   fail "exit statuses: --help has $(echo $help_statuses), the page $(echo $page_statuses)"
