@@ -52,8 +52,10 @@ calc_resave() {
 cli_ok() {
   local what=$1
   shift
-  if ! "$cli" "$@" >"$work/out" 2>"$work/err"; then
-    fail "$case_name: $what exited $?: $(cat "$work/err")"
+  local status=0
+  "$cli" "$@" >"$work/out" 2>"$work/err" || status=$?
+  if [ "$status" -ne 0 ]; then
+    fail "$case_name: $what exited $status: $(cat "$work/err")"
     return 1
   fi
 }

@@ -17,8 +17,10 @@ examples=$here/../../examples
 . "$here/calc.sh"
 
 run_cli() {
-  if ! "$cli" "$@" >"$work/out" 2>"$work/err"; then
-    fail "tavorin-cli $* exited $?: $(cat "$work/err")"
+  local status=0
+  "$cli" "$@" >"$work/out" 2>"$work/err" || status=$?
+  if [ "$status" -ne 0 ]; then
+    fail "tavorin-cli $* exited $status: $(cat "$work/err")"
     return 1
   fi
 }
