@@ -4,7 +4,8 @@
 //   tavorin-e2e.exe TAVORIN_EXE WORK_DIR EXAMPLES_DIR [SCENARIO...]
 //
 // Without SCENARIO names it runs the scenarios of an ordinary desktop; run-e2e.sh names the
-// others (small-screen on a desktop of 1024×600, scaled at 150 %).
+// others (small-screen on a desktop of 1024×600, scaled at 150 %). A name that is not a scenario
+// ends it with status 2 before anything runs.
 // Every check prints one line; the last line is "N passed, N failed". Each scenario starts the
 // program in a fresh start-up directory under WORK_DIR; EXAMPLES_DIR holds the example project's
 // TAGNAME.CSV and DEVICE.DRV, which the export must write back byte for byte.
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "e2e/driver.h"
@@ -44,6 +46,17 @@ int Main(int argc, wchar_t** argv) {
   if (argc < 4) {
     Print(L"usage: tavorin-e2e.exe TAVORIN_EXE WORK_DIR EXAMPLES_DIR [SCENARIO...]");
     return 2;
+  }
+  for (int i = 4; i < argc; ++i) {
+    bool known = false;
+    for (const Scenario& s : kScenarios) known |= std::wstring_view(argv[i]) == s.name;
+    if (!known) {
+      std::wstring names;
+      for (const Scenario& s : kScenarios) names += std::wstring(L" ") + s.name;
+      Print(L"tavorin-e2e.exe: unknown scenario " + std::wstring(argv[i]) + L"; the scenarios:" +
+            names);
+      return 2;
+    }
   }
   const Paths paths{argv[1], argv[2], argv[3]};
   fs::create_directories(paths.work);
