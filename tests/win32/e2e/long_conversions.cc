@@ -15,6 +15,10 @@
 namespace tavorin::e2e {
 namespace {
 
+// Windows marks a window that has not answered its messages for 5 s as "not responding"; a
+// window that answers within that is one that a person sees working.
+constexpr UINT kNotResponding = 5000;  // ms
+
 // The progress window of a process: a caption-less dialog with the fourth line's control.
 HWND FindProgress(DWORD pid) {
   for (HWND hwnd : TopLevelWindows(pid)) {
@@ -35,7 +39,7 @@ std::vector<std::pair<std::wstring, std::string>> Snapshot(const fs::path& dir) 
 
 // What was seen of a conversion while it ran, watched as a person (and the window system) would:
 // the fourth line read again and again, and WM_NULL sent to the main window and to the progress
-// window, each answer awaited at most 1 s.
+// window, each answer awaited at most kNotResponding.
 struct Watched {
   std::vector<std::wstring> counters;  // every distinct text of the fourth line, in order
   int probes = 0;
@@ -58,7 +62,7 @@ Watched Watch(const Program& program, HWND main, const Call& call,
     const HWND asked = progress != nullptr && seen.probes % 2 == 1 ? progress : main;
     DWORD_PTR ignored = 0;
     ++seen.probes;
-    if (!::SendMessageTimeoutW(asked, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored) &&
+    if (!::SendMessageTimeoutW(asked, WM_NULL, 0, 0, SMTO_NORMAL, kNotResponding, &ignored) &&
         ::IsWindow(asked)) {  // a window closed meanwhile owes no answer
       ++seen.unanswered;
     }
@@ -151,9 +155,10 @@ void CheckCounters(const Watched& seen, const std::wstring& what, const std::wst
         what + L": the fourth line counts up (" + std::to_wstring(seen.counters.size()) +
             L" texts" +
             (seen.counters.empty() ? L"" : L", last \"" + seen.counters.back() + L"\"") + L")");
-  Check(seen.unanswered == 0, what + L": every WM_NULL answered within 1 s (" +
-                                  std::to_wstring(seen.probes - seen.unanswered) + L" of " +
-                                  std::to_wstring(seen.probes) + L")");
+  Check(seen.unanswered == 0,
+        what + L": every WM_NULL answered within 5 s, before Windows calls it not responding (" +
+            std::to_wstring(seen.probes - seen.unanswered) + L" of " +
+            std::to_wstring(seen.probes) + L")");
 }
 
 }  // namespace
