@@ -8,7 +8,8 @@
 // of its runs (a slower build, such as one with the sanitizers), but at least 30 times.
 //
 // The moments are drawn from the length of an undisturbed run, half of them over the whole run
-// and half around its end, where the new file is swapped in. The seed is printed, and taken from
+// and half around its end, where the new file is swapped in; when they all left the same file, a
+// few more from a wider window look for the other. The seed is printed, and taken from
 // TAVORIN_CRASH_SEED when that is set.
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,13 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/spawn.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,20 +36,6 @@ using Clock = std::chrono::steady_clock;
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "crash test: %s\n", what.c_str());
   std::exit(1);
-}
-
-// The whole file in one read (a missing file reads as empty).
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 pid_t Start(const std::vector<std::string>& words) {
@@ -68,54 +55,71 @@ bool Run(const std::vector<std::string>& words) {
 struct Command {
   const char* name;
   std::vector<std::string> words;
-  fs::path target;        // the file the command replaces
+  std::string target;     // the file of the project that the command replaces
   std::string old_bytes;  // the target before the command
   std::string new_bytes;  // the target after an undisturbed run
   double seconds = 0;     // the median undisturbed run
 };
 
+// Kills a run of the command `at` seconds after its start; true when it left the old target,
+// false when the new one. Fails when the target is neither.
+bool KilledBeforeTheSwap(const tavorin::TempDir& dir, const Command& c, double at) {
+  if (dir.Read(c.target) != c.old_bytes) dir.Write(c.target, c.old_bytes);
+  const pid_t pid = Start(c.words);
+  std::this_thread::sleep_for(std::chrono::duration<double>(at));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::string now = dir.Read(c.target);
+  if (now == c.old_bytes) return true;
+  if (now == c.new_bytes) return false;
+  Die(std::string(c.name) + ": killed after " + std::to_string(at) + " s, " + c.target +
+      " is neither the old nor the new file (" + std::to_string(now.size()) + " bytes)");
+}
+
+// The further kills, at most, for a side of the swap that the planned ones never met.
+constexpr int kExtraKills = 20;
+
 // Kills `kills` runs of the command at random moments; fails at the first target that is
 // neither the old nor the new file.
-void KillRepeatedly(Command& c, int kills, std::mt19937& random) {
+void KillRepeatedly(const tavorin::TempDir& dir, const Command& c, int kills,
+                    std::mt19937& random) {
   std::uniform_real_distribution<double> whole(0.0, 1.2);
   std::uniform_real_distribution<double> end(0.85, 1.3);
   int old_seen = 0;
   int new_seen = 0;
   for (int k = 0; k < kills; ++k) {
-    if (Read(c.target) != c.old_bytes) Write(c.target, c.old_bytes);
     const double at = (k % 2 == 0 ? whole(random) : end(random)) * c.seconds;
-    const pid_t pid = Start(c.words);
-    std::this_thread::sleep_for(std::chrono::duration<double>(at));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const std::string now = Read(c.target);
-    if (now == c.old_bytes) {
-      ++old_seen;
-    } else if (now == c.new_bytes) {
-      ++new_seen;
-    } else {
-      Die(std::string(c.name) + ": killed after " + std::to_string(at) + " s, " +
-          c.target.filename().string() + " is neither the old nor the new file (" +
-          std::to_string(now.size()) + " bytes)");
-    }
+    ++(KilledBeforeTheSwap(dir, c, at) ? old_seen : new_seen);
   }
-  std::printf("%s: %d kills, %d left the old %s, %d the new one (undisturbed run %.3f s)\n", c.name,
-              kills, old_seen, c.target.filename().c_str(), new_seen, c.seconds);
-  // The kills must have met both sides of the swap, or they tested nothing.
+  // The kills must have met both sides of the swap, or they tested nothing. A busy machine can
+  // make the runs slower or faster than the undisturbed ones, so that every kill fell on one
+  // side: a few more, from a wider window on the side not yet met (the first tenth of the run for
+  // the old file, up to twice its length for the new one), before that is a failure.
+  std::uniform_real_distribution<double> early(0.0, 0.1);
+  std::uniform_real_distribution<double> late(1.0, 2.0);
+  int extra = 0;
+  for (; extra < kExtraKills && (old_seen == 0 || new_seen == 0); ++extra) {
+    const double at = (old_seen == 0 ? early(random) : late(random)) * c.seconds;
+    ++(KilledBeforeTheSwap(dir, c, at) ? old_seen : new_seen);
+  }
+  std::printf(
+      "%s: %d kills (%d more for a side not yet met), %d left the old %s, %d the new one "
+      "(undisturbed run %.3f s)\n",
+      c.name, kills + extra, extra, old_seen, c.target.c_str(), new_seen, c.seconds);
   if (old_seen == 0 || new_seen == 0) Die(std::string(c.name) + ": the kills missed the swap");
   // The next undisturbed run cleans up after the killed ones.
-  Write(c.target, c.old_bytes);
-  if (!Run(c.words) || Read(c.target) != c.new_bytes) {
+  dir.Write(c.target, c.old_bytes);
+  if (!Run(c.words) || dir.Read(c.target) != c.new_bytes) {
     Die(std::string(c.name) + ": the run after the kills failed");
   }
 }
 
-double MedianSeconds(const std::vector<std::string>& words, const fs::path& target,
-                     const std::string& old_bytes) {
+double MedianSeconds(const tavorin::TempDir& dir, const std::vector<std::string>& words,
+                     const std::string& target, const std::string& old_bytes) {
   std::vector<double> times;
   for (int i = 0; i < 3; ++i) {
-    Write(target, old_bytes);
+    dir.Write(target, old_bytes);
     const auto start = Clock::now();
     if (!Run(words)) Die("an undisturbed run failed");
     times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
@@ -142,40 +146,42 @@ int main(int argc, char** argv) {
   std::printf("crash test: seed %u\n", seed);
   std::mt19937 random(seed);
 
-  char dir_template[] = "/tmp/tavorin-crash-XXXXXX";
-  if (::mkdtemp(dir_template) == nullptr) Die("mkdtemp");
-  const fs::path dir = dir_template;
-  fs::copy_file(examples / "DEVICE.DRV", dir / "DEVICE.DRV");
-  const std::string example_csv = Read(examples / "TAGNAME.CSV");
+  // The project; left behind when the test fails, for a look at it.
+  const tavorin::TempDir dir;
+  fs::copy_file(examples / "DEVICE.DRV", dir.path() / "DEVICE.DRV");
+  fs::copy_file(examples / "TAGNAME.CSV", dir.path() / "TAGNAME.CSV");
+  const std::string example_csv = dir.Read("TAGNAME.CSV");
   // About 20,000 tags: the example's rows over and over.
   std::string large_csv;
   while (large_csv.size() < 5'500'000) large_csv += example_csv;
 
-  const std::vector<std::string> import{cli, "import", "--yes", dir.string()};
-  const std::vector<std::string> export_words{cli, "export", dir.string()};
-  Write(dir / "TAGNAME.CSV", example_csv);
+  const std::vector<std::string> import{cli, "import", "--yes", dir.path().string()};
+  const std::vector<std::string> export_words{cli, "export", dir.path().string()};
   if (!Run(import)) Die("the import of the example failed");
-  Command import_command{"import", import, dir / "TAGNAME.DB", Read(dir / "TAGNAME.DB"), {}};
-  Write(dir / "TAGNAME.CSV", large_csv);
+  Command import_command{"import", import, "TAGNAME.DB", dir.Read("TAGNAME.DB"), {}};
+  dir.Write("TAGNAME.CSV", large_csv);
   if (!Run(import)) Die("the import of the large CSV failed");
-  import_command.new_bytes = Read(dir / "TAGNAME.DB");
-  import_command.seconds = MedianSeconds(import, import_command.target, import_command.old_bytes);
+  import_command.new_bytes = dir.Read("TAGNAME.DB");
+  import_command.seconds =
+      MedianSeconds(dir, import, import_command.target, import_command.old_bytes);
 
   // The export of the large database over the example's CSV.
-  Command export_command{"export", export_words, dir / "TAGNAME.CSV", example_csv, {}};
-  Write(dir / "TAGNAME.DB", import_command.new_bytes);
+  Command export_command{"export", export_words, "TAGNAME.CSV", example_csv, {}};
+  dir.Write("TAGNAME.DB", import_command.new_bytes);
   if (!Run(export_words)) Die("the export failed");
-  export_command.new_bytes = Read(dir / "TAGNAME.CSV");
-  export_command.seconds = MedianSeconds(export_words, export_command.target, example_csv);
+  export_command.new_bytes = dir.Read("TAGNAME.CSV");
+  export_command.seconds = MedianSeconds(dir, export_words, export_command.target, example_csv);
 
-  Write(dir / "TAGNAME.CSV", large_csv);
-  KillRepeatedly(import_command, kills_for(import_command.seconds), random);
-  Write(dir / "TAGNAME.DB", import_command.new_bytes);
-  KillRepeatedly(export_command, kills_for(export_command.seconds), random);
+  dir.Write("TAGNAME.CSV", large_csv);
+  KillRepeatedly(dir, import_command, kills_for(import_command.seconds), random);
+  dir.Write("TAGNAME.DB", import_command.new_bytes);
+  KillRepeatedly(dir, export_command, kills_for(export_command.seconds), random);
 
   // Nothing of the killed runs is left once a command has run to its end.
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename());
+  }
   std::sort(names.begin(), names.end());
   const std::vector<std::string> expected{"DEVICE.DRV", "TAGNAME.BAK", "TAGNAME.CSV", "TAGNAME.DB"};
   if (names != expected) {
@@ -183,7 +189,6 @@ int main(int argc, char** argv) {
     for (const std::string& name : names) listed += " " + name;
     Die("the project directory holds" + listed);
   }
-  fs::remove_all(dir);
   std::printf("crash test: passed\n");
   return 0;
 }
