@@ -5,8 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "base/gbk.h"
 #include "base/wide_text.h"
@@ -48,15 +46,6 @@ HWND FindEdit(HWND parent, const std::wstring& part) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
-}
-
-// The files of a directory with their bytes.
-std::vector<std::pair<fs::path, std::string>> Files(const fs::path& dir) {
-  std::vector<std::pair<fs::path, std::string>> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    files.emplace_back(entry.path(), ReadAll(entry.path()));
-  }
-  return files;
 }
 
 // Replaces the first `from` in `bytes` by `to`.
@@ -101,7 +90,7 @@ void CheckAndReport(const Paths& paths) {
             L"the question with the summary");
   ExpectQuiet(program, declined, main, L"the question with the summary");
 
-  const auto before = Files(project);
+  const auto before = Snapshot(project);
   const Call check = Menu(main, kCheckCommand);
   const HWND dialog = WaitForDialog(program.pid(), kCheckCaption);
   if (!Check(dialog != nullptr, L"the report dialog opens")) return;
@@ -162,7 +151,7 @@ void CheckAndReport(const Paths& paths) {
   Press(dialog, IDOK);
   Check(WaitGone(dialog), L"OK closes the report");
   ExpectQuiet(program, check, main, L"the check");
-  Check(Files(project) == before, L"the check leaves every file of the project as it was");
+  Check(Snapshot(project) == before, L"the check leaves every file of the project as it was");
   Menu(main, kExitCommand);
   program.WaitExit();
 }

@@ -37,9 +37,7 @@ void ExportAndImport(const Paths& paths) {
   Check(ReadAll(project / L"TAGNAME.BAK") == fresh_database,
         L"the previous database is kept as TAGNAME.BAK");
   std::wstring listed;
-  for (const auto& entry : fs::directory_iterator(project)) {
-    listed += L" " + entry.path().filename().wstring();
-  }
+  for (const auto& [name, bytes] : Snapshot(project)) listed += L" " + name;
   CheckEq(listed, L" DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB",
           L"no temporary or lock file left");
 

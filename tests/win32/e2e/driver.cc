@@ -1,5 +1,6 @@
 #include "e2e/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,15 @@ std::string ReadAll(const fs::path& path) {
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::pair<std::wstring, std::string>> Snapshot(const fs::path& dir) {
+  std::vector<std::pair<std::wstring, std::string>> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    files.emplace_back(entry.path().filename().wstring(), ReadAll(entry.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::string Gbk(const fs::path& path) { return win32::WideToGbk(path.wstring()).value_or(""); }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/windows.h"
 
@@ -64,6 +66,8 @@ struct Paths {
 
 std::string ReadAll(const fs::path& path);
 void WriteAll(const fs::path& path, const std::string& bytes);
+// Every file of a directory with its bytes, in the order of their names.
+std::vector<std::pair<std::wstring, std::string>> Snapshot(const fs::path& dir);
 // The GBK form of a path, as the program spells it.
 std::string Gbk(const fs::path& path);
 // A fresh directory of the work directory.

@@ -1,11 +1,9 @@
 // The conversions of 60,000 tags, watched while they run.
 #include <windows.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/gbk.h"
@@ -25,16 +23,6 @@ HWND FindProgress(DWORD pid) {
     if (ClassName(hwnd) == kDialogClass && ::GetDlgItem(hwnd, 1579) != nullptr) return hwnd;
   }
   return nullptr;
-}
-
-// Every file of a directory with its bytes.
-std::vector<std::pair<std::wstring, std::string>> Snapshot(const fs::path& dir) {
-  std::vector<std::pair<std::wstring, std::string>> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    files.emplace_back(entry.path().filename().wstring(), ReadAll(entry.path()));
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 // What was seen of a conversion while it ran, watched as a person (and the window system) would:
