@@ -14,20 +14,6 @@
 namespace tavorin::e2e {
 namespace {
 
-// The whole text of a window, however long.
-std::wstring LongText(HWND hwnd) {
-  DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
-    return L"<no answer>";
-  }
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR got = 0;
-  ::SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 5000, &got);
-  text.resize(got);
-  return text;
-}
-
 // The first descendant of `parent` of the class Edit whose text holds `part`.
 HWND FindEdit(HWND parent, const std::wstring& part) {
   struct Search {
@@ -127,13 +113,8 @@ void CheckAndReport(const Paths& paths) {
 
   // Save: the file dialog proposes TAGNAME检查报告.txt; the report is written there as GBK.
   Press(dialog, kReportSave);
-  HWND picker = nullptr;
-  WaitFor([&] {
-    for (HWND hwnd : TopLevelWindows(program.pid())) {
-      if (hwnd != dialog && ClassName(hwnd) == kDialogClass) picker = hwnd;
-    }
-    return picker != nullptr;
-  });
+  const HWND picker =
+      WaitForDialogWhere(program.pid(), [&](HWND other) { return other != dialog; });
   if (Check(picker != nullptr, L"Save opens the file dialog")) {
     const HWND name = FindEdit(picker, L"TAGNAME检查报告.txt");
     if (Check(name != nullptr, L"the file dialog proposes TAGNAME检查报告.txt")) {

@@ -59,10 +59,10 @@ void ExportAndImport(const Paths& paths) {
         L"the workbook export writes TAGNAME.XLSX");
   const Call workbook_import = Menu(main, kImportWorkbookCommand);
   // The check's summary of the workbook stands above its question.
-  ExpectBox(program, main, kWarningCaption,
-            L"TAGNAME.XLSX：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。\n" +
-                std::wstring(kOverwriteQuestion),
-            IDYES, L"workbook import answered Yes");
+  ExpectBox(
+      program, main, kWarningCaption,
+      QuestionWithSummary(L"13个变量 (新增0，删除0，修改0，不变13)；未发现问题。", L"TAGNAME.XLSX"),
+      IDYES, L"workbook import answered Yes");
   ExpectQuiet(program, workbook_import, main, L"workbook import");
   Check(ReadAll(project / L"TAGNAME.DB") == imported,
         L"the workbook imports back to the database the CSV gave");

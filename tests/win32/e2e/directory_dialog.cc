@@ -36,13 +36,8 @@ void DirectoryDialog(const Paths& paths) {
   // Browse opens the shell's folder picker with the title above its tree; Cancel there keeps
   // the edit's text.
   Press(dialog, kBrowseButton);
-  HWND picker = nullptr;
-  WaitFor([&] {
-    for (HWND hwnd : TopLevelWindows(program.pid())) {
-      if (hwnd != dialog && ClassName(hwnd) == kDialogClass) picker = hwnd;
-    }
-    return picker != nullptr;
-  });
+  const HWND picker =
+      WaitForDialogWhere(program.pid(), [&](HWND other) { return other != dialog; });
   if (Check(picker != nullptr, L"Browse opens the folder picker")) {
     bool titled = false;
     for (const Control& control : Controls(picker)) titled |= control.text == L"选择应用程序目录";
@@ -60,13 +55,8 @@ void DirectoryDialog(const Paths& paths) {
         std::pair{(project / L"不存在" / L"更深").wstring(), project.wstring()}}) {
     SetEditText(dialog, kDirectoryEdit, edit);
     Press(dialog, kBrowseButton);
-    HWND opened = nullptr;
-    WaitFor([&] {
-      for (HWND hwnd : TopLevelWindows(program.pid())) {
-        if (hwnd != dialog && ClassName(hwnd) == kDialogClass) opened = hwnd;
-      }
-      return opened != nullptr;
-    });
+    const HWND opened =
+        WaitForDialogWhere(program.pid(), [&](HWND other) { return other != dialog; });
     if (!Check(opened != nullptr, L"the picker opens for " + edit)) continue;
     std::wstring shown;
     const bool at_start = WaitFor(

@@ -192,8 +192,8 @@ void ExpectQuiet(const Program& program, const Call& call, HWND main, const std:
   Check(others.empty(), what + L": no other window" + others);
 }
 
-std::wstring QuestionWithSummary(const std::wstring& counts) {
-  return L"TAGNAME.CSV：" + counts + L"\n" + kOverwriteQuestion;
+std::wstring QuestionWithSummary(const std::wstring& counts, const std::wstring& file) {
+  return file + L"：" + counts + L"\n" + kOverwriteQuestion;
 }
 
 }  // namespace tavorin::e2e

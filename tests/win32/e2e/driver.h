@@ -44,9 +44,18 @@ inline constexpr int kBrowseButton = 3;
 inline constexpr int kAboutText = 1001;
 inline constexpr int kReportText = 1401;
 inline constexpr int kReportSave = 1402;
+inline constexpr int kProgressFourthLine = 1579;  // the progress window's counter
+// The blank entry of the menu, and commands of the standard accelerators, which change nothing.
+inline constexpr int kBlankCommand = 1;
+inline constexpr int kFileNewCommand = 57600;
+inline constexpr int kFileOpenCommand = 57601;
+inline constexpr int kFileSaveCommand = 57603;
+inline constexpr int kEditCutCommand = 57635;
+inline constexpr int kNextPaneCommand = 57680;
 
-// The import's question with the check's summary above it: "TAGNAME.CSV: " + `counts`.
-std::wstring QuestionWithSummary(const std::wstring& counts);
+// The import's question with the check's summary of `file` above it: `file` + ": " + `counts`.
+std::wstring QuestionWithSummary(const std::wstring& counts,
+                                 const std::wstring& file = L"TAGNAME.CSV");
 
 // Prints a line of the driver's output, in UTF-8.
 void Print(const std::wstring& line);

@@ -9,6 +9,7 @@
 #include "app/version.h"
 #include "base/gbk.h"
 #include "e2e/driver.h"
+#include "support/project_files.h"
 
 namespace tavorin::e2e {
 
@@ -30,11 +31,8 @@ void FirstStartAndMainWindow(const Paths& paths) {
   Shot(paths, L"main-window");
 
   const std::string config = ReadAll(home / L"TAVORIN.CFG");
-  Check(config.size() == 276, L"TAVORIN.CFG of 276 bytes written at the first start");
-  Check(config.substr(0, 20) == std::string("Brelvantock V7.12\0\0\0", 20),
-        L"TAVORIN.CFG begins with the signature");
-  Check(config.substr(20, 10) == std::string("C:\\新工程"_gbk) + '\0',
-        L"TAVORIN.CFG names C:\\新工程");
+  Check(config == ConfigFileBytes("C:\\新工程"_gbk),
+        L"TAVORIN.CFG written at the first start, naming C:\\新工程");
 
   // The default directory does not exist: both conversions and the check say so.
   Menu(main, kExportCommand);
@@ -78,7 +76,8 @@ void FirstStartAndMainWindow(const Paths& paths) {
   }
 
   // The blank entry and the accelerators' commands change nothing.
-  for (const int id : {1, 57600, 57601, 57603, 57635, 57680}) {
+  for (const int id : {kBlankCommand, kFileNewCommand, kFileOpenCommand, kFileSaveCommand,
+                       kEditCutCommand, kNextPaneCommand}) {
     const Call call = Menu(main, id);
     ExpectQuiet(program, call, main, L"command " + std::to_wstring(id));
   }

@@ -19,10 +19,8 @@ constexpr UINT kNotResponding = 5000;  // ms
 
 // The progress window of a process: a caption-less dialog with the fourth line's control.
 HWND FindProgress(DWORD pid) {
-  for (HWND hwnd : TopLevelWindows(pid)) {
-    if (ClassName(hwnd) == kDialogClass && ::GetDlgItem(hwnd, 1579) != nullptr) return hwnd;
-  }
-  return nullptr;
+  return FindDialogWhere(
+      pid, [](HWND dialog) { return ::GetDlgItem(dialog, kProgressFourthLine) != nullptr; });
 }
 
 // What was seen of a conversion while it ran, watched as a person (and the window system) would:
@@ -56,7 +54,8 @@ Watched Watch(const Program& program, HWND main, const Call& call,
     }
     if (progress != nullptr) {
       wchar_t text[256] = {};
-      ::GetWindowTextW(::GetDlgItem(progress, 1579), text, static_cast<int>(std::size(text)));
+      ::GetWindowTextW(::GetDlgItem(progress, kProgressFourthLine), text,
+                       static_cast<int>(std::size(text)));
       const std::wstring counter = text;
       if (!::IsWindow(progress)) continue;
       if (!counter.empty() && (seen.counters.empty() || seen.counters.back() != counter)) {

@@ -1,12 +1,7 @@
 // The report dialog of a long warning on a small screen.
 #include <windows.h>
 
-#include <algorithm>
-#include <functional>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 #include "base/gbk.h"
 #include "e2e/driver.h"
@@ -33,13 +28,8 @@ void ReportOnASmallScreen(const Paths& paths) {
   const Call import = Menu(main, kImportCommand);
   const HWND question = WaitForDialog(program.pid(), kWarningCaption);
   if (question != nullptr) Press(question, IDYES);
-  HWND report = nullptr;
-  WaitFor([&] {
-    for (HWND hwnd : TopLevelWindows(program.pid())) {
-      if (ClassName(hwnd) == kDialogClass && ::GetDlgItem(hwnd, 1401) != nullptr) report = hwnd;
-    }
-    return report != nullptr;
-  });
+  const HWND report = WaitForDialogWhere(
+      program.pid(), [](HWND dialog) { return ::GetDlgItem(dialog, kReportText) != nullptr; });
   if (!Check(report != nullptr, L"the warning opens the report dialog")) return;
   RECT screen{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
@@ -55,14 +45,7 @@ void ReportOnASmallScreen(const Paths& paths) {
   Check(ok.bottom <= window.bottom && ok.bottom <= screen.bottom, L"its OK button is on screen");
   CheckEq(Text(report), kWarningCaption, L"its caption");
   // Every finding is in the edit: read it whole.
-  const HWND edit = ::GetDlgItem(report, 1401);
-  DWORD_PTR length = 0;
-  ::SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR got = 0;
-  ::SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 5000, &got);
-  text.resize(got);
+  const std::wstring text = LongText(::GetDlgItem(report, kReportText));
   Check(text.starts_with(L"第1行的“变量名称”超出字段长度，已截断。\r\n") &&
             text.ends_with(L"第200行的“变量名称”超出字段长度，已截断。"),
         L"the edit holds all 200 findings");

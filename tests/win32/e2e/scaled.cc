@@ -1,16 +1,7 @@
 // The dialogs at 150 %.
 #include <windows.h>
 
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
-#include "base/gbk.h"
 #include "e2e/driver.h"
-#include "support/project_files.h"
 
 namespace tavorin::e2e {
 // At 150 % (LogPixels 144): the dialogs as a person sees them.

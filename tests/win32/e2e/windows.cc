@@ -24,6 +24,19 @@ std::wstring Text(HWND hwnd) {
   return buffer;
 }
 
+std::wstring LongText(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+    return L"<no answer>";
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR got = 0;
+  ::SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &got);
+  text.resize(got);
+  return text;
+}
+
 std::wstring ClassName(HWND hwnd) {
   wchar_t buffer[256] = {};
   ::GetClassNameW(hwnd, buffer, static_cast<int>(std::size(buffer)));
@@ -47,17 +60,25 @@ std::vector<HWND> TopLevelWindows(DWORD pid) {
   return search.found;
 }
 
-HWND FindDialog(DWORD pid, const std::wstring& caption) {
+HWND FindDialogWhere(DWORD pid, const std::function<bool(HWND dialog)>& which) {
   for (HWND hwnd : TopLevelWindows(pid)) {
-    if (ClassName(hwnd) == kDialogClass && Text(hwnd) == caption) return hwnd;
+    if (ClassName(hwnd) == kDialogClass && which(hwnd)) return hwnd;
   }
   return nullptr;
 }
 
-HWND WaitForDialog(DWORD pid, const std::wstring& caption) {
+HWND WaitForDialogWhere(DWORD pid, const std::function<bool(HWND dialog)>& which) {
   HWND found = nullptr;
-  WaitFor([&] { return (found = FindDialog(pid, caption)) != nullptr; });
+  WaitFor([&] { return (found = FindDialogWhere(pid, which)) != nullptr; });
   return found;
+}
+
+HWND FindDialog(DWORD pid, const std::wstring& caption) {
+  return FindDialogWhere(pid, [&](HWND dialog) { return Text(dialog) == caption; });
+}
+
+HWND WaitForDialog(DWORD pid, const std::wstring& caption) {
+  return WaitForDialogWhere(pid, [&](HWND dialog) { return Text(dialog) == caption; });
 }
 
 std::vector<Control> Controls(HWND dialog) {

@@ -20,7 +20,10 @@ inline constexpr DWORD kWait = 20000;  // ms for anything a person would wait fo
 // have passed.
 bool WaitFor(const std::function<bool()>& condition, DWORD timeout = kWait);
 
+// The text of a window, up to 2,047 characters.
 std::wstring Text(HWND hwnd);
+// The whole text of a window, however long.
+std::wstring LongText(HWND hwnd);
 std::wstring ClassName(HWND hwnd);
 
 // The visible top-level windows of a process.
@@ -29,6 +32,9 @@ std::vector<HWND> TopLevelWindows(DWORD pid);
 // A dialog (or message box) of the process with that caption, once it is shown.
 HWND FindDialog(DWORD pid, const std::wstring& caption);
 HWND WaitForDialog(DWORD pid, const std::wstring& caption);
+// A dialog of the process for which `which` holds, once it is shown.
+HWND FindDialogWhere(DWORD pid, const std::function<bool(HWND dialog)>& which);
+HWND WaitForDialogWhere(DWORD pid, const std::function<bool(HWND dialog)>& which);
 
 struct Control {
   int id;
