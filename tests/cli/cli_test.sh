@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# tavorin-cli end to end in a temporary directory: usage, set-dir, export and import, their
-# messages and exit statuses.
+# tavorin-cli end to end in a temporary directory: usage, --help and --version, set-dir, export
+# and import (GBK and UTF-8 CSV, the workbook), Ctrl+C at the question, check and its report,
+# restore and TAGNAME.BAK, the two warnings of an empty side, links planted as the temporary
+# files, pipes and devices in place of the files read, and the project's lock; their messages,
+# exit statuses and the files they leave.
 #
 #   cli_test.sh TAVORIN_CLI VERSION
 #
-# VERSION is the project's, as "7.12.0".
+# VERSION is the project's, as "7.12.0". A TAVORIN_CLI whose name holds "wine" (the Windows
+# program through wine, tavorin-cli-wine.sh) skips what wine does not give as Windows does:
+# Ctrl+C and the question at a terminal, symbolic links, the names in some file errors, and a
+# lock taken by flock(1).
 set -u
 cli=$(realpath "$1")
 version=$2
+under_wine=false
+case "$(basename "$cli")" in *wine*) under_wine=true ;; esac
 examples=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../examples" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,71 +28,78 @@ check() {  # check NAME EXPECTED_STATUS EXPECTED_STDERR_SUBSTRING -- COMMAND...
   "$@" >"$work/out" 2>"$work/err"
   local status=$?
   if [ "$status" -ne "$want_status" ] || { [ -n "$want_err" ] && ! grep -qF -- "$want_err" "$work/err"; }; then
-    echo "FAIL $name: status $status (want $want_status), stderr: $(cat "$work/err")"
-    failures=$((failures + 1))
+    fail "$name: status $status (want $want_status), stderr: $(cat "$work/err")"
   fi
 }
+fail() {  # fail WHAT: counts a failed check and says what failed
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+same() {  # same FILE_A FILE_B WHAT: fails WHAT unless the two files are byte for byte the same
+  cmp -s "$1" "$2" || fail "$3"
+}
 
-"$cli" --help | grep -q "set-dir" || { echo "FAIL --help"; failures=$((failures + 1)); }
-"$cli" --help | grep -q "restore \[DIR\]" || { echo "FAIL --help lists no restore"; failures=$((failures + 1)); }
+"$cli" --help | grep -q "set-dir" || fail "--help"
+"$cli" --help | grep -q "restore \[DIR\]" || fail "--help lists no restore"
 [ "$("$cli" --version | tr -d '\r')" = "tavorin-cli (Tavorin V${version%.*}) $version" ] ||
-  { echo "FAIL --version: $("$cli" --version)"; failures=$((failures + 1)); }
+  fail "--version: $("$cli" --version)"
 check usage 2 "no command" -- "$cli"
 check unknown 2 "unknown command" -- "$cli" frobnicate
 check missing-dir 1 "错误信息: 应用程序目录不存在!" -- "$cli" set-dir "$work/nope"
 mkdir "$work/项目"
 check no-db 1 "错误信息: 此目录下没有变量数据库文件(TAGNAME.DB)!" -- "$cli" set-dir "$work/项目"
-[ -e "$work/项目/TAGNAME.DB" ] && { echo "FAIL the check left a TAGNAME.DB"; failures=$((failures + 1)); }
+[ -e "$work/项目/TAGNAME.DB" ] && fail "the check left a TAGNAME.DB"
 check not-gbk 1 "错误信息: 应用程序目录名含有无法用GBK表示的字符!" -- "$cli" set-dir "$work/😀"
-[ -e "$work/TAVORIN.CFG" ] && { echo "FAIL TAVORIN.CFG written by a refused set-dir"; failures=$((failures + 1)); }
+[ -e "$work/TAVORIN.CFG" ] && fail "TAVORIN.CFG written by a refused set-dir"
 
 printf 'Brelvantock V7.12\0\0\0\x1a\0\0\0' >"$work/项目/TAGNAME.DB"
 check accepted 0 "" -- "$cli" set-dir "$work/项目/"
 size=$(stat -c %s "$work/TAVORIN.CFG" 2>/dev/null || echo 0)
-[ "$size" -eq 276 ] || { echo "FAIL TAVORIN.CFG is $size bytes"; failures=$((failures + 1)); }
+[ "$size" -eq 276 ] || fail "TAVORIN.CFG is $size bytes"
 want=$(printf '%s' "$work/项目" | iconv -f UTF-8 -t GBK | od -An -tx1)
 got=$(dd if="$work/TAVORIN.CFG" bs=1 skip=20 count=${#want} 2>/dev/null | head -c "$(printf '%s' "$work/项目" | iconv -f UTF-8 -t GBK | wc -c)" | od -An -tx1)
-[ "$want" = "$got" ] || { echo "FAIL TAVORIN.CFG holds $got"; failures=$((failures + 1)); }
+[ "$want" = "$got" ] || fail "TAVORIN.CFG holds $got"
 
 # export and import on a copy of the example project.
 rm -f "$work/TAVORIN.CFG"
 check export-no-config 1 "错误信息: 请先选择应用程序目录!" -- "$cli" export
-[ -e "$work/TAVORIN.CFG" ] && { echo "FAIL export created TAVORIN.CFG"; failures=$((failures + 1)); }
+[ -e "$work/TAVORIN.CFG" ] && fail "export created TAVORIN.CFG"
 mkdir "$work/p"
 cp "$examples/TAGNAME.CSV" "$examples/DEVICE.DRV" "$work/p/"
 check import-fresh 0 "" -- "$cli" import "$work/p"
-cmp -s "$work/p/TAGNAME.DB" "$examples/TAGNAME.DB" || { echo "FAIL the import of the example's CSV differs from examples/TAGNAME.DB"; failures=$((failures + 1)); }
+same "$work/p/TAGNAME.DB" "$examples/TAGNAME.DB" "the import of the example's CSV differs from examples/TAGNAME.DB"
 cp "$work/p/TAGNAME.DB" "$work/db.before"
 check import-no-terminal 1 "警告: 本数据转换将覆盖系统原有变量数据库，是否继续?" -- "$cli" import "$work/p" </dev/null
-cmp -s "$work/p/TAGNAME.DB" "$work/db.before" || { echo "FAIL the declined import changed TAGNAME.DB"; failures=$((failures + 1)); }
+same "$work/p/TAGNAME.DB" "$work/db.before" "the declined import changed TAGNAME.DB"
 check set-dir-p 0 "" -- "$cli" set-dir "$work/p"
 check export-saved-dir 0 "" -- "$cli" export
-cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL export differs from the example"; failures=$((failures + 1)); }
+same "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" "export differs from the example"
 check export-utf8 0 "" -- "$cli" export --encoding utf-8 "$work/p"
-head -c 3 "$work/p/TAGNAME.CSV" | od -An -tx1 | grep -q "ef bb bf" || { echo "FAIL no byte-order mark"; failures=$((failures + 1)); }
+head -c 3 "$work/p/TAGNAME.CSV" | od -An -tx1 | grep -q "ef bb bf" || fail "no byte-order mark"
 check import-utf8 0 "" -- "$cli" import --yes "$work/p"
 check export-gbk-again 0 "" -- "$cli" export "$work/p"
-cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL the UTF-8 round trip differs"; failures=$((failures + 1)); }
+same "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" "the UTF-8 round trip differs"
 check import-no-workbook 1 "错误信息: EXCEL工作簿(TAGNAME.XLSX)不存在!" -- "$cli" import --format xlsx -y "$work/p"
 check export-workbook 0 "" -- "$cli" export --format xlsx "$work/p"
-head -c 2 "$work/p/TAGNAME.XLSX" | grep -q PK || { echo "FAIL no workbook"; failures=$((failures + 1)); }
+head -c 2 "$work/p/TAGNAME.XLSX" | grep -q PK || fail "no workbook"
 check check-workbook 0 "" -- "$cli" check --format xlsx --quiet "$work/p"
 grep -qF "TAGNAME.XLSX：" "$work/out" && grep -qF "新增0，删除0，修改0" "$work/out" ||
-  { echo "FAIL check of the exported workbook: $(cat "$work/out")"; failures=$((failures + 1)); }
+  fail "check of the exported workbook: $(cat "$work/out")"
 check import-workbook 0 "" -- "$cli" import --format=xlsx --yes "$work/p"
 check export-after-workbook 0 "" -- "$cli" export "$work/p"
-cmp -s "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" || { echo "FAIL the workbook round trip differs"; failures=$((failures + 1)); }
+same "$work/p/TAGNAME.CSV" "$examples/TAGNAME.CSV" "the workbook round trip differs"
 cp "$work/p/TAGNAME.DB" "$work/db.before"
 head -c 100 "$work/p/TAGNAME.XLSX" >"$work/p/cut" && mv "$work/p/cut" "$work/p/TAGNAME.XLSX"
 check import-cut-workbook 1 "错误信息: EXCEL工作簿 " -- "$cli" import --format xlsx -y "$work/p"
-cmp -s "$work/p/TAGNAME.DB" "$work/db.before" || { echo "FAIL a cut workbook changed TAGNAME.DB"; failures=$((failures + 1)); }
+same "$work/p/TAGNAME.DB" "$work/db.before" "a cut workbook changed TAGNAME.DB"
 check bad-format 2 "unknown format" -- "$cli" export --format ods "$work/p"
 check encoding-with-workbook 2 "--encoding belongs to the csv format" -- "$cli" export --format xlsx --encoding utf-8 "$work/p"
 printf 'a,%s,,,1,2,\r\nnot a row\r\n' "$(printf '报警窗口' | iconv -f UTF-8 -t GBK)" >"$work/p/TAGNAME.CSV"
 check import-warned 3 "警告: 第2行的变量类型“”无法识别" -- "$cli" import -y "$work/p"
 # Ctrl+C at the terminal while the question waits: the program stops with 130, says that nothing
-# was changed, and nothing was. Typed as a person types it, through a terminal of its own.
-if command -v script >/dev/null && [ -z "${TAVORIN_CLI_NO_TERMINAL:-}" ]; then
+# was changed, and nothing was. Typed as a person types it, through a terminal of its own (not
+# under wine, whose console in a terminal of its own does not pass Ctrl+C on).
+if ! $under_wine && command -v script >/dev/null; then
   before=$(cd "$work/p" && sha256sum -- *)
   {
     for _ in $(seq 200); do grep -q 'y/N' "$work/tty" 2>/dev/null && break; sleep 0.05; done
@@ -93,9 +108,9 @@ if command -v script >/dev/null && [ -z "${TAVORIN_CLI_NO_TERMINAL:-}" ]; then
   } | script -qfec "exec '$cli' import '$work/p'" /dev/null >"$work/tty" 2>&1
   status=$?  # script -e passes the program's own; exec leaves no shell that a SIGINT could end first
   [ "$status" = 130 ] && grep -q 'Tavorin: 转换已取消，工程中的文件未作任何改动。' "$work/tty" ||
-    { echo "FAIL Ctrl+C at the question (status $status): $(tr -d '\r' <"$work/tty")"; failures=$((failures + 1)); }
+    fail "Ctrl+C at the question (status $status): $(tr -d '\r' <"$work/tty")"
   [ "$before" = "$(cd "$work/p" && sha256sum -- *)" ] ||
-    { echo "FAIL Ctrl+C at the question changed the project"; failures=$((failures + 1)); }
+    fail "Ctrl+C at the question changed the project"
 fi
 # check: the report on stdout, nothing written.
 mkdir "$work/c"
@@ -103,12 +118,12 @@ cp "$examples/TAGNAME.CSV" "$examples/DEVICE.DRV" "$work/c/"
 snapshot() { (cd "$work/c" && ls -la --time-style=+ . && md5sum ./*); }
 before=$(snapshot)
 check check-no-db 0 "" -- "$cli" check "$work/c"
-grep -q "新增13个变量：" "$work/out" || { echo "FAIL check without a database: $(cat "$work/out")"; failures=$((failures + 1)); }
-[ "$(snapshot)" = "$before" ] || { echo "FAIL check changed the project"; failures=$((failures + 1)); }
+grep -q "新增13个变量：" "$work/out" || fail "check without a database: $(cat "$work/out")"
+[ "$(snapshot)" = "$before" ] || fail "check changed the project"
 check check-import 0 "" -- "$cli" import "$work/c"
 check check-same 0 "" -- "$cli" check --quiet "$work/c"
 [ "$(cat "$work/out")" = "TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" ] ||
-  { echo "FAIL check --quiet: $(cat "$work/out")"; failures=$((failures + 1)); }
+  fail "check --quiet: $(cat "$work/out")"
 { iconv -f GBK -t UTF-8 "$work/c/TAGNAME.CSV" | sed 's/全部设备自检完成/全部设备已自检/' && printf 'x,?,\r\ny,\r\n'; } |
   iconv -f UTF-8 -t GBK >"$work/c/edited"
 mv "$work/c/edited" "$work/c/TAGNAME.CSV"
@@ -116,27 +131,22 @@ before=$(snapshot)
 check check-findings 3 "" -- "$cli" check "$work/c"
 grep -q "第24行的变量类型“?”无法识别" "$work/out" && grep -q "^修改1个变量：" "$work/out" &&
   tail -n 1 "$work/out" | grep -q "(新增0，删除0，修改1，不变12)；发现问题1处。" ||
-  { echo "FAIL check with findings: $(cat "$work/out")"; failures=$((failures + 1)); }
-[ "$(snapshot)" = "$before" ] || { echo "FAIL check changed the project"; failures=$((failures + 1)); }
+  fail "check with findings: $(cat "$work/out")"
+[ "$(snapshot)" = "$before" ] || fail "check changed the project"
 rm "$work/c/TAGNAME.CSV"
 check check-no-csv 1 "错误信息: EXCEL文件(TAGNAME.CSV)不存在!" -- "$cli" check "$work/c"
 check quiet-on-import 2 "--quiet belongs to check" -- "$cli" import --quiet "$work/c"
 # At a terminal, the import's question has the check's summary above it.
-if command -v script >/dev/null && [ -z "${TAVORIN_CLI_NO_TERMINAL:-}" ]; then
+if ! $under_wine && command -v script >/dev/null; then
   cp "$examples/TAGNAME.CSV" "$work/c/"
   echo n | script -qec "'$cli' import '$work/c'" /dev/null >"$work/tty" 2>&1
   grep -q "警告: TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" "$work/tty" &&
     grep -q "警告: 本数据转换将覆盖系统原有变量数据库，是否继续? \[y/N\]" "$work/tty" ||
-    { echo "FAIL the question at a terminal: $(cat "$work/tty")"; failures=$((failures + 1)); }
+    fail "the question at a terminal: $(cat "$work/tty")"
 fi
 
 check bad-encoding 2 "unknown encoding" -- "$cli" export --encoding latin1 "$work/p"
 check yes-on-export 2 "--yes belongs to import and restore" -- "$cli" export --yes "$work/p"
-
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-same() { cmp -s "$1" "$2" || fail "$3"; }
-under_wine=false
-case "$cli" in *wine*) under_wine=true ;; esac
 
 # The previous database is kept as TAGNAME.BAK; restore swaps the two back and forth.
 cp "$examples/TAGNAME.CSV" "$work/p/TAGNAME.CSV"
