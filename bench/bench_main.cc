@@ -234,72 +234,90 @@ struct Options {
   bool keep = false;
 };
 
+// One conversion as the benchmark runs it: in this process, or as a run of the console program
+// with `args`, which is also how its peak memory is measured.
+struct Conversion {
+  std::vector<std::string> args;  // the console program's, the project directory last
+  std::function<Outcome()> in_process;
+  std::int64_t progress_calls = 0;  // of its last run in this process
+
+  // The command line without the directory, for a message: "import --yes".
+  std::string what() const {
+    std::string words;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) words += (i == 0 ? "" : " ") + args[i];
+    return words;
+  }
+};
+
 Figures Measure(const std::string& root, const Options& options, std::int64_t tags) {
   FileSystem& fs = PlatformFileSystem();
   const std::string dir = root + "/n" + std::to_string(tags);
   std::filesystem::create_directories(dir);
   const std::string database = dir + "/TAGNAME.DB";
   const std::string csv = dir + "/TAGNAME.CSV";
+  const std::string workbook = dir + "/TAGNAME.XLSX";
   WriteProject(fs, dir, tags);
 
   Figures f;
   f.tags = tags;
   f.database_bytes = FileSize(database);
+  f.has_import = tags <= kMaxImportTags;
   QuietUi ui;
   Workspace workspace{fs, ui, dir, dir};
   const std::string log = dir + "/cli.log";
-  const auto run_export = [&] {
-    if (options.through_cli) {
-      RunCli(options.cli, {"export", dir}, log);
-      return;
-    }
-    ui.Reset();
-    if (ExportCommand(workspace) != Outcome::kDone) Die("export: " + ui.message());
-  };
-  const auto run_import = [&] {
-    if (options.through_cli) {
-      RunCli(options.cli, {"import", "--yes", dir}, log);
-      return;
-    }
-    ui.Reset();
-    if (ImportCommand(workspace) != Outcome::kDone) Die("import: " + ui.message());
-  };
-  run_export();  // for the size of the CSV, which the copy writes
-  f.csv_bytes = FileSize(csv);
-  const std::string copy_path = dir + "/COPY.OUT";
-  const bool importable = tags <= kMaxImportTags;
-  std::vector<std::function<void()>> works = {run_export,
-                                              [&] { PlainCopy(database, copy_path, f.csv_bytes); }};
-  if (importable) {
-    works.push_back([&] {
+  const ExportOptions to_workbook{CsvEncoding::kGbk, ExportFormat::kWorkbook};
+  const ImportOptions from_workbook{ImportFormat::kWorkbook};
+  CheckResult checked;
+  Conversion export_csv{{"export", dir}, [&] { return ExportCommand(workspace); }};
+  Conversion import_csv{{"import", "--yes", dir}, [&] { return ImportCommand(workspace); }};
+  Conversion check{{"check", "--quiet", dir}, [&] { return CheckCommand(workspace, checked); }};
+  Conversion export_workbook{{"export", "--format", "xlsx", dir},
+                             [&] { return ExportCommand(workspace, to_workbook); }};
+  Conversion import_workbook{{"import", "--yes", "--format", "xlsx", dir},
+                             [&] { return ImportCommand(workspace, from_workbook); }};
+  // A run of the conversion, as --through-cli says.
+  const auto run = [&](Conversion& c) -> std::function<void()> {
+    return [&, conversion = &c] {
       if (options.through_cli) {
-        RunCli(options.cli, {"check", "--quiet", dir}, log);
+        RunCli(options.cli, conversion->args, log);
         return;
       }
-      CheckResult result;
-      if (CheckCommand(workspace, result) != Outcome::kDone) Die("check: " + ui.message());
-      if (result.tags != tags) Die("check: the exported tags were not all read");
-    });
-  }
+      ui.Reset();
+      if (conversion->in_process() != Outcome::kDone) {
+        Die(conversion->what() + ": " + ui.message());
+      }
+      conversion->progress_calls = ui.progress_calls();
+    };
+  };
+  // The console program's run of the conversion, for its wall time and peak memory.
+  const auto measure_cli = [&](const Conversion& c) { return RunCli(options.cli, c.args, log); };
+
+  run(export_csv)();  // for the size of the CSV, which the copy writes
+  f.csv_bytes = FileSize(csv);
+  const std::string copy_path = dir + "/COPY.OUT";
+  std::vector<std::function<void()>> works = {run(export_csv),
+                                              [&] { PlainCopy(database, copy_path, f.csv_bytes); }};
+  if (f.has_import) works.push_back(run(check));
   const std::vector<Timing> export_timings = RepeatInTurn(options.repeats, works);
   f.export_time = export_timings[0];
   f.export_copy_time = export_timings[1];
-  if (importable) {
+  if (f.has_import) {
     f.check_time = export_timings[2];
-    f.check_cli = RunCli(options.cli, {"check", "--quiet", dir}, log);
+    if (!options.through_cli && checked.tags != tags)
+      Die("check: the exported tags were not all read");
+    f.check_cli = measure_cli(check);
   }
-  f.export_progress_calls = ui.progress_calls();
-  f.export_cli = RunCli(options.cli, {"export", dir}, log);
+  f.export_progress_calls = export_csv.progress_calls;
+  f.export_cli = measure_cli(export_csv);
 
-  if (importable) {
-    f.has_import = true;
+  if (f.has_import) {
     const std::string exported = ReadWhole(csv);
     const std::vector<Timing> import_timings = RepeatInTurn(
-        options.repeats, {run_import, [&] { PlainCopy(csv, copy_path, f.database_bytes); }});
+        options.repeats, {run(import_csv), [&] { PlainCopy(csv, copy_path, f.database_bytes); }});
     f.import_time = import_timings[0];
     f.import_copy_time = import_timings[1];
-    f.import_progress_calls = ui.progress_calls();
-    f.import_cli = RunCli(options.cli, {"import", "--yes", dir}, log);
+    f.import_progress_calls = import_csv.progress_calls;
+    f.import_cli = measure_cli(import_csv);
     // The imported database exports back to the same rows.
     ui.Reset();
     if (ExportCommand(workspace) != Outcome::kDone) Die("export after import: " + ui.message());
@@ -308,42 +326,21 @@ Figures Measure(const std::string& root, const Options& options, std::int64_t ta
   std::filesystem::remove(copy_path);
 
   // The workbook, after the CSV's figures: its import leaves the tags grouped by type.
-  const std::string workbook = dir + "/TAGNAME.XLSX";
-  const auto run_workbook_export = [&] {
-    if (options.through_cli) {
-      RunCli(options.cli, {"export", "--format", "xlsx", dir}, log);
-      return;
-    }
-    ui.Reset();
-    if (ExportCommand(workspace, {CsvEncoding::kGbk, ExportFormat::kWorkbook}) != Outcome::kDone) {
-      Die("workbook export: " + ui.message());
-    }
-  };
-  const auto run_workbook_import = [&] {
-    if (options.through_cli) {
-      RunCli(options.cli, {"import", "--yes", "--format", "xlsx", dir}, log);
-      return;
-    }
-    ui.Reset();
-    if (ImportCommand(workspace, {ImportFormat::kWorkbook}) != Outcome::kDone) {
-      Die("workbook import: " + ui.message());
-    }
-  };
   const std::vector<Timing> workbook_exports =
-      RepeatInTurn(options.repeats, {run_export, run_workbook_export});
+      RepeatInTurn(options.repeats, {run(export_csv), run(export_workbook)});
   f.workbook_export_csv_time = workbook_exports[0];
   f.workbook_export_time = workbook_exports[1];
   f.workbook_bytes = FileSize(workbook);
-  f.workbook_export_cli = RunCli(options.cli, {"export", "--format", "xlsx", dir}, log);
+  f.workbook_export_cli = measure_cli(export_workbook);
   if (f.has_import) {
     const std::vector<Timing> workbook_imports =
-        RepeatInTurn(options.repeats, {run_import, run_workbook_import});
+        RepeatInTurn(options.repeats, {run(import_csv), run(import_workbook)});
     f.workbook_import_csv_time = workbook_imports[0];
     f.workbook_import_time = workbook_imports[1];
-    f.workbook_import_cli = RunCli(options.cli, {"import", "--yes", "--format", "xlsx", dir}, log);
+    f.workbook_import_cli = measure_cli(import_workbook);
     // The imported workbook exports back to the same workbook.
     const std::string written = ReadWhole(workbook);
-    run_workbook_export();
+    run(export_workbook)();
     if (ReadWhole(workbook) != written) Die("the workbook import did not give back the workbook");
   }
   if (!options.keep) std::filesystem::remove_all(dir);
