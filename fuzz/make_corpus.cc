@@ -1,17 +1,23 @@
 // Writes the seed corpora of the fuzz targets into DIR/<target>/: the fixture project of the
-// fault-injection tests, the example project (read from EXAMPLES), and a few small damaged files.
+// fault-injection tests, the example project (read from EXAMPLES), a few small damaged files, and
+// the workbooks that the export writes of both projects, one of them again with its parts stored.
 //
 //   make_corpus EXAMPLES DIR
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/project.h"
 #include "base/gbk.h"
 #include "support/fixture_project.h"
+#include "support/memory_file_system.h"
 #include "support/project_files.h"
+#include "support/zip_builder.h"
 #include "tagdb/database.h"
+#include "workbook/zip_reader.h"
 
 namespace tavorin {
 namespace {
@@ -34,6 +40,21 @@ std::string ImportInput(const std::string& devices, const std::string& csv) {
   return input + devices + csv;
 }
 
+// The same workbook with every part stored, not deflated, in the same order.
+std::string StoredWorkbook(const std::string& workbook) {
+  const std::unique_ptr<File> file = MemoryFileSystem::FileOf("/TAGNAME.XLSX", workbook);
+  ZipReader zip(*file);
+  std::vector<ZipPart> parts;
+  for (const ZipEntry& entry : zip.entries()) {
+    const std::unique_ptr<ByteSource> source = zip.Open(entry);
+    std::string content;
+    char buffer[4096];
+    while (const std::size_t n = source->Read(buffer, sizeof buffer)) content.append(buffer, n);
+    parts.emplace_back(entry.name, content, false);
+  }
+  return BuildZip(parts);
+}
+
 int Main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_corpus EXAMPLES DIR\n");
@@ -46,6 +67,7 @@ int Main(int argc, char** argv) {
   const std::string fixture_csv = ExportedCsv(fixture_database, fixture_devices);
   const std::string example_devices = ReadFile(examples + "/DEVICE.DRV");
   const std::string example_csv = ReadFile(examples + "/TAGNAME.CSV");
+  const std::string example_database = ReadFile(examples + "/TAGNAME.DB");
 
   WriteSeed(dir, "import_fuzzer", "fixture", ImportInput(fixture_devices, fixture_csv));
   WriteSeed(dir, "import_fuzzer", "example", ImportInput(example_devices, example_csv));
@@ -64,6 +86,11 @@ int Main(int argc, char** argv) {
   WriteSeed(dir, "config_fuzzer", "default", ConfigFileBytes(DefaultProjectDirectory()));
   WriteSeed(dir, "config_fuzzer", "posix", ConfigFileBytes("/home/engineer/工程"_gbk));
   WriteSeed(dir, "config_fuzzer", "short", ConfigFileBytes("C:\\").substr(0, 24));
+
+  const std::string fixture_workbook = ExportedWorkbook(fixture_database, fixture_devices);
+  WriteSeed(dir, "workbook_fuzzer", "fixture", fixture_workbook);
+  WriteSeed(dir, "workbook_fuzzer", "stored", StoredWorkbook(fixture_workbook));
+  WriteSeed(dir, "workbook_fuzzer", "example", ExportedWorkbook(example_database, example_devices));
   return 0;
 }
 
