@@ -133,10 +133,14 @@ timeout 300 "$wine_run" "$build/bin/tavorin_win32_ui_tests.exe" --gtest_brief=1 
   --gtest_filter='DialogFitTest.*:ReportDialogTest.*:LayoutTest.*'
 scaled_status=$?
 drive scaled
-desktop 1280x800 96
 
-# With TAVORIN_E2E_BENCH=1: the window's import of 65,434 tags against the console program's.
-[ "${TAVORIN_E2E_BENCH:-}" = 1 ] && drive bench-import
+# With TAVORIN_E2E_BENCH=1: the window's import of 65,434 tags against the console program's, on
+# the ordinary desktop again. (Without it the prefix is left at 150 %: every run begins by setting
+# its desktop.)
+if [ "${TAVORIN_E2E_BENCH:-}" = 1 ]; then
+  desktop 1280x800 96
+  drive bench-import
+fi
 
 [ "$status" -eq 0 ] && status=$ui_status
 [ "$status" -eq 0 ] && status=$scaled_status
