@@ -14,7 +14,6 @@
 #include "support/project_files.h"
 #include "support/quiet_ui.h"
 #include "tagdb/database.h"
-#include "tagdb/new_database.h"
 #include "tagdb/value_codes.h"
 
 namespace tavorin {
@@ -196,14 +195,9 @@ int Main(int argc, char** argv) {
     WriteDeviceFile(fs, JoinPath(style, *directory, "DEVICE.DRV"),
                     {{7, "PLC1"_gbk}, {3, "流量计"_gbk}, {12, "变频器1"_gbk}});
     const std::string database = JoinPath(style, *directory, "TAGNAME.DB");
-    std::unique_ptr<File> file = fs.Open(database, OpenMode::kReplace);
-    NewDatabase new_database(*file, nullptr);
-    for (TagRecord& tag : Tags()) {
-      SetLimitFlags(tag);  // as the import sets them, so that the round trip is exact
-      new_database.Append(tag);
-    }
-    new_database.Finish();
-    file->Close();
+    std::vector<TagRecord> tags = Tags();
+    for (TagRecord& tag : tags) SetLimitFlags(tag);  // as the import sets them: an exact round trip
+    WriteImportedDatabase(fs, database, tags);
   } catch (const FileError& error) {
     std::fprintf(stderr, "%s\n", GbkToUtf8(error.message()).c_str());
     return 1;

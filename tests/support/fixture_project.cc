@@ -7,7 +7,6 @@
 #include "import/workbook_rows.h"
 #include "support/project_files.h"
 #include "support/recording_ui.h"
-#include "tagdb/new_database.h"
 #include "tagdb/value_codes.h"
 
 namespace tavorin {
@@ -54,17 +53,6 @@ std::vector<TagRecord> FixtureTags(int variant) {
 }
 
 std::string FixtureDeviceFile() { return DeviceFileBytes({{7, "PLC1"}, {3, "流量计"_gbk}}); }
-
-std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags) {
-  MemoryFileSystem fs;
-  fs.AddDirectory(kFixtureDirectory);
-  std::unique_ptr<File> file = fs.Open(kFixtureDatabase, OpenMode::kCreateNew);
-  NewDatabase database(*file, nullptr);
-  for (TagRecord tag : tags) database.Append(tag);
-  database.Finish();
-  file->Close();
-  return *fs.FileBytes(kFixtureDatabase);
-}
 
 namespace {
 

@@ -28,8 +28,6 @@ std::vector<TagRecord> FixtureTags(int variant);
 
 // The DEVICE.DRV of the fixture.
 std::string FixtureDeviceFile();
-// The bytes of the TAGNAME.DB that the import writes for `tags`.
-std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags);
 // The bytes of the TAGNAME.CSV that the export writes of `database` beside `devices`.
 std::string ExportedCsv(const std::string& database, const std::string& devices);
 // The bytes of the TAGNAME.XLSX that the workbook export writes of `database` beside `devices`.

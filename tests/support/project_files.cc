@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "app/project.h"
+#include "support/memory_file_system.h"
 #include "tagdb/coding.h"
+#include "tagdb/new_database.h"
 
 namespace tavorin {
 
@@ -18,6 +20,24 @@ std::string DatabaseBytes(std::int32_t next_index, const std::vector<TagRecord>&
     bytes.append(reinterpret_cast<const char*>(record.data()), TagRecord::kSize);
   }
   return bytes;
+}
+
+std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags) {
+  MemoryFileSystem fs;
+  fs.AddDirectory("/");
+  std::unique_ptr<File> file = fs.Open("/TAGNAME.DB", OpenMode::kCreateNew);
+  NewDatabase database(*file, nullptr);
+  for (TagRecord tag : tags) database.Append(tag);
+  database.Finish();
+  file->Close();
+  return *fs.FileBytes("/TAGNAME.DB");
+}
+
+void WriteImportedDatabase(FileSystem& fs, const std::string& path,
+                           const std::vector<TagRecord>& tags) {
+  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReplace);
+  file->Write(ImportedDatabaseBytes(tags));
+  file->Close();
 }
 
 std::vector<TagRecord> UserRecords(const std::string& database) {

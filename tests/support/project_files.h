@@ -22,6 +22,14 @@ namespace tavorin {
 // the user records.
 std::string DatabaseBytes(std::int32_t next_index, const std::vector<TagRecord>& records);
 
+// The bytes of the TAGNAME.DB that the import writes for `tags`: the new database with `tags` in
+// order, each given its id.
+std::string ImportedDatabaseBytes(const std::vector<TagRecord>& tags);
+
+// Writes that TAGNAME.DB to `path`, replacing the file. Throws FileError.
+void WriteImportedDatabase(FileSystem& fs, const std::string& path,
+                           const std::vector<TagRecord>& tags);
+
 // The user records of a database file (header and system area skipped).
 std::vector<TagRecord> UserRecords(const std::string& database);
 

@@ -13,15 +13,16 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/project.h"
 #include "base/file_services.h"
 #include "base/gbk.h"
 #include "base/wide_text.h"
 #include "export/export_command.h"
+#include "support/project_files.h"
 #include "support/quiet_ui.h"
 #include "tagdb/database.h"
-#include "tagdb/new_database.h"
 #include "tagdb/tag_record.h"
 #include "tagdb/value_codes.h"
 #include "win32/progress_window.h"
@@ -50,19 +51,12 @@ int Main(int argc, wchar_t** argv) {
   FileSystem& fs = PlatformFileSystem();
   const std::string gbk_dir = win32::WideToGbk(dir.wstring()).value();
   const std::string database = gbk_dir + "\\TAGNAME.DB";
-  {
-    std::unique_ptr<File> file = fs.Open(database, OpenMode::kReplace);
-    NewDatabase new_database(*file, nullptr);
-    for (int i = 0; i < tags; ++i) {
-      TagRecord record;
-      ResetTagRecord(record);
-      record.SetInt(field::kType, static_cast<std::int32_t>(TagType::kMemoryInteger));
-      record.SetText(field::kName, std::string("变量"_gbk) + std::to_string(i));
-      new_database.Append(record);
-    }
-    new_database.Finish();
-    file->Close();
+  std::vector<TagRecord> records;
+  for (int i = 0; i < tags; ++i) {
+    records.push_back(
+        MakeTag(TagType::kMemoryInteger, std::string("变量"_gbk) + std::to_string(i)));
   }
+  WriteImportedDatabase(fs, database, records);
 
   QuietUi quiet;
   Workspace quiet_ws{fs, quiet, gbk_dir, gbk_dir};

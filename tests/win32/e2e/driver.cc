@@ -9,7 +9,7 @@
 #include "base/file_services.h"
 #include "base/gbk.h"
 #include "base/wide_text.h"
-#include "tagdb/new_database.h"
+#include "support/project_files.h"
 
 namespace tavorin::e2e {
 namespace {
@@ -75,10 +75,7 @@ fs::path MakeProject(const Paths& paths, const std::wstring& name) {
   const fs::path dir = Fresh(paths, name);
   fs::copy_file(paths.examples / L"TAGNAME.CSV", dir / L"TAGNAME.CSV");
   fs::copy_file(paths.examples / L"DEVICE.DRV", dir / L"DEVICE.DRV");
-  std::unique_ptr<File> database =
-      PlatformFileSystem().Open(Gbk(dir / L"TAGNAME.DB"), OpenMode::kCreateNew);
-  NewDatabase(*database, nullptr).Finish();
-  database->Close();
+  WriteImportedDatabase(PlatformFileSystem(), Gbk(dir / L"TAGNAME.DB"), {});
   return dir;
 }
 
