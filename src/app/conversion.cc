@@ -15,20 +15,27 @@ std::unique_ptr<FileLock> LockProject(Workspace& workspace) {
   return lock;
 }
 
-std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, DeviceTable& devices) {
+bool CheckConversionDirectory(Workspace& workspace) {
   FileSystem& fs = workspace.fs;
   const std::string& directory = workspace.project_directory;
   if (!ProjectDirectoryExists(fs, directory)) {
     workspace.ui.ShowError(NoProjectDirectoryMessage());
-    return nullptr;
+    return false;
   }
   if (!ProjectDirectoryFits(fs.path_style(), directory)) {
     workspace.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, DeviceTable& devices) {
+  if (!CheckConversionDirectory(workspace)) return nullptr;
   std::unique_ptr<FileLock> lock = LockProject(workspace);
-  if (lock != nullptr)
-    LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
+  if (lock != nullptr) {
+    FileSystem& fs = workspace.fs;
+    LoadDeviceTable(fs, ProjectFilePath(fs, workspace.project_directory, kDeviceFileName), devices);
+  }
   return lock;
 }
 

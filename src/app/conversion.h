@@ -16,9 +16,13 @@ namespace tavorin {
 [[nodiscard]] std::unique_ptr<FileLock> LockProject(Workspace& workspace);
 
 // The project directory must exist (else 请先选择应用程序目录!) and leave room for the file names
-// of the project (else 应用程序目录路径过长!); then the project is locked (LockProject) and
-// DEVICE.DRV loaded into `devices`, empty when the project has none. Returns the lock, to be held
-// while the conversion runs, or nullptr when an error was shown. Throws FileError.
+// of the project (else 应用程序目录路径过长!). False when an error was shown. Only looks: locks,
+// opens and creates nothing, so a command that only reads may run beside a conversion.
+[[nodiscard]] bool CheckConversionDirectory(Workspace& workspace);
+
+// The directory is checked (CheckConversionDirectory), then the project is locked (LockProject)
+// and DEVICE.DRV loaded into `devices`, empty when the project has none. Returns the lock, to be
+// held while the conversion runs, or nullptr when an error was shown. Throws FileError.
 [[nodiscard]] std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, DeviceTable& devices);
 
 }  // namespace tavorin

@@ -39,9 +39,11 @@ Outcome CheckCommand(Workspace& workspace, CheckResult& result, ImportFormat for
   return RunCommand(workspace.ui, [&] {
     FileSystem& fs = workspace.fs;
     DeviceTable devices;
-    if (!BeginConversion(workspace, devices)) return Outcome::kFailed;
-    const bool workbook = format == ImportFormat::kWorkbook;
+    // Only reads: no lock, so that it runs in a read-only project and beside a conversion.
+    if (!CheckConversionDirectory(workspace)) return Outcome::kFailed;
     const std::string& directory = workspace.project_directory;
+    LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
+    const bool workbook = format == ImportFormat::kWorkbook;
     const std::string_view source_name = workbook ? kWorkbookFileName : kCsvFileName;
     if (!ProjectDirectoryFits(fs.path_style(), directory, source_name)) {
       workspace.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));

@@ -12,9 +12,10 @@ namespace tavorin {
 
 // Runs the check in the workspace's project directory: TAGNAME.CSV, or with ImportFormat::
 // kWorkbook TAGNAME.XLSX, is read as the import reads it and compared with TAGNAME.DB. No file is
-// written or created. A missing project directory or file, or a workbook that cannot be read, is
-// shown as the import shows it (kFailed); otherwise `result` is filled and the command ends with
-// kDone, findings or not. File errors are shown as the file-error message.
+// written or created and the project is not locked, so the check runs in a read-only project
+// directory and beside a conversion. A missing project directory or file, or a workbook that
+// cannot be read, is shown as the import shows it (kFailed); otherwise `result` is filled and the
+// command ends with kDone, findings or not. File errors are shown as the file-error message.
 Outcome CheckCommand(Workspace& workspace, CheckResult& result,
                      ImportFormat format = ImportFormat::kCsv);
 

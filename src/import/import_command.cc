@@ -168,14 +168,7 @@ Outcome Restore(Workspace& ws) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
   const std::string& directory = ws.project_directory;
-  if (!ProjectDirectoryExists(fs, directory)) {
-    ui.ShowError(NoProjectDirectoryMessage());
-    return Outcome::kFailed;
-  }
-  if (!ProjectDirectoryFits(fs.path_style(), directory)) {
-    ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
-    return Outcome::kFailed;
-  }
+  if (!CheckConversionDirectory(ws)) return Outcome::kFailed;
   const std::unique_ptr<FileLock> lock = LockProject(ws);
   if (lock == nullptr) return Outcome::kFailed;
 
