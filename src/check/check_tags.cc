@@ -284,7 +284,8 @@ class DatabaseWalk {
 // the n-th record of that name. Rows in the order of the records, as the export writes them and
 // an edit in place leaves them, are matched in one walk through the database. At the first row
 // that is not the next record, the records are indexed by name in a second walk, and the rows
-// from then on are found by name.
+// from then on are found by name. When the walk runs out first, every record has its row, and the
+// rows after (tags added at the end) are added without that walk.
 class DatabaseMatcher {
  public:
   DatabaseMatcher(File& database, std::int64_t announced)
@@ -293,6 +294,7 @@ class DatabaseMatcher {
   // The record of the row named `name`, or nullptr when the database has none left (the tag is
   // added). The record stays valid until the next call. Throws FileError.
   const TagRecord* Match(std::string_view name) {
+    if (walk_ended_) return nullptr;
     if (!indexed_) {
       std::int32_t index = 0;
       if (!peeked_) peeked_ = walk_.Next(next_, index);
@@ -301,6 +303,11 @@ class DatabaseMatcher {
         peeked_ = false;
         ++in_order_;
         return &next_;
+      }
+      if (!peeked_) {
+        // Every record was matched in order (rows added at the end): none is left to index.
+        walk_ended_ = true;
+        return nullptr;
       }
       Index();
     }
@@ -353,6 +360,7 @@ class DatabaseMatcher {
   TagRecord next_;
   bool peeked_ = false;
   bool indexed_ = false;
+  bool walk_ended_ = false;    // the walk ran out before a row left the order
   std::int64_t in_order_ = 0;  // the rows matched in the walk
   DatabaseTags tags_;
   std::unique_ptr<UserRecordFetcher> fetcher_;
