@@ -97,16 +97,11 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
   // A workbook's directory, workbook part and shared strings are read here; damage in its sheets
   // (a part cut short, a wrong checksum, a bad cell), which may lie anywhere, also in the last
-  // bytes of a sheet, ends the import below, before the new database replaces anything.
+  // bytes of a sheet, is found by the preface's check or while the rows are read, and ends the
+  // import (ImportCommand) before the new database replaces anything.
   std::unique_ptr<RowSource> source;
   if (workbook) {
-    try {
-      source = std::make_unique<WorkbookRowSource>(*csv);
-    } catch (const WorkbookError& error) {
-      csv->Close();
-      ui.ShowError(error.message());
-      return Outcome::kFailed;
-    }
+    source = std::make_unique<WorkbookRowSource>(*csv);
   } else {
     source = std::make_unique<CsvReader>(*csv);
   }
@@ -130,25 +125,16 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   NewDatabase database(replacement.file(), previous.file.get());
   Findings findings;
   std::string counter;
-  std::int64_t tags = 0;
-  try {
-    tags = ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
-      database.Append(record);
-      // The fourth line: 已读取 12,345 行.
-      counter.assign("已读取 "_gbk);
-      AppendCount(counter, row.line_number());
-      counter += " 行"_gbk;
-      ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
-      StopIfCancelled(ui);
-    });
-  } catch (const WorkbookError& error) {
-    // A damaged workbook: the new database is dropped with its temporary file.
-    source.reset();
-    csv->Close();
-    ui.CloseProgress();
-    ui.ShowError(error.message());
-    return Outcome::kFailed;
-  }
+  const std::int64_t tags =
+      ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+        database.Append(record);
+        // The fourth line: 已读取 12,345 行.
+        counter.assign("已读取 "_gbk);
+        AppendCount(counter, row.line_number());
+        counter += " 行"_gbk;
+        ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
+        StopIfCancelled(ui);
+      });
   database.Finish();
   source.reset();  // it may be reading rows ahead from the file
   csv->Close();
@@ -207,7 +193,10 @@ Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
     try {
       return Import(workspace, options, preface);
     } catch (const WorkbookError& error) {
-      // Only when the workbook changed between its check and its import.
+      // A workbook that cannot be read, wherever that is found: at its opening, in the preface's
+      // check before the question (which reads every sheet), or among the rows of the import.
+      // The unwinding has closed the files, ended the reading ahead and dropped TAGNAME.NEW with
+      // the new database; TAGNAME.DB and TAGNAME.BAK are as they were.
       workspace.ui.CloseProgress();
       workspace.ui.ShowError(error.message());
       return Outcome::kFailed;

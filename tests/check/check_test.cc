@@ -418,6 +418,35 @@ TEST_F(CheckTest, AWorkbookIsReadAsItsImportReadsIt) {
       << ui.messages.back();
 }
 
+// With the front ends' preface, the check before the question reads every sheet: damage in the
+// last one ends the import there, with the workbook's error and no question, the project as it
+// was.
+TEST_F(CheckTest, ThePrefaceFindsADamagedSheetBeforeTheQuestion) {
+  ImportDatabase(Joined(BaseRows()));
+  ImportDatabase(Joined(BaseRows()));  // and a TAGNAME.BAK
+  const std::string database = *Get("TAGNAME.DB");
+  const std::string backup = *Get("TAGNAME.BAK");
+  const std::string good = SheetXml(R"(<row r="1"><c t="inlineStr"><is><t>新窗口</t></is></c>)"
+                                    R"(<c t="inlineStr"><is><t>报警窗口</t></is></c></row>)");
+  Set("TAGNAME.XLSX",
+      BuildWorkbook({{"窗口", good}, {"T", SheetXml(R"(<row><c r="1A"/></row>)")}}));
+  Workspace ws = workspace();
+  EXPECT_EQ(ImportCommand(ws, {ImportFormat::kWorkbook},
+                          CheckSummaryPreface(ws, ImportFormat::kWorkbook)),
+            Outcome::kFailed);
+  ASSERT_EQ(ui.messages.size(), 1u) << GbkToUtf8(ui.messages.back());
+  EXPECT_TRUE(ui.messages[0].starts_with("error: " + S("EXCEL工作簿 /proj/TAGNAME.XLSX: "_gbk)))
+      << GbkToUtf8(ui.messages[0]);
+  EXPECT_NE(ui.messages[0].find(S("工作表“T”"_gbk)), std::string::npos)
+      << GbkToUtf8(ui.messages[0]);
+  EXPECT_EQ(*Get("TAGNAME.DB"), database);
+  EXPECT_EQ(*Get("TAGNAME.BAK"), backup);
+  EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+  EXPECT_EQ(Get("TAGNAME.LCK"), nullptr);
+  EXPECT_FALSE(ui.progress_open);
+  EXPECT_EQ(fs.open_files(), 0);
+}
+
 // On the real file system: every file of the project keeps its bytes and no file is added, also
 // in a directory that may not be written and while a conversion holds the project's lock.
 TEST(CheckFilesTest, WritesNothing) {
