@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -130,6 +129,7 @@ struct Survey {
   std::vector<Run> runs;
   bool coarse = false;
   std::array<Run, kUserTagTypes> range{};
+  std::int64_t end = kFirstUserIndex;  // one past the last record read
 };
 
 Survey SurveyDatabase(File& database, std::int32_t next_index) {
@@ -141,6 +141,7 @@ Survey SurveyDatabase(File& database, std::int32_t next_index) {
   while (survey.walk.used < announced) {
     if (!reader.Next(announced - survey.walk.used, record)) break;
     ++index;
+    survey.end = index + 1;
     if (record.Int(field::kId) == kFreeSlotId) continue;
     ++survey.walk.used;
     const auto type = static_cast<std::uint32_t>(record.Int(field::kType));
@@ -170,41 +171,30 @@ Survey SurveyDatabase(File& database, std::int32_t next_index) {
 
 // Writes one sheet per type, each from the records of its runs.
 void WriteSheets(UserInterface& ui, File& database, const Survey& survey, WorkbookWriter& writer) {
-  constexpr std::int64_t kChunkRecords = UserRecordReader::kChunkRecords;
-  std::vector<std::uint8_t> chunk(kChunkRecords * TagRecord::kSize);
+  UserRecordFetcher fetcher(database, survey.end);
   TagRecord record;
   std::string progress;
   std::string scratch;
   std::string counter;
   std::int64_t done = 0;
   const auto write_range = [&](std::uint32_t type, std::int64_t begin, std::int64_t end) {
-    for (std::int64_t index = begin; index < end;) {
-      const std::int64_t count = std::min(kChunkRecords, end - index);
-      database.Seek(UserRecordOffset(index));
-      const std::size_t want = static_cast<std::size_t>(count) * TagRecord::kSize;
-      std::size_t got = 0;
-      while (got < want) {
-        const std::size_t n = database.Read(chunk.data() + got, want - got);
-        if (n == 0) throw FileError(FileCause::kEndOfFile, database.path());
-        got += n;
+    for (std::int64_t index = begin; index < end; ++index) {
+      if (!fetcher.Fetch(index, record, end - index)) {
+        throw FileError(FileCause::kEndOfFile, database.path());  // shortened since the survey
       }
-      for (std::int64_t i = 0; i < count; ++i) {
-        std::memcpy(record.data(), chunk.data() + i * TagRecord::kSize, TagRecord::kSize);
-        if (record.Int(field::kId) == kFreeSlotId ||
-            static_cast<std::uint32_t>(record.Int(field::kType)) != type) {
-          continue;
-        }
-        ++done;
-        progress.assign("正在转换变量“"_gbk);
-        progress += record.Text(field::kName);
-        progress += "” ..."_gbk;
-        CounterLine(done, survey.walk.rows, counter);
-        ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL工作簿(.XLSX)"_gbk, {}, progress,
-                        counter, {done, survey.walk.rows});
-        StopIfCancelled(ui);
-        WorkbookTagRow(record, writer, scratch);
+      if (record.Int(field::kId) == kFreeSlotId ||
+          static_cast<std::uint32_t>(record.Int(field::kType)) != type) {
+        continue;
       }
-      index += count;
+      ++done;
+      progress.assign("正在转换变量“"_gbk);
+      progress += record.Text(field::kName);
+      progress += "” ..."_gbk;
+      CounterLine(done, survey.walk.rows, counter);
+      ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL工作簿(.XLSX)"_gbk, {}, progress, counter,
+                      {done, survey.walk.rows});
+      StopIfCancelled(ui);
+      WorkbookTagRow(record, writer, scratch);
     }
   };
   for (const std::uint32_t type : survey.order) {

@@ -50,13 +50,14 @@ bool UserRecordReader::Next(std::int64_t needed, TagRecord& record) {
   return true;
 }
 
-bool UserRecordFetcher::Fetch(std::int64_t index, TagRecord& record) {
+bool UserRecordFetcher::Fetch(std::int64_t index, TagRecord& record, std::int64_t needed) {
   if (index < first_ || index >= first_ + count_) {
     if (index < kFirstUserIndex || index >= end_) return false;
     const std::int64_t chunk_end = first_ + count_;
     const bool onward = count_ > 0 && index >= chunk_end && index < chunk_end + kChunkRecords;
     run_ = onward ? std::min(run_ * 2, kChunkRecords) : 1;
-    const std::int64_t records = std::min(run_, end_ - index);
+    const std::int64_t records =
+        std::min(std::max(run_, std::min(needed, kChunkRecords)), end_ - index);
     database_.Seek(UserRecordOffset(index));
     const std::size_t read =
         database_.Read(chunk_.data(), static_cast<std::size_t>(records) * TagRecord::kSize);

@@ -72,7 +72,7 @@ class UserRecordReader {
 // Reads user records by index in any order. While the indexes go onward (a few free slots may lie
 // between them), each chunk read is twice as long as the one before, up to kChunkRecords records,
 // so that a walk in index order costs about the reads of UserRecordReader; after a jump back or
-// far ahead it reads one record.
+// far ahead it reads one record, or the records that the caller says it needs.
 class UserRecordFetcher {
  public:
   static constexpr std::int64_t kChunkRecords = 64;
@@ -81,15 +81,16 @@ class UserRecordFetcher {
   UserRecordFetcher(File& database, std::int64_t end) : database_(database), end_(end) {}
 
   // Copies the user record of `index` into `record`. False when the file holds no complete record
-  // there or `index` is not below `end`.
-  bool Fetch(std::int64_t index, TagRecord& record);
+  // there or `index` is not below `end`. `needed` is how many records from `index` on the caller
+  // fetches next, this one included: a read there covers at least those, up to kChunkRecords.
+  bool Fetch(std::int64_t index, TagRecord& record, std::int64_t needed = 1);
 
  private:
   File& database_;
   std::int64_t end_;
   std::int64_t first_ = 0;  // the index of the chunk's first record
   std::int64_t count_ = 0;  // the complete records in the chunk
-  std::int64_t run_ = 1;    // the records of the last read
+  std::int64_t run_ = 1;    // the records that the onward reads have doubled to
   std::array<std::uint8_t, kChunkRecords * TagRecord::kSize> chunk_;
 };
 
