@@ -25,14 +25,14 @@ constexpr std::uint32_t kNoTag = 0xFFFFFFFF;
 class DatabaseTags {
  public:
   struct Tag {
-    std::int32_t index;  // of the record
+    std::int64_t index;  // of the record
     std::int32_t id;
     std::int32_t type;
     std::uint32_t next_of_name = kNoTag;  // the next record of the same name
     bool matched = false;
   };
 
-  void Add(std::string_view name, std::int32_t index, std::int32_t id, std::int32_t type) {
+  void Add(std::string_view name, std::int64_t index, std::int32_t id, std::int32_t type) {
     const auto number = static_cast<std::uint32_t>(tags_.size());
     bool added = false;
     const std::uint32_t name_number = names_.Add(name, added);
@@ -253,33 +253,6 @@ class Comparer {
   std::vector<const Column*> other_source_;
 };
 
-// The used records of the database in index order, as the export walks them.
-class DatabaseWalk {
- public:
-  DatabaseWalk(File& database, std::int64_t announced) : reader_(database), announced_(announced) {}
-
-  // The next used record and its index; false once nextIndex's count is reached or the file
-  // ends.
-  bool Next(TagRecord& record, std::int32_t& index) {
-    while (used_ < announced_ && reader_.Next(announced_ - used_, record)) {
-      index = next_index_++;
-      if (record.Int(field::kId) == kFreeSlotId) continue;
-      ++used_;
-      return true;
-    }
-    return false;
-  }
-
-  std::int64_t used() const { return used_; }
-  std::int64_t end() const { return next_index_; }  // one past the last index read
-
- private:
-  UserRecordReader reader_;
-  std::int64_t announced_;
-  std::int64_t used_ = 0;
-  std::int32_t next_index_ = kFirstUserIndex;
-};
-
 // Finds the record of the database that each row is compared with: the n-th row of a name with
 // the n-th record of that name. Rows in the order of the records, as the export writes them and
 // an edit in place leaves them, are matched in one walk through the database. At the first row
@@ -296,7 +269,7 @@ class DatabaseMatcher {
   const TagRecord* Match(std::string_view name) {
     if (walk_ended_) return nullptr;
     if (!indexed_) {
-      std::int32_t index = 0;
+      std::int64_t index = 0;
       if (!peeked_) peeked_ = walk_.Next(next_, index);
       if (peeked_ && DatabaseTags::IsUserType(next_.Int(field::kType)) &&
           next_.Text(field::kName) == name) {
@@ -324,7 +297,7 @@ class DatabaseMatcher {
   template <typename Removed>
   void Finish(Removed removed) {
     if (!indexed_) {
-      std::int32_t index = 0;
+      std::int64_t index = 0;
       if (peeked_) removed(next_.Text(field::kName), next_.Int(field::kType));
       while (walk_.Next(next_, index)) removed(next_.Text(field::kName), next_.Int(field::kType));
       used_ = walk_.used();
@@ -341,9 +314,9 @@ class DatabaseMatcher {
 
  private:
   void Index() {
-    DatabaseWalk walk(database_, announced_);
+    UsedRecordWalk walk(database_, announced_);
     TagRecord record;
-    std::int32_t index = 0;
+    std::int64_t index = 0;
     while (walk.Next(record, index)) {
       tags_.Add(record.Text(field::kName), index, record.Int(field::kId), record.Int(field::kType));
     }
@@ -356,7 +329,7 @@ class DatabaseMatcher {
 
   File& database_;
   std::int64_t announced_;
-  DatabaseWalk walk_;
+  UsedRecordWalk walk_;
   TagRecord next_;
   bool peeked_ = false;
   bool indexed_ = false;

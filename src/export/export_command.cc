@@ -64,42 +64,54 @@ struct WalkResult {
   std::int64_t skipped = 0;  // used records of a type that is not exported
 };
 
-// The progress window's fourth line: 已转换 12,345 / 60,000 个变量.
-void CounterLine(std::int64_t done, std::int64_t total, std::string& line) {
-  line.assign("已转换 "_gbk);
-  AppendCount(line, done);
-  line += " / ";
-  AppendCount(line, total);
-  line += " 个变量"_gbk;
-}
+// The progress window of an export, updated for every tag: its third line names the tag, its
+// fourth counts the tags (已转换 12,345 / 60,000 个变量).
+class TagProgress {
+ public:
+  TagProgress(UserInterface& ui, std::string_view title, std::int64_t total)
+      : ui_(ui), title_(title), total_(total) {}
 
-// Walks the user area until nextIndex - 26 used records were met or the file ends.
+  // Shows `record` as the tag `done` of the total. Throws Cancelled when the user asked to stop.
+  void Show(const TagRecord& record, std::int64_t done) {
+    line_.assign("正在转换变量“"_gbk);
+    line_ += record.Text(field::kName);
+    line_ += "” ..."_gbk;
+    counter_.assign("已转换 "_gbk);
+    AppendCount(counter_, done);
+    counter_ += " / ";
+    AppendCount(counter_, total_);
+    counter_ += " 个变量"_gbk;
+    ui_.ShowProgress(title_, {}, line_, counter_, {done, total_});
+    StopIfCancelled(ui_);
+  }
+
+ private:
+  UserInterface& ui_;
+  std::string_view title_;
+  std::int64_t total_;
+  std::string line_;
+  std::string counter_;
+};
+
+// Writes a row for every used record that UsedRecordWalk meets, a header row before every run of
+// one type.
 WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index, CsvWriter& csv) {
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
   constexpr std::uint32_t kNoType = 0xFFFF;
   std::uint32_t previous_type = kNoType;
   TagRecord record;
   std::string line;
-  std::string progress;
-  std::string counter;
+  TagProgress progress(ui, "变量数据库(.DB) --> Microsoft EXCEL(.CSV)"_gbk, announced);
   WalkResult result;
-  UserRecordReader reader(database);
-  while (result.used < announced) {
-    if (!reader.Next(announced - result.used, record)) break;
-    if (record.Int(field::kId) == kFreeSlotId) continue;
-    ++result.used;
+  UsedRecordWalk walk(database, announced);
+  std::int64_t index = 0;
+  while (walk.Next(record, index)) {
     const auto type = static_cast<std::uint32_t>(record.Int(field::kType));
     if (type >= static_cast<std::uint32_t>(kUserTagTypes)) {
       ++result.skipped;
       continue;
     }
-    progress.assign("正在转换变量“"_gbk);
-    progress += record.Text(field::kName);
-    progress += "” ..."_gbk;
-    CounterLine(result.used, announced, counter);
-    ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL(.CSV)"_gbk, {}, progress, counter,
-                    {result.used, announced});
-    StopIfCancelled(ui);
+    progress.Show(record, walk.used());
     if (type != previous_type) {
       previous_type = type;
       CsvHeaderRow(static_cast<TagType>(type), line);
@@ -109,6 +121,7 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
     csv.Append(line);
     ++result.rows;
   }
+  result.used = walk.used();
   return result;
 }
 
@@ -133,17 +146,11 @@ struct Survey {
 };
 
 Survey SurveyDatabase(File& database, std::int32_t next_index) {
-  const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
   Survey survey;
   TagRecord record;
-  UserRecordReader reader(database);
-  std::int64_t index = kFirstUserIndex - 1;
-  while (survey.walk.used < announced) {
-    if (!reader.Next(announced - survey.walk.used, record)) break;
-    ++index;
-    survey.end = index + 1;
-    if (record.Int(field::kId) == kFreeSlotId) continue;
-    ++survey.walk.used;
+  UsedRecordWalk walk(database, static_cast<std::int64_t>(next_index) - kFirstUserIndex);
+  std::int64_t index = 0;
+  while (walk.Next(record, index)) {
     const auto type = static_cast<std::uint32_t>(record.Int(field::kType));
     if (type >= static_cast<std::uint32_t>(kUserTagTypes)) {
       ++survey.walk.skipped;
@@ -166,6 +173,8 @@ Survey SurveyDatabase(File& database, std::int32_t next_index) {
       survey.runs = {};
     }
   }
+  survey.walk.used = walk.used();
+  survey.end = walk.end();
   return survey;
 }
 
@@ -173,9 +182,9 @@ Survey SurveyDatabase(File& database, std::int32_t next_index) {
 void WriteSheets(UserInterface& ui, File& database, const Survey& survey, WorkbookWriter& writer) {
   UserRecordFetcher fetcher(database, survey.end);
   TagRecord record;
-  std::string progress;
+  TagProgress progress(ui, "变量数据库(.DB) --> Microsoft EXCEL工作簿(.XLSX)"_gbk,
+                       survey.walk.rows);
   std::string scratch;
-  std::string counter;
   std::int64_t done = 0;
   const auto write_range = [&](std::uint32_t type, std::int64_t begin, std::int64_t end) {
     for (std::int64_t index = begin; index < end; ++index) {
@@ -186,14 +195,7 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, Workbo
           static_cast<std::uint32_t>(record.Int(field::kType)) != type) {
         continue;
       }
-      ++done;
-      progress.assign("正在转换变量“"_gbk);
-      progress += record.Text(field::kName);
-      progress += "” ..."_gbk;
-      CounterLine(done, survey.walk.rows, counter);
-      ui.ShowProgress("变量数据库(.DB) --> Microsoft EXCEL工作簿(.XLSX)"_gbk, {}, progress, counter,
-                      {done, survey.walk.rows});
-      StopIfCancelled(ui);
+      progress.Show(record, ++done);
       WorkbookTagRow(record, writer, scratch);
     }
   };

@@ -69,6 +69,36 @@ class UserRecordReader {
   bool at_end_ = false;
 };
 
+// The used user records in index order, as the export writes them and the check compares them:
+// records are read from kFirstUserIndex on until `announced` used ones were met (nextIndex -
+// kFirstUserIndex) or the file ends; free slots (id kFreeSlotId) are passed over.
+class UsedRecordWalk {
+ public:
+  UsedRecordWalk(File& database, std::int64_t announced)
+      : reader_(database), announced_(announced) {}
+
+  // The next used record and its index; false once the announced count is reached or the file
+  // holds no further complete record.
+  bool Next(TagRecord& record, std::int64_t& index) {
+    while (used_ < announced_ && reader_.Next(announced_ - used_, record)) {
+      index = next_index_++;
+      if (record.Int(field::kId) == kFreeSlotId) continue;
+      ++used_;
+      return true;
+    }
+    return false;
+  }
+
+  std::int64_t used() const { return used_; }       // the used records met so far
+  std::int64_t end() const { return next_index_; }  // one past the last index read
+
+ private:
+  UserRecordReader reader_;
+  std::int64_t announced_;
+  std::int64_t used_ = 0;
+  std::int64_t next_index_ = kFirstUserIndex;
+};
+
 // Reads user records by index in any order. While the indexes go onward (a few free slots may lie
 // between them), each chunk read is twice as long as the one before, up to kChunkRecords records,
 // so that a walk in index order costs about the reads of UserRecordReader; after a jump back or
