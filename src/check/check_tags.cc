@@ -356,13 +356,6 @@ DatabaseState OpenDatabase(FileSystem& fs, const std::string& path, std::unique_
 
 }  // namespace
 
-std::string* ReportList::Add() {
-  ++count_;
-  if (count_ > kMaxListed) return nullptr;
-  if (!text_.empty()) text_ += '\n';
-  return &text_;
-}
-
 CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_name,
                       const std::string& database_path, const DeviceTable& devices) {
   CheckResult result;
@@ -377,7 +370,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
     database.reset();
   }
 
-  Findings findings;
+  ReportList findings;
   Comparer comparer;
   std::string changes;
   result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const CsvRow& row) {
@@ -413,7 +406,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
     if (result.database_tags < result.announced) result.database = DatabaseState::kEndsEarly;
   }
   result.findings = findings.count();
-  result.findings_text = findings.Text();
+  result.findings_text = FindingsText(findings);
   return result;
 }
 

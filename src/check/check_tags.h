@@ -9,6 +9,7 @@
 
 #include "base/file_services.h"
 #include "import/row_source.h"
+#include "import/tag_rows.h"
 #include "tagdb/device_table.h"
 
 namespace tavorin {
@@ -22,26 +23,6 @@ enum class DatabaseState {
   kEndsEarly,    // fewer records than nextIndex announces; the ones there are compared
 };
 
-// The entries of one part of the report, each of one or more lines. Keeps the text of the first
-// kMaxListed entries and counts the rest, so that memory stays bounded whatever the files hold.
-class ReportList {
- public:
-  static constexpr std::int64_t kMaxListed = 1000;
-
-  // Starts an entry. Its lines follow through the returned string, separated by '\n' and without
-  // one at the end, or nowhere (nullptr) once kMaxListed entries are listed.
-  std::string* Add();
-
-  std::int64_t count() const { return count_; }
-  std::int64_t unlisted() const { return count_ > kMaxListed ? count_ - kMaxListed : 0; }
-  // The listed entries, separated by '\n'.
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-  std::int64_t count_ = 0;
-};
-
 struct CheckResult {
   std::string_view source_name = "TAGNAME.CSV";  // the file read: TAGNAME.CSV or TAGNAME.XLSX
   std::int64_t tags = 0;                         // the tag rows that the import takes
@@ -49,7 +30,7 @@ struct CheckResult {
   // Tags of the database that keep their name but get another id, which the import gives by the
   // order of the rows.
   std::int64_t renumbered = 0;
-  int findings = 0;           // what the import's warning would report
+  std::int64_t findings = 0;  // what the import's warning would report
   std::string findings_text;  // its lines, as the warning has them
   DatabaseState database = DatabaseState::kMissing;
   std::int64_t announced = 0;      // kEndsEarly: the tags that nextIndex announces

@@ -123,7 +123,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   FileReplacement replacement(fs, JoinPath(fs.path_style(), directory, kNewDatabaseFileName),
                               database_path);
   NewDatabase database(replacement.file(), previous.file.get());
-  Findings findings;
+  ReportList findings;
   std::string counter;
   const std::int64_t tags =
       ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
@@ -143,7 +143,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   Commit(ws, replacement, previous);
   ui.CloseProgress();
 
-  std::string warning = findings.empty() ? std::string() : findings.Text();
+  std::string warning = FindingsText(findings);
   if (tags == 0 && previous.tags > 0) AppendNoTagRows(warning, source_name, previous.tags);
   if (warning.empty()) return Outcome::kDone;
   ui.ShowWarning(warning);

@@ -13,8 +13,6 @@
 namespace tavorin {
 namespace {
 
-constexpr int kMaxListedFindings = 1000;
-
 void AppendPlace(std::string& out, std::string_view sheet, std::int64_t line) {
   if (!sheet.empty()) {
     out += "工作表“"_gbk;
@@ -30,7 +28,7 @@ void AppendLine(std::string& out, const CsvRow& row) { AppendRowPlace(out, row);
 
 // The findings, each in its own words.
 
-void ReportRowTooLong(Findings& findings, const CsvRow& line) {
+void ReportRowTooLong(ReportList& findings, const CsvRow& line) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   AppendLine(*text, line);
@@ -39,8 +37,8 @@ void ReportRowTooLong(Findings& findings, const CsvRow& line) {
   *text += "字节)，未导入。"_gbk;
 }
 
-void ReportUnrecognisedType(Findings& findings, std::string_view place, std::string_view type_text,
-                            std::int64_t imported) {
+void ReportUnrecognisedType(ReportList& findings, std::string_view place,
+                            std::string_view type_text, std::int64_t imported) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   *text += place;
@@ -51,7 +49,7 @@ void ReportUnrecognisedType(Findings& findings, std::string_view place, std::str
   *text += "个变量。"_gbk;
 }
 
-void ReportTagLimit(Findings& findings, const CsvRow& line) {
+void ReportTagLimit(ReportList& findings, const CsvRow& line) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   *text += "变量数目超过上限"_gbk;
@@ -63,7 +61,7 @@ void ReportTagLimit(Findings& findings, const CsvRow& line) {
 
 // One finding for the text columns of a row: "第N行的“header”" (with "等K列" for several), then
 // what happened to them.
-void ReportTextColumns(Findings& findings, const CsvRow& line, const TextColumns& columns,
+void ReportTextColumns(ReportList& findings, const CsvRow& line, const TextColumns& columns,
                        std::string_view what) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
@@ -80,7 +78,7 @@ void ReportTextColumns(Findings& findings, const CsvRow& line, const TextColumns
 }
 
 // The row names a tag that an earlier row, at `first`, already named.
-void ReportDuplicateName(Findings& findings, const CsvRow& line, std::string_view name,
+void ReportDuplicateName(ReportList& findings, const CsvRow& line, std::string_view name,
                          std::string_view first) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
@@ -92,7 +90,7 @@ void ReportDuplicateName(Findings& findings, const CsvRow& line, std::string_vie
   *text += "重复。"_gbk;
 }
 
-void ReportReplacedCharacters(Findings& findings, const CsvRow& line, std::size_t replaced) {
+void ReportReplacedCharacters(ReportList& findings, const CsvRow& line, std::size_t replaced) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
   AppendLine(*text, line);
@@ -115,25 +113,25 @@ void AppendRowPlace(std::string& out, const CsvRow& row) {
   AppendPlace(out, row.sheet(), row.line_number());
 }
 
-std::string* Findings::Add() {
+std::string* ReportList::Add() {
   ++count_;
-  if (count_ > kMaxListedFindings) return nullptr;
+  if (count_ > kMaxListed) return nullptr;
   if (!text_.empty()) text_ += '\n';
   return &text_;
 }
 
-std::string Findings::Text() const {
-  std::string text = text_;
-  if (count_ > kMaxListedFindings) {
+std::string FindingsText(const ReportList& findings) {
+  std::string text = findings.text();
+  if (findings.unlisted() > 0) {
     text += "\n"_gbk;
     text += "另有"_gbk;
-    AppendCount(text, count_ - kMaxListedFindings);
+    AppendCount(text, findings.unlisted());
     text += "条未列出。"_gbk;
   }
   return text;
 }
 
-std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, Findings& findings,
+std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
                          const TakeTagRow& take) {
   CsvRow row;
   // Every record starts as a cleared record that the reset gave its defaults.

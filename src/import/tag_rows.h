@@ -17,22 +17,30 @@ namespace tavorin {
 // The most tags an imported database holds: the next one would get the free-slot id 0xFFFF.
 inline constexpr std::int64_t kMaxImportedTags = 65434;
 
-// What a reading has to report, one finding a line, with bounded memory: the text lists the
-// first 1,000 findings, then says how many more there were.
-class Findings {
+// The entries of a report (the findings of a reading, a part of the check's report), each of one
+// or more lines. Keeps the text of the first kMaxListed entries and counts the rest, so that
+// memory stays bounded whatever the files hold.
+class ReportList {
  public:
-  // Starts a finding; its text follows through the returned string, or nowhere (nullptr) once
-  // 1,000 findings are listed.
+  static constexpr std::int64_t kMaxListed = 1000;
+
+  // Starts an entry. Its lines follow through the returned string, separated by '\n' and without
+  // one at the end, or nowhere (nullptr) once kMaxListed entries are listed.
   std::string* Add();
 
-  bool empty() const { return count_ == 0; }
-  int count() const { return count_; }
-  std::string Text() const;
+  std::int64_t count() const { return count_; }
+  std::int64_t unlisted() const { return count_ > kMaxListed ? count_ - kMaxListed : 0; }
+  // The listed entries, separated by '\n'.
+  const std::string& text() const { return text_; }
 
  private:
   std::string text_;
-  int count_ = 0;
+  std::int64_t count_ = 0;
 };
+
+// The findings of a reading as its warning shows them, one a line: the listed ones, then how many
+// more there were (另有N条未列出。). Empty when there are none.
+std::string FindingsText(const ReportList& findings);
 
 // Appends a row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
 void AppendRowPlace(std::string& out, const CsvRow& row);
@@ -50,7 +58,7 @@ using TakeTagRow = std::function<void(TagRecord& record, const CsvRow& row)>;
 // cannot hold, texts whose bytes are not GBK, texts that a NUL byte ends early, and a name that an
 // earlier row has (with that row's place; both rows are taken). Returns the number of tag rows
 // taken. Throws FileError from the file, WorkbookError from a workbook, and whatever `take` throws.
-std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, Findings& findings,
+std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
                          const TakeTagRow& take);
 
 }  // namespace tavorin
