@@ -15,22 +15,23 @@ std::unique_ptr<FileLock> LockProject(Workspace& workspace) {
   return lock;
 }
 
-bool CheckConversionDirectory(Workspace& workspace) {
+bool CheckConversionDirectory(Workspace& workspace, std::string_view name) {
   FileSystem& fs = workspace.fs;
   const std::string& directory = workspace.project_directory;
   if (!ProjectDirectoryExists(fs, directory)) {
     workspace.ui.ShowError(NoProjectDirectoryMessage());
     return false;
   }
-  if (!ProjectDirectoryFits(fs.path_style(), directory)) {
+  if (!ProjectDirectoryFits(fs.path_style(), directory, name)) {
     workspace.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
     return false;
   }
   return true;
 }
 
-std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, DeviceTable& devices) {
-  if (!CheckConversionDirectory(workspace)) return nullptr;
+std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, std::string_view name,
+                                          DeviceTable& devices) {
+  if (!CheckConversionDirectory(workspace, name)) return nullptr;
   std::unique_ptr<FileLock> lock = LockProject(workspace);
   if (lock != nullptr) {
     FileSystem& fs = workspace.fs;

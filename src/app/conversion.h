@@ -3,6 +3,7 @@
 #define TAVORIN_APP_CONVERSION_H_
 
 #include <memory>
+#include <string_view>
 
 #include "app/project.h"
 #include "tagdb/device_table.h"
@@ -15,15 +16,18 @@ namespace tavorin {
 // (the error 另一个数据转换正在此应用程序目录中进行… is shown). Throws FileError.
 [[nodiscard]] std::unique_ptr<FileLock> LockProject(Workspace& workspace);
 
-// The project directory must exist (else 请先选择应用程序目录!) and leave room for the file names
-// of the project (else 应用程序目录路径过长!). False when an error was shown. Only looks: locks,
-// opens and creates nothing, so a command that only reads may run beside a conversion.
-[[nodiscard]] bool CheckConversionDirectory(Workspace& workspace);
+// The project directory must exist (else 请先选择应用程序目录!) and leave room for `name`, the
+// longest file name that the command joins to it (TAGNAME.CSV, or TAGNAME.XLSX for a workbook;
+// else 应用程序目录路径过长!). False when an error was shown. Only looks: locks, opens and creates
+// nothing, so a command that only reads may run beside a conversion.
+[[nodiscard]] bool CheckConversionDirectory(Workspace& workspace, std::string_view name);
 
-// The directory is checked (CheckConversionDirectory), then the project is locked (LockProject)
-// and DEVICE.DRV loaded into `devices`, empty when the project has none. Returns the lock, to be
-// held while the conversion runs, or nullptr when an error was shown. Throws FileError.
-[[nodiscard]] std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, DeviceTable& devices);
+// The directory is checked (CheckConversionDirectory with `name`), then the project is locked
+// (LockProject) and DEVICE.DRV loaded into `devices`, empty when the project has none. Returns the
+// lock, to be held while the conversion runs, or nullptr when an error was shown. Throws
+// FileError.
+[[nodiscard]] std::unique_ptr<FileLock> BeginConversion(Workspace& workspace, std::string_view name,
+                                                        DeviceTable& devices);
 
 }  // namespace tavorin
 

@@ -46,8 +46,9 @@ std::string ProjectFilePath(FileSystem& fs, std::string_view directory, std::str
 // True when `directory` names an existing directory.
 bool ProjectDirectoryExists(FileSystem& fs, std::string_view directory);
 
-// True when directory, separator and `name` fit kMaxPathBytes. TAGNAME.CSV is the longest name
-// of the files the directory dialog requires room for.
+// True when directory, separator and `name` fit kMaxPathBytes. The directory dialog requires room
+// for TAGNAME.CSV, which no other file of the project exceeds but TAGNAME.XLSX (and TAGNAME.XTMP,
+// its temporary file), one byte longer, which the workbook commands ask room for themselves.
 bool ProjectDirectoryFits(const PathStyle& style, std::string_view directory,
                           std::string_view name = kCsvFileName);
 

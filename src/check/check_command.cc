@@ -3,10 +3,7 @@
 #include <memory>
 
 #include "app/conversion.h"
-#include "base/gbk.h"
 #include "check/check_report.h"
-#include "import/csv_reader.h"
-#include "import/workbook_rows.h"
 #include "workbook/workbook_error.h"
 
 namespace tavorin {
@@ -16,17 +13,11 @@ namespace {
 CheckResult CheckSource(Workspace& workspace, ImportFormat format, const DeviceTable& devices) {
   FileSystem& fs = workspace.fs;
   const std::string& directory = workspace.project_directory;
-  const bool workbook = format == ImportFormat::kWorkbook;
-  const std::string_view source_name = workbook ? kWorkbookFileName : kCsvFileName;
+  const std::string_view source_name = SourceFileName(format);
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
   std::unique_ptr<File> source =
       fs.Open(ProjectFilePath(fs, directory, source_name), OpenMode::kReadOnly);
-  std::unique_ptr<RowSource> rows;
-  if (workbook) {
-    rows = std::make_unique<WorkbookRowSource>(*source);
-  } else {
-    rows = std::make_unique<CsvReader>(*source);
-  }
+  std::unique_ptr<RowSource> rows = OpenRowSource(*source, format);
   CheckResult result = CheckTags(fs, *rows, source_name, database_path, devices);
   rows.reset();  // a workbook's rows may be being read ahead from the file
   source->Close();
@@ -39,19 +30,13 @@ Outcome CheckCommand(Workspace& workspace, CheckResult& result, ImportFormat for
   return RunCommand(workspace.ui, [&] {
     FileSystem& fs = workspace.fs;
     DeviceTable devices;
+    const std::string_view source_name = SourceFileName(format);
     // Only reads: no lock, so that it runs in a read-only project and beside a conversion.
-    if (!CheckConversionDirectory(workspace)) return Outcome::kFailed;
+    if (!CheckConversionDirectory(workspace, source_name)) return Outcome::kFailed;
     const std::string& directory = workspace.project_directory;
     LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
-    const bool workbook = format == ImportFormat::kWorkbook;
-    const std::string_view source_name = workbook ? kWorkbookFileName : kCsvFileName;
-    if (!ProjectDirectoryFits(fs.path_style(), directory, source_name)) {
-      workspace.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
-      return Outcome::kFailed;
-    }
     if (!fs.Exists(ProjectFilePath(fs, directory, source_name))) {
-      workspace.ui.ShowError(workbook ? "EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk
-                                      : "EXCEL文件(TAGNAME.CSV)不存在!"_gbk);
+      workspace.ui.ShowError(MissingSourceMessage(format));
       return Outcome::kFailed;
     }
     try {

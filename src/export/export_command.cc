@@ -252,15 +252,11 @@ std::string NoTagsWarning(std::string_view target_name, bool target_exists) {
 Outcome Export(Workspace& ws, const ExportOptions& options) {
   FileSystem& fs = ws.fs;
   const std::string& directory = ws.project_directory;
-  DeviceTable devices;
-  const std::unique_ptr<FileLock> lock = BeginConversion(ws, devices);
-  if (lock == nullptr) return Outcome::kFailed;
   const bool workbook = options.format == ExportFormat::kWorkbook;
   const std::string_view target_name = workbook ? kWorkbookFileName : kCsvFileName;
-  if (!ProjectDirectoryFits(fs.path_style(), directory, target_name)) {
-    ws.ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
-    return Outcome::kFailed;
-  }
+  DeviceTable devices;
+  const std::unique_ptr<FileLock> lock = BeginConversion(ws, target_name, devices);
+  if (lock == nullptr) return Outcome::kFailed;
 
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
   if (!fs.Exists(database_path)) {

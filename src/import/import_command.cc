@@ -77,21 +77,16 @@ void AppendNoTagRows(std::string& warning, std::string_view source_name,
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
+  const std::string_view source_name = SourceFileName(options.format);
   DeviceTable devices;
-  const std::unique_ptr<FileLock> lock = BeginConversion(ws, devices);
+  const std::unique_ptr<FileLock> lock = BeginConversion(ws, source_name, devices);
   if (lock == nullptr) return Outcome::kFailed;
 
   const std::string& directory = ws.project_directory;
   const bool workbook = options.format == ImportFormat::kWorkbook;
-  const std::string_view source_name = workbook ? kWorkbookFileName : kCsvFileName;
-  if (!ProjectDirectoryFits(fs.path_style(), directory, source_name)) {
-    ui.ShowError(DirectoryCheckMessage(DirectoryCheck::kTooLong));
-    return Outcome::kFailed;
-  }
   const std::string csv_path = ProjectFilePath(fs, directory, source_name);
   if (!fs.Exists(csv_path)) {
-    ui.ShowError(workbook ? "EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk
-                          : "EXCEL文件(TAGNAME.CSV)不存在!"_gbk);
+    ui.ShowError(MissingSourceMessage(options.format));
     return Outcome::kFailed;
   }
   std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
@@ -99,12 +94,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   // (a part cut short, a wrong checksum, a bad cell), which may lie anywhere, also in the last
   // bytes of a sheet, is found by the preface's check or while the rows are read, and ends the
   // import (ImportCommand) before the new database replaces anything.
-  std::unique_ptr<RowSource> source;
-  if (workbook) {
-    source = std::make_unique<WorkbookRowSource>(*csv);
-  } else {
-    source = std::make_unique<CsvReader>(*csv);
-  }
+  std::unique_ptr<RowSource> source = OpenRowSource(*csv, options.format);
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
   PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
   if (!ConfirmOverwrite(ui, previous,
@@ -154,7 +144,7 @@ Outcome Restore(Workspace& ws) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
   const std::string& directory = ws.project_directory;
-  if (!CheckConversionDirectory(ws)) return Outcome::kFailed;
+  if (!CheckConversionDirectory(ws, kBackupFileName)) return Outcome::kFailed;
   const std::unique_ptr<FileLock> lock = LockProject(ws);
   if (lock == nullptr) return Outcome::kFailed;
 
@@ -186,6 +176,20 @@ Outcome Restore(Workspace& ws) {
 }
 
 }  // namespace
+
+std::string_view SourceFileName(ImportFormat format) {
+  return format == ImportFormat::kWorkbook ? kWorkbookFileName : kCsvFileName;
+}
+
+std::string_view MissingSourceMessage(ImportFormat format) {
+  return format == ImportFormat::kWorkbook ? "EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk
+                                           : "EXCEL文件(TAGNAME.CSV)不存在!"_gbk;
+}
+
+std::unique_ptr<RowSource> OpenRowSource(File& file, ImportFormat format) {
+  if (format == ImportFormat::kWorkbook) return std::make_unique<WorkbookRowSource>(file);
+  return std::make_unique<CsvReader>(file);
+}
 
 Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
                       const QuestionPreface& preface) {

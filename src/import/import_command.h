@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/command.h"
 #include "app/project.h"
+#include "base/file_services.h"
+#include "import/row_source.h"
 #include "import/tag_rows.h"
 #include "tagdb/device_table.h"
 
@@ -28,6 +32,17 @@ enum class ImportFormat {
 struct ImportOptions {
   ImportFormat format = ImportFormat::kCsv;
 };
+
+// The file that the import of `format` reads: TAGNAME.CSV or TAGNAME.XLSX.
+std::string_view SourceFileName(ImportFormat format);
+
+// The error when that file is missing: EXCEL文件(TAGNAME.CSV)不存在! or
+// EXCEL工作簿(TAGNAME.XLSX)不存在!
+std::string_view MissingSourceMessage(ImportFormat format);
+
+// The rows of `file` as the import of `format` reads them. A workbook's directory, workbook part
+// and shared strings are read at once (WorkbookRowSource); throws WorkbookError and FileError.
+std::unique_ptr<RowSource> OpenRowSource(File& file, ImportFormat format);
 
 // Runs the import in the workspace's project directory, under the project's lock. The new
 // database is written into TAGNAME.NEW and replaces TAGNAME.DB whole once it is complete and on

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/project.h"
 #include "base/gbk.h"
 #include "base/paths.h"
+#include "check/check_command.h"
 #include "export/export_command.h"
 #include "import/csv_reader.h"
 #include "import/import_command.h"
@@ -289,45 +291,87 @@ TEST(HostileCsvTest, OddBytesAreKeptAsTheyAre) {
 }
 
 TEST(HostilePathTest, ProjectDirectoryAtAndPastItsLimit) {
-  // The longest file name the commands join to the directory has 11 bytes.
-  const std::size_t longest = kMaxPathBytes - 1 - kCsvFileName.size();
+  // Each command asks room for the longest name it joins to the directory: TAGNAME.CSV, or for a
+  // workbook TAGNAME.XLSX, one byte longer, so that the first directory refused for a workbook is
+  // one that TAGNAME.CSV fits.
+  const std::string row_a = Row("A");
+  const std::string database = DatabaseBytes(27, {MakeTag(TagType::kMemoryDiscrete, "A")});
+  std::string workbook;
+  {
+    ProjectFixture p;
+    p.Set(kDatabaseFileName, database);
+    Workspace ws = p.workspace();
+    ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
+    workbook = *p.Get(kWorkbookFileName);
+  }
   const std::string too_long = "error: " + std::string("应用程序目录路径过长!"_gbk);
   const struct {
-    std::string directory;
-    bool fits;
-  } cases[] = {
-      {"/" + std::string(longest - 1, 'd'), true},
-      {"/" + std::string(longest, 'd'), false},
-      {"/" + std::string(longest - 1, 'd') + "/", true},  // the separator is not doubled
-      {"/" + std::string(longest - 3, 'd') + S("工"_gbk), true},
-      {"/" + std::string(longest - 2, 'd') + S("工"_gbk), false},
+    std::string_view name;
+    ExportFormat export_format;
+    ImportFormat import_format;
+    const std::string& bytes;
+  } files[] = {
+      {kCsvFileName, ExportFormat::kCsv, ImportFormat::kCsv, row_a},
+      {kWorkbookFileName, ExportFormat::kWorkbook, ImportFormat::kWorkbook, workbook},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.directory.size()) + " bytes");
-    for (const bool export_command : {true, false}) {
-      MemoryFileSystem fs;
-      fs.AddDirectory("/");
-      fs.AddDirectory(c.directory);
-      const std::string dir(WithoutTrailingSeparator(fs.path_style(), c.directory));
-      fs.AddDirectory(dir);
-      fs.SetFile(JoinPath(fs.path_style(), dir, kCsvFileName), Row("A"));
-      fs.SetFile(JoinPath(fs.path_style(), dir, kDatabaseFileName),
-                 DatabaseBytes(27, {MakeTag(TagType::kMemoryDiscrete, "A")}));
-      RecordingUi ui;
-      Workspace ws{fs, ui, "/", c.directory};
-      const Outcome outcome = export_command ? ExportCommand(ws) : ImportCommand(ws);
-      if (c.fits) {
-        EXPECT_NE(outcome, Outcome::kFailed) << Joined(ui.messages);
-      } else {
-        EXPECT_EQ(outcome, Outcome::kFailed);
-        EXPECT_EQ(ui.messages, std::vector<std::string>{too_long});
-        EXPECT_EQ(*fs.FileBytes(JoinPath(fs.path_style(), dir, kCsvFileName)), Row("A"));
+  for (const auto& file : files) {
+    SCOPED_TRACE(std::string(file.name));
+    const std::size_t longest = kMaxPathBytes - 1 - file.name.size();
+    const struct {
+      std::string directory;
+      bool fits;
+    } cases[] = {
+        {"/" + std::string(longest - 1, 'd'), true},
+        {"/" + std::string(longest, 'd'), false},
+        {"/" + std::string(longest - 1, 'd') + "/", true},  // the separator is not doubled
+        {"/" + std::string(longest - 3, 'd') + S("工"_gbk), true},
+        {"/" + std::string(longest - 2, 'd') + S("工"_gbk), false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.directory.size()) + " bytes");
+      const struct {
+        const char* name;
+        std::function<Outcome(Workspace&)> run;
+      } commands[] = {
+          {"export",
+           [&](Workspace& ws) {
+             return ExportCommand(ws, {CsvEncoding::kGbk, file.export_format});
+           }},
+          {"import", [&](Workspace& ws) { return ImportCommand(ws, {file.import_format}); }},
+          {"check",
+           [&](Workspace& ws) {
+             CheckResult result;
+             return CheckCommand(ws, result, file.import_format);
+           }},
+      };
+      for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        MemoryFileSystem fs;
+        fs.AddDirectory("/");
+        fs.AddDirectory(c.directory);
+        const std::string dir(WithoutTrailingSeparator(fs.path_style(), c.directory));
+        fs.AddDirectory(dir);
+        const std::string path = JoinPath(fs.path_style(), dir, file.name);
+        fs.SetFile(path, file.bytes);
+        fs.SetFile(JoinPath(fs.path_style(), dir, kDatabaseFileName), database);
+        RecordingUi ui;
+        Workspace ws{fs, ui, "/", c.directory};
+        const Outcome outcome = command.run(ws);
+        if (c.fits) {
+          EXPECT_NE(outcome, Outcome::kFailed) << Joined(ui.messages);
+        } else {
+          EXPECT_EQ(outcome, Outcome::kFailed);
+          EXPECT_EQ(ui.messages, std::vector<std::string>{too_long});
+          EXPECT_EQ(*fs.FileBytes(path), file.bytes);
+        }
       }
+      if (file.name != kCsvFileName) continue;
+      // The directory dialog asks room for TAGNAME.CSV.
+      MemoryFileSystem fs;
+      fs.AddDirectory(std::string(WithoutTrailingSeparator(fs.path_style(), c.directory)));
+      EXPECT_EQ(CheckProjectDirectory(fs, c.directory).check,
+                c.fits ? DirectoryCheck::kNoDatabase : DirectoryCheck::kTooLong);
     }
-    MemoryFileSystem fs;
-    fs.AddDirectory(std::string(WithoutTrailingSeparator(fs.path_style(), c.directory)));
-    EXPECT_EQ(CheckProjectDirectory(fs, c.directory).check,
-              c.fits ? DirectoryCheck::kNoDatabase : DirectoryCheck::kTooLong);
   }
 }
 
