@@ -7,12 +7,10 @@ namespace tavorin {
 namespace {
 
 // Up to 15 decimal digits make a whole number below 2^53, which a double holds exactly, as it
-// holds every power of ten up to 10^22.
+// holds every power of ten up to 10^15, the most that so few digits can put after the point.
 constexpr std::size_t kExactDigits = 15;
-constexpr int kExactPowers = 22;
-constexpr double kPowersOfTen[kExactPowers + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+constexpr double kPowersOfTen[kExactDigits + 1] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
 };
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -89,9 +87,10 @@ float ParseRealPrefix(std::string_view text) {
   constexpr float kMax = std::numeric_limits<float>::max();
   double value = 0;
   std::errc error = std::errc();
-  if (!has_exponent && digits <= kExactDigits && fraction_digits <= kExactPowers) {
-    // Both numbers are exact doubles, and one division rounds once: the nearest double to the
-    // decimal number, which is what the general reading gives, in a fraction of its time.
+  if (!has_exponent && digits <= kExactDigits) {
+    // Both numbers are exact doubles (fraction_digits counts some of the digits), and one division
+    // rounds once: the nearest double to the decimal number, which is what the general reading
+    // gives, in a fraction of its time.
     value = static_cast<double>(mantissa) / kPowersOfTen[fraction_digits];
   } else {
     error = std::from_chars(text.data() + start, text.data() + pos, value).ec;
