@@ -43,12 +43,6 @@ void AppendField(std::string_view prefix, std::string_view text, std::string& ou
   out += '"';
 }
 
-// The text field a register-name column shows: the long one for devices of kind 7.
-Field RegisterField(const TagRecord& record) {
-  return record.Int(field::kDeviceKind) == kLongRegisterDeviceKind ? field::kLongRegisterName
-                                                                   : field::kRegisterName;
-}
-
 bool SameInt(const TagRecord& a, const TagRecord& b, Field f) { return a.Int(f) == b.Int(f); }
 
 // The texts up to their NULs, compared in one pass.
@@ -63,6 +57,11 @@ bool SameText(const TagRecord& a, const TagRecord& b, Field f) {
 }
 
 }  // namespace
+
+Field RegisterField(const TagRecord& record) {
+  return record.Int(field::kDeviceKind) == kLongRegisterDeviceKind ? field::kLongRegisterName
+                                                                   : field::kRegisterName;
+}
 
 void AppendColumnText(const Column& column, const Layout& layout, const TagRecord& record,
                       std::string& out, Quoting quoting) {

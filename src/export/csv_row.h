@@ -29,6 +29,9 @@ void AppendWholeNumber(float value, std::string& out);
 void AppendFixed(float value, std::string& out);
 void AppendInteger(std::int32_t value, std::string& out);
 
+// The text field that a register-name column shows: the long one for devices of kind 7.
+Field RegisterField(const TagRecord& record);
+
 enum class Quoting {
   kCsv,   // as the row holds it: quoted when the text holds a comma, quote, CR or LF
   kNone,  // the text itself

@@ -27,11 +27,13 @@ void AddWords(const Enumeration& e, std::vector<std::string_view>& words) {
 // The sheet columns of every type and the shared words, made once from the column tables.
 class Columns {
  public:
-  // The shared words of an enumeration: the word index of each listed code, and of any other.
+  // An enumeration's words: the shared word of each listed code and of any other, and the words
+  // of its drop-down list.
   struct Words {
     const Enumeration* enumeration;
     std::vector<std::uint32_t> codes;
     std::uint32_t other;
+    std::vector<std::string_view> choices;
 
     std::uint32_t Of(std::int32_t code) const {
       for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -47,23 +49,17 @@ class Columns {
     no_ = Word("否"_gbk);
     for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
       conversion_words_[code] = Word(ConversionModeText(code));
+      conversion_modes_.push_back(ConversionModeText(code));
     }
     conversion_words_[kPiecewiseLinear] = Word(PiecewisePrefix());
+    conversion_modes_.push_back(PiecewisePrefix());
     MakeWords(enumeration::kDataTypeKind7);
     MakeWords(enumeration::kDataTypeOther);
     AddWords(enumeration::kDataTypeKind7, data_types_);
     AddWords(enumeration::kDataTypeOther, data_types_);
-    for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
-      conversion_modes_.push_back(ConversionModeText(code));
-    }
-    conversion_modes_.push_back(PiecewisePrefix());
     for (int t = 0; t < kUserTagTypes; ++t) {
       for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
-        if (column.enumeration != nullptr &&
-            std::none_of(enumerations_.begin(), enumerations_.end(),
-                         [&](const auto& e) { return e.first == column.enumeration; })) {
-          enumerations_.emplace_back(column.enumeration, std::vector<std::string_view>());
-          AddWords(*column.enumeration, enumerations_.back().second);
+        if (column.enumeration != nullptr && FindWords(*column.enumeration) == nullptr) {
           MakeWords(*column.enumeration);
         }
       }
@@ -77,9 +73,7 @@ class Columns {
             sheet.choices = kYesNo;
             break;
           case Conversion::kEnumeration:
-            for (const auto& e : enumerations_) {
-              if (e.first == column.enumeration) sheet.choices = e.second;
-            }
+            sheet.choices = WordsOf(*column.enumeration).choices;
             break;
           case Conversion::kDataType:
             sheet.choices = data_types_;
@@ -99,10 +93,8 @@ class Columns {
   std::span<const SheetColumn> Of(TagType type) const { return columns_[static_cast<int>(type)]; }
   std::span<const std::string_view> words() const { return words_; }
   const Words& WordsOf(const Enumeration& e) const {
-    for (const Words& w : enumeration_words_) {
-      if (w.enumeration == &e) return w;
-    }
-    return enumeration_words_.front();  // every enumeration of the layouts is there
+    const Words* words = FindWords(e);
+    return words != nullptr ? *words : enumeration_words_.front();  // every one of the layouts
   }
   std::uint32_t yes() const { return yes_; }
   std::uint32_t no() const { return no_; }
@@ -120,9 +112,16 @@ class Columns {
     return static_cast<std::uint32_t>(words_.size() - 1);
   }
   void MakeWords(const Enumeration& e) {
-    Words w{&e, {}, Word(e.other_text)};
+    Words w{&e, {}, Word(e.other_text), {}};
     for (const CodeText& c : e.codes) w.codes.push_back(Word(c.text));
+    AddWords(e, w.choices);
     enumeration_words_.push_back(std::move(w));
+  }
+  const Words* FindWords(const Enumeration& e) const {
+    for (const Words& w : enumeration_words_) {
+      if (w.enumeration == &e) return &w;
+    }
+    return nullptr;
   }
 
   std::vector<std::string_view> words_;
@@ -132,9 +131,13 @@ class Columns {
   std::uint32_t conversion_words_[kPiecewiseLinear + 1] = {};
   std::vector<std::string_view> data_types_;
   std::vector<std::string_view> conversion_modes_;
-  std::vector<std::pair<const Enumeration*, std::vector<std::string_view>>> enumerations_;
   std::array<std::vector<SheetColumn>, kUserTagTypes> columns_;
 };
+
+const Columns& TheColumns() {
+  static const Columns columns;
+  return columns;
+}
 
 void AddReal(float value, WorkbookWriter& writer, std::string& scratch) {
   scratch.clear();
@@ -171,11 +174,6 @@ void AppendShortestReal(float value, std::string& out) {
   out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-const Columns& TheColumns() {
-  static const Columns columns;
-  return columns;
-}
-
 std::span<const SheetColumn> WorkbookColumns(TagType type) { return TheColumns().Of(type); }
 
 std::span<const std::string_view> WorkbookSharedWords() { return TheColumns().words(); }
@@ -195,8 +193,7 @@ void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, std::string
         writer.AddText(record.Text(column.field));
         break;
       case Conversion::kRegisterName:
-        writer.AddText(record.Text(device_kind == kLongRegisterDeviceKind ? field::kLongRegisterName
-                                                                          : field::kRegisterName));
+        writer.AddText(record.Text(RegisterField(record)));
         break;
       case Conversion::kInteger:
         writer.AddInteger(record.Int(column.field));
@@ -243,8 +240,8 @@ void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, std::string
         } else if (record.Text(field::kPiecewiseText).empty()) {
           writer.AddSharedText(words.PiecewiseWord());
         } else {
-          scratch.assign(PiecewisePrefix());
-          scratch += record.Text(field::kPiecewiseText);
+          scratch.clear();
+          AppendColumnText(column, layout, record, scratch, Quoting::kNone);  // prefix and points
           writer.AddText(scratch);
         }
         break;
