@@ -26,18 +26,17 @@ class DatabaseTags {
  public:
   struct Tag {
     std::int64_t index;  // of the record
-    std::int32_t id;
     std::int32_t type;
+    std::uint32_t name;                   // its number in the name table
     std::uint32_t next_of_name = kNoTag;  // the next record of the same name
     bool matched = false;
   };
 
-  void Add(std::string_view name, std::int64_t index, std::int32_t id, std::int32_t type) {
+  void Add(std::string_view name, std::int64_t index, std::int32_t type) {
     const auto number = static_cast<std::uint32_t>(tags_.size());
     bool added = false;
     const std::uint32_t name_number = names_.Add(name, added);
-    tags_.push_back({index, id, type});
-    names_of_tags_.push_back(name_number);
+    tags_.push_back({index, type, name_number});
     if (added) {
       next_.push_back(number);
       last_.push_back(number);
@@ -68,14 +67,13 @@ class DatabaseTags {
   }
 
   const std::vector<Tag>& tags() const { return tags_; }
-  std::string_view Name(std::uint32_t tag) const { return names_.Name(names_of_tags_[tag]); }
+  std::string_view Name(std::uint32_t tag) const { return names_.Name(tags_[tag].name); }
 
  private:
   NameTable names_;
   std::vector<std::uint32_t> next_;  // per name: the first record not matched yet
   std::vector<std::uint32_t> last_;  // per name: its last record so far
   std::vector<Tag> tags_;
-  std::vector<std::uint32_t> names_of_tags_;
 };
 
 // A text as a line of the report shows it: line ends inside it as \r and \n.
@@ -318,7 +316,7 @@ class DatabaseMatcher {
     TagRecord record;
     std::int64_t index = 0;
     while (walk.Next(record, index)) {
-      tags_.Add(record.Text(field::kName), index, record.Int(field::kId), record.Int(field::kType));
+      tags_.Add(record.Text(field::kName), index, record.Int(field::kType));
     }
     // The records matched in order are the first ones, each the first of its name still open.
     for (std::int64_t tag = 0; tag < in_order_; ++tag) tags_.Match(tags_.Name(tag));
@@ -373,9 +371,10 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
   ReportList findings;
   Comparer comparer;
   std::string changes;
+  std::int64_t taken = 0;
   result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const CsvRow& row) {
     // The id that the import gives the record: from 101 on, in the order of the rows.
-    const std::int64_t new_id = kFirstUserId + result.tags++;
+    const std::int64_t new_id = kFirstUserId + taken++;
     const TagRecord* old_record = matcher ? matcher->Match(record.Text(field::kName)) : nullptr;
     if (old_record == nullptr) {
       if (std::string* text = result.added.Add()) AppendRowTag(row, record, *text);
