@@ -24,14 +24,12 @@ void AppendPlace(std::string& out, std::string_view sheet, std::int64_t line) {
   out += "行"_gbk;
 }
 
-void AppendLine(std::string& out, const CsvRow& row) { AppendRowPlace(out, row); }
-
 // The findings, each in its own words.
 
 void ReportRowTooLong(ReportList& findings, const CsvRow& line) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
-  AppendLine(*text, line);
+  AppendRowPlace(*text, line);
   *text += "过长(超过"_gbk;
   AppendCount(*text, static_cast<std::int64_t>(kMaxRowBytes));
   *text += "字节)，未导入。"_gbk;
@@ -55,7 +53,7 @@ void ReportTagLimit(ReportList& findings, const CsvRow& line) {
   *text += "变量数目超过上限"_gbk;
   AppendCount(*text, kMaxImportedTags);
   *text += "个，自"_gbk;
-  AppendLine(*text, line);
+  AppendRowPlace(*text, line);
   *text += "起的各行未导入。"_gbk;
 }
 
@@ -65,7 +63,7 @@ void ReportTextColumns(ReportList& findings, const CsvRow& line, const TextColum
                        std::string_view what) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
-  AppendLine(*text, line);
+  AppendRowPlace(*text, line);
   *text += "的“"_gbk;
   *text += columns.first_header;
   *text += "”"_gbk;
@@ -82,7 +80,7 @@ void ReportDuplicateName(ReportList& findings, const CsvRow& line, std::string_v
                          std::string_view first) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
-  AppendLine(*text, line);
+  AppendRowPlace(*text, line);
   *text += "的变量名“"_gbk;
   *text += name;
   *text += "”与"_gbk;
@@ -93,7 +91,7 @@ void ReportDuplicateName(ReportList& findings, const CsvRow& line, std::string_v
 void ReportReplacedCharacters(ReportList& findings, const CsvRow& line, std::size_t replaced) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
-  AppendLine(*text, line);
+  AppendRowPlace(*text, line);
   *text += "有"_gbk;
   AppendCount(*text, static_cast<std::int64_t>(replaced));
   *text += "个字符无法用GBK表示，已替换为“?”。"_gbk;
@@ -156,7 +154,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     const std::optional<TagType> type = TagTypeFromText(type_text);
     if (!type) {
       std::string place;
-      AppendLine(place, row);
+      AppendRowPlace(place, row);
       const std::string found(type_text);
       if (TextFollows(reader, row)) ReportUnrecognisedType(findings, place, found, tags);
       break;
