@@ -8,7 +8,7 @@
 namespace tavorin {
 namespace {
 
-// Appends `lines` with `indent` before each one.
+// Appends each of `lines` ('\n' between them) on a line of its own, two spaces in.
 void AppendIndented(std::string_view lines, std::string& out) {
   std::size_t begin = 0;
   while (begin <= lines.size()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/project.h"
 #include "base/file_services.h"
 #include "import/row_source.h"
 #include "import/tag_rows.h"
@@ -24,8 +25,8 @@ enum class DatabaseState {
 };
 
 struct CheckResult {
-  std::string_view source_name = "TAGNAME.CSV";  // the file read: TAGNAME.CSV or TAGNAME.XLSX
-  std::int64_t tags = 0;                         // the tag rows that the import takes
+  std::string_view source_name = kCsvFileName;  // the file read: TAGNAME.CSV or TAGNAME.XLSX
+  std::int64_t tags = 0;                        // the tag rows that the import takes
   std::int64_t unchanged = 0;
   // Tags of the database that keep their name but get another id, which the import gives by the
   // order of the rows.

@@ -10,7 +10,7 @@ namespace tavorin {
 
 enum class CsvEncoding {
   kGbk,   // the system's encoding
-  kUtf8,  // UTF-8 with a byte-order mark, as Excel's "CSV UTF-8" expects
+  kUtf8,  // UTF-8 with a byte-order mark, by which spreadsheets know a UTF-8 CSV
 };
 
 enum class ExportFormat {
@@ -27,9 +27,8 @@ struct ExportOptions {
 // DEVICE.DRV are only read and never created. The rows go to a temporary file that replaces
 // TAGNAME.CSV (or TAGNAME.XLSX) only when it is complete and on the disk, so a failed export
 // leaves the previous file as it was; a database without tags leaves it too, with a warning.
-// Messages,
-// progress and file errors go to the workspace's user interface; the result says how the command
-// ended.
+// Messages, progress and file errors go to the workspace's user interface; the result says how
+// the command ended.
 Outcome ExportCommand(Workspace& workspace, const ExportOptions& options = {});
 
 }  // namespace tavorin

@@ -1,6 +1,6 @@
 // The reader of TAGNAME.CSV: rows and their fields as spreadsheets write them.
 //
-// Fields (RFC 4180 as Excel and LibreOffice save it):
+// Fields (RFC 4180 as spreadsheets save it):
 // - Fields are separated by commas. A field that begins with a double quote is a quoted field:
 //   its text runs to the closing quote, "" inside it stands for one quote, and commas and line
 //   ends (CR, LF, CR LF) inside it are part of the text. Bytes between the closing quote and the
