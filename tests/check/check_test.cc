@@ -106,10 +106,7 @@ class CheckTest : public ::testing::Test, public ProjectFixture {
     copy.Set("TAGNAME.CSV", csv);
     Workspace ws = copy.workspace();
     ImportCommand(ws);
-    for (const std::string& m : copy.ui.messages) {
-      if (m.starts_with("warning: ")) return m.substr(9);
-    }
-    return {};
+    return copy.ui.First("warning");
   }
 };
 

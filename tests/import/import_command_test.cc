@@ -28,12 +28,7 @@ class ImportCommandTest : public ::testing::Test, public ProjectFixture {
 
   std::vector<TagRecord> Records() const { return UserRecords(*Get("TAGNAME.DB")); }
 
-  std::string Warning() const {
-    for (const std::string& m : ui.messages) {
-      if (m.starts_with("warning: ")) return m.substr(9);
-    }
-    return {};
-  }
+  std::string Warning() const { return ui.First("warning"); }
 
   static std::string Header(TagType type) {
     std::string line;

@@ -3,6 +3,7 @@
 #define TAVORIN_TESTS_SUPPORT_RECORDING_UI_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/user_interface.h"
@@ -46,6 +47,15 @@ class RecordingUi : public UserInterface {
   }
 
   std::string first_progress_line;
+
+  // The text of the first message of `kind` (as in `messages`), or "" when there is none.
+  std::string First(std::string_view kind) const {
+    const std::string prefix = std::string(kind) + ": ";
+    for (const std::string& m : messages) {
+      if (m.starts_with(prefix)) return m.substr(prefix.size());
+    }
+    return {};
+  }
 
  private:
   void Record(std::string_view kind, std::string_view text) {
