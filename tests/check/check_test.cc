@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 
 #include "base/gbk.h"
 #include "check/check_command.h"
@@ -12,7 +11,6 @@
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "layout/column_layout.h"
-#include "support/as_other_user.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -445,7 +443,8 @@ TEST_F(CheckTest, ThePrefaceFindsADamagedSheetBeforeTheQuestion) {
 }
 
 // On the real file system: every file of the project keeps its bytes and no file is added, also
-// in a directory that may not be written and while a conversion holds the project's lock.
+// while a conversion holds the project's lock. (In a directory that may not be written:
+// ReadOnlyProjectTest.)
 TEST(CheckFilesTest, WritesNothing) {
   namespace fsys = std::filesystem;
   const auto snapshot = [](const fsys::path& dir) {
@@ -460,14 +459,12 @@ TEST(CheckFilesTest, WritesNothing) {
     const char* name;
     bool csv;
     bool database;
-    bool read_only = false;
     bool locked = false;
   } cases[] = {
       {"CSV and database", true, true},
       {"no database", true, false},
       {"no CSV", false, true},
-      {"read-only directory", true, true, true},
-      {"a conversion holds the lock", true, true, false, true},
+      {"a conversion holds the lock", true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,28 +476,17 @@ TEST(CheckFilesTest, WritesNothing) {
     project.Write("DEVICE.DRV", DeviceFileBytes({{7, "PLC1"}}));
     std::unique_ptr<FileLock> lock;
     if (c.locked) lock = PlatformFileSystem().Lock(project / "TAGNAME.LCK");
-    // Read-only for its owner too; AsOtherUser makes it so for root.
-    if (c.read_only) {
-      fsys::permissions(project.path(), fsys::perms::owner_read | fsys::perms::owner_exec |
-                                            fsys::perms::group_read | fsys::perms::group_exec |
-                                            fsys::perms::others_read | fsys::perms::others_exec);
-    }
     const auto before = snapshot(project.path());
     RecordingUi ui;
     Workspace ws{PlatformFileSystem(), ui, home.path().string(), project.path().string()};
     CheckResult result;
-    {
-      std::optional<AsOtherUser> other;
-      if (c.read_only) other.emplace();
-      EXPECT_EQ(CheckCommand(ws, result), c.csv ? Outcome::kDone : Outcome::kFailed);
-    }
+    EXPECT_EQ(CheckCommand(ws, result), c.csv ? Outcome::kDone : Outcome::kFailed);
     EXPECT_EQ(snapshot(project.path()), before);
     EXPECT_TRUE(fsys::is_empty(home.path()));
     if (c.csv) {
       EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
       EXPECT_EQ(result.tags, 5);
     }
-    fsys::permissions(project.path(), fsys::perms::owner_all);
   }
 }
 

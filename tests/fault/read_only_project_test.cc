@@ -1,6 +1,7 @@
 // The commands in a real project directory that the user may read but not write, or whose
 // TAGNAME.DB or TAGNAME.CSV is read-only: each refused with the file error naming the file, and
-// nothing changed. Also: the replaced database keeps the permissions of the previous one.
+// nothing changed; the check, which only reads, runs there. Also: the replaced database keeps the
+// permissions of the previous one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <system_error>
 
 #include "base/gbk.h"
+#include "check/check_command.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "support/as_other_user.h"
@@ -94,6 +96,18 @@ TEST(ReadOnlyProjectTest, ReadOnlyDirectoryIsRefused) {
   // The first file the commands make there is the lock file.
   p.ExpectRefused(Import, "TAGNAME.LCK");
   p.ExpectRefused(Export, "TAGNAME.LCK");
+
+  // The check takes no lock and writes nothing: it runs there and leaves the directory as it was.
+  RecordingUi ui;
+  Workspace ws{PlatformFileSystem(), ui, p.dir.path().string(), p.dir.path().string()};
+  CheckResult result;
+  {
+    AsOtherUser other;
+    EXPECT_EQ(CheckCommand(ws, result), Outcome::kDone);
+  }
+  EXPECT_EQ(result.tags, 1);
+  for (const auto& [name, bytes] : p.files) EXPECT_EQ(p.dir.Read(name), bytes) << name;
+  EXPECT_EQ(std::distance(fsys::directory_iterator(p.dir.path()), fsys::directory_iterator()), 2);
 }
 
 TEST(ReadOnlyProjectTest, NewDatabaseKeepsThePermissionsOfThePreviousOne) {
