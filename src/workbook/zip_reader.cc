@@ -135,6 +135,10 @@ class EntrySource final : public ByteSource {
     taken_ = 0;
     produced_ += ready_.size();
     if (step_corrupt_) Fail("的压缩数据已损坏。"_gbk);
+    // A step that gave nothing with the input used up: the stream stops short of its end.
+    if (ready_.empty() && !step_ended_ && consumed_ == entry_.compressed_size) {
+      Fail("的压缩数据不完整。"_gbk);
+    }
     // A step may inflate one byte more than the directory gives, which tells a longer part.
     if (produced_ > entry_.size) Fail("解压后比目录所记的长(可能是压缩炸弹)。"_gbk);
     if (step_ended_) {
@@ -147,7 +151,9 @@ class EntrySource final : public ByteSource {
   }
 
   void StartStep() {
-    if (stream_.z.avail_in == 0 && !Refill()) Fail("的压缩数据不完整。"_gbk);
+    // With the input used up, inflate may still hold output that the step before had no room
+    // for: the step is taken all the same.
+    if (stream_.z.avail_in == 0) Refill();
     step_limit_ = entry_.size - produced_ + 1;
     stepping_ = true;
     if (inflater_) {
@@ -158,19 +164,21 @@ class EntrySource final : public ByteSource {
   }
 
   // In the background: inflates the input into the step's output until the output is full, the
-  // input is used up or the stream ends.
+  // stream ends or inflate can go no further (Z_BUF_ERROR: the input is used up; inflate keeps
+  // the bits it has taken and the output it had no room for, for the next step).
   void Step() {
     z_stream& z = stream_.z;
     step_output_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kStepBytes, step_limit_)));
     z.next_out = reinterpret_cast<Bytef*>(step_output_.data());
     z.avail_out = static_cast<uInt>(step_output_.size());
-    while (z.avail_out > 0 && z.avail_in > 0) {
+    while (z.avail_out > 0) {
       const int status = inflate(&z, Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
         step_ended_ = true;
         break;
       }
-      if (status != Z_OK && (status != Z_BUF_ERROR || z.avail_in != 0)) {
+      if (status == Z_BUF_ERROR && z.avail_in == 0) break;
+      if (status != Z_OK) {
         step_corrupt_ = true;
         break;
       }

@@ -76,6 +76,32 @@ TEST(ZipWriterTest, LongPartsComeBackWholeAndTheSameWhateverTheThreads) {
   EXPECT_LT(zips[0].size(), markup.size() / 4 + noise.size() + 1000);
 }
 
+// Parts a little longer than one step of the reader's inflating, of markup that repeats a few
+// rows: in many of them the last input bytes are taken while the step's output is full, and the
+// last bytes of the part come only after.
+TEST(ZipReaderTest, PartsJustLongerThanAStepComeBackWhole) {
+  std::mt19937 random(11);
+  std::vector<ZipPart> parts;
+  for (int i = 0; i < 48; ++i) {
+    std::vector<std::string> rows(1 + i % 3);
+    for (std::string& row : rows) {
+      row = "<row r=\"" + std::to_string(random() % 100000) + "\"><c t=\"s\"><v>" +
+            std::to_string(random() % 40) + "</v></c></row>";
+    }
+    std::string markup;
+    for (std::size_t k = 0; markup.size() < 256 * 1024 + 3; ++k) markup += rows[k % rows.size()];
+    markup.resize(256 * 1024 + 1 + random() % 3);
+    parts.emplace_back("part" + std::to_string(i), markup);
+  }
+  MemoryFileSystem fs;
+  fs.SetFile("/w.zip", BuildZip(parts));
+  for (const ZipPart& part : parts) {
+    std::string read;
+    EXPECT_NO_THROW(read = ReadPart(fs, "/w.zip", part.name)) << part.name;
+    EXPECT_TRUE(read == part.content) << part.name;
+  }
+}
+
 class WorkbookTest : public ::testing::Test, public ProjectFixture {
  protected:
   Outcome Export() {
