@@ -24,6 +24,28 @@ bool Named(std::string_view name, const char (&literal)[N]) {
   return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
 }
 
+// The most bytes of a cell's UTF-8 text that are kept: more than its kMaxCellBytes GBK bytes need.
+constexpr std::size_t kMaxCellUtf8Bytes = 4 * WorkbookReader::kMaxCellBytes;
+
+// Appends a piece of a cell's text to `utf8`, up to kMaxCellUtf8Bytes bytes in all. A longer text
+// is cut where a character begins (the bytes of a character cut in two would read as a character
+// that GBK cannot hold), and `cut` tells that the pieces after it are left out.
+void AppendKept(std::string_view piece, std::string& utf8, bool& cut) {
+  if (cut) return;
+  if (piece.size() <= kMaxCellUtf8Bytes - utf8.size()) {
+    utf8 += piece;
+    return;
+  }
+  std::size_t end = kMaxCellUtf8Bytes - utf8.size();
+  // Back over the continuation bytes of the character at the cut, at most three.
+  for (int i = 0; i < 3 && end > 0 && (static_cast<unsigned char>(piece[end]) & 0xC0) == 0x80;
+       ++i) {
+    --end;
+  }
+  utf8 += piece.substr(0, end);
+  cut = true;
+}
+
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
@@ -290,22 +312,21 @@ void WorkbookReader::ReadSharedStrings(const std::string& part) {
   std::size_t phonetic_depth = 0;  // inside <rPh>: its text is a reading aid, not the string
   bool in_text = false;
   std::string utf8;
+  bool utf8_cut = false;
   for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
     if (e == XmlReader::Event::kStart) {
       const std::string_view name = xml->name();
       if (name == "si") {
         in_item = true;
         utf8.clear();
+        utf8_cut = false;
       } else if (name == "rPh") {
         ++phonetic_depth;
       } else if (name == "t" && in_item && phonetic_depth == 0) {
         in_text = true;
       }
     } else if (e == XmlReader::Event::kText) {
-      if (in_text) {
-        utf8 += xml->text();
-        if (utf8.size() > 4 * kMaxCellBytes) utf8.resize(4 * kMaxCellBytes);
-      }
+      if (in_text) AppendKept(xml->text(), utf8, utf8_cut);
     } else if (e == XmlReader::Event::kEnd) {
       const std::string_view name = xml->name();
       if (name == "t") {
@@ -387,11 +408,9 @@ bool WorkbookReader::NextRow(SheetRow& row) {
     }
     if (e == XmlReader::Event::kText) {
       if (in_value) {
-        value_ += xml.text();
-        if (value_.size() > 4 * kMaxCellBytes) value_.resize(4 * kMaxCellBytes);
+        AppendKept(xml.text(), value_, value_cut_);
       } else if (in_text) {
-        inline_ += xml.text();
-        if (inline_.size() > 4 * kMaxCellBytes) inline_.resize(4 * kMaxCellBytes);
+        AppendKept(xml.text(), inline_, inline_cut_);
       }
       continue;
     }
@@ -439,7 +458,9 @@ bool WorkbookReader::NextRow(SheetRow& row) {
                : Named(*t, "b")               ? 'b'
                                               : 't';
         value_.clear();
+        value_cut_ = false;
         inline_.clear();
+        inline_cut_ = false;
         in_inline = false;
         phonetic_depth = 0;
       } else if (Named(name, "v")) {

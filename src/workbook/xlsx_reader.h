@@ -112,8 +112,10 @@ class WorkbookReader {
   bool in_data_ = false;
   bool sheet_done_ = true;
   std::int64_t last_row_ = 0;
-  std::string value_;   // the <v> of the cell being read
-  std::string inline_;  // the inline string of the cell being read
+  std::string value_;        // the <v> of the cell being read
+  std::string inline_;       // the inline string of the cell being read
+  bool value_cut_ = false;   // value_ was cut at its limit
+  bool inline_cut_ = false;  // inline_ was cut at its limit
   std::string scratch_;
 };
 

@@ -10,6 +10,7 @@
 #include "support/project_fixture.h"
 #include "support/zip_builder.h"
 #include "tagdb/database.h"
+#include "workbook/xlsx_reader.h"
 #include "workbook/zip_reader.h"
 #include "workbook/zip_writer.h"
 
@@ -99,6 +100,38 @@ TEST(ZipReaderTest, PartsJustLongerThanAStepComeBackWhole) {
     std::string read;
     EXPECT_NO_THROW(read = ReadPart(fs, "/w.zip", part.name)) << part.name;
     EXPECT_TRUE(read == part.content) << part.name;
+  }
+}
+
+// Texts longer than a cell keeps, in an inline string, a shared string and a formula's text: cut
+// to kMaxCellBytes where a GBK character begins, and none of their characters counted as one GBK
+// cannot hold, wherever the cut of the UTF-8 falls in a character.
+TEST(WorkbookReaderTest, LongTextsAreCutBetweenCharacters) {
+  // 16,384 bytes of UTF-8 end 1 byte into a character, at its end and 2 bytes into it.
+  const std::string prefixes[] = {"", "a", "ab"};
+  std::string rows;
+  std::string shared = "<sst>";
+  for (std::size_t i = 0; i < std::size(prefixes); ++i) {
+    std::string text = prefixes[i];
+    for (int k = 0; k < 5470; ++k) text += Utf8("中"_gbk);
+    shared += "<si><t>" + text + "</t></si>";
+    rows += "<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c><c t=\"s\"><v>" +
+            std::to_string(i) + "</v></c><c t=\"str\"><f>A1</f><v>" + text + "</v></c></row>";
+  }
+  shared += "</sst>";
+  std::unique_ptr<File> file =
+      MemoryFileSystem::FileOf("/w.xlsx", BuildWorkbook({{"S", SheetXml(rows)}}, shared));
+  WorkbookReader reader(*file);
+  reader.OpenSheet(0);
+  for (const std::string& prefix : prefixes) {
+    SCOPED_TRACE(prefix);
+    SheetRow row;
+    ASSERT_TRUE(reader.NextRow(row));
+    std::string gbk = prefix;
+    while (gbk.size() < WorkbookReader::kMaxCellBytes) gbk += "中"_gbk;
+    gbk.resize(GbkCutToBytes(gbk, WorkbookReader::kMaxCellBytes).size());
+    for (int column = 1; column <= 3; ++column) EXPECT_EQ(row.Cell(column), gbk) << column;
+    EXPECT_EQ(row.replaced_characters(), 0u);
   }
 }
 
