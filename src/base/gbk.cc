@@ -18,24 +18,25 @@ char32_t DecodePair(unsigned char lead, unsigned char trail) {
   return kDecodeTable[(lead - 0x81) * kTrailsPerLead + column];
 }
 
-// Writes the UTF-8 form of `cp` (below U+10000) at `out` and returns its end.
+// Writes the UTF-8 form of `cp` at `out`, which must have room for four bytes, and returns its
+// end.
 char* PutUtf8(char32_t cp, char* out) {
   if (cp < 0x80) {
     *out++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
     *out++ = static_cast<char>(0xC0 | (cp >> 6));
     *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
   return out;
-}
-
-void AppendUtf8(char32_t cp, std::string& out) {
-  char bytes[3];
-  out.append(bytes, static_cast<std::size_t>(PutUtf8(cp, bytes) - bytes));
 }
 
 // Decodes the GBK character at `pos` and advances past it; 0xFFFFFFFF when it is not GBK.
@@ -125,6 +126,11 @@ bool AppendGbk(std::string_view utf8, std::string& out, std::size_t* replaced) {
 }
 
 }  // namespace
+
+void AppendUtf8(char32_t cp, std::string& out) {
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(PutUtf8(cp, bytes) - bytes));
+}
 
 bool GbkEndsWithChar(std::string_view text, char c) {
   std::size_t pos = 0;

@@ -38,6 +38,10 @@ bool GbkEndsWithChar(std::string_view text, char c);
 // The longest prefix of `text` of at most `max_bytes` bytes that does not split a character.
 std::string_view GbkCutToBytes(std::string_view text, std::size_t max_bytes);
 
+// Appends the UTF-8 form (one to four bytes) of `cp`, a code point up to U+10FFFF that is not a
+// surrogate, to `out`.
+void AppendUtf8(char32_t cp, std::string& out);
+
 // UTF-8 to GBK. Fails (nullopt) on invalid UTF-8 or on a character that GBK cannot hold.
 std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 

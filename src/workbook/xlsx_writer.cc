@@ -140,12 +140,6 @@ std::string ColumnName(int column) {
   return {letters, PutColumnName(column, letters)};
 }
 
-std::string Utf8(std::string_view gbk) {
-  std::string out;
-  AppendGbkAsUtf8(gbk, out);
-  return out;
-}
-
 }  // namespace
 
 std::string SheetName(std::string_view text) {
@@ -173,7 +167,7 @@ WorkbookWriter::WorkbookWriter(File& file, std::span<const std::string_view> sha
 void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColumn> columns) {
   if (in_sheet_) EndSheet();
   // The name, unique among the sheets (case of Latin letters ignored, as spreadsheets compare).
-  std::string base = Utf8(SheetName(name));
+  std::string base = GbkToUtf8(SheetName(name));
   std::string unique = base;
   for (int n = 2;; ++n) {
     bool taken = false;
@@ -323,7 +317,7 @@ void WorkbookWriter::EndSheet() {
       std::size_t characters = 0;
       for (const std::string_view choice : column.choices) {
         if (!list.empty()) list += ',';
-        const std::string word = Utf8(choice);
+        const std::string word = GbkToUtf8(choice);
         list += word;
         characters += 1;
         for (const char c : word) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

@@ -116,6 +116,25 @@ TEST(GbkTest, EveryCodePointConvertsAsTheTableSays) {
   }
 }
 
+TEST(GbkTest, CodePointsToUtf8AtTheEdgesOfEachLength) {
+  const std::pair<char32_t, std::string_view> cases[] = {
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [cp, utf8] : cases) {
+    std::string out = "x";
+    AppendUtf8(cp, out);
+    EXPECT_EQ(out, "x" + std::string(utf8)) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
 TEST(GbkTest, EndsWithCharKnowsTrailBytes) {
   const std::string kTrail5C = "\xB1\x5C";  // a double-byte character ending in 0x5C
   struct Case {
