@@ -16,8 +16,6 @@ constexpr int kMaxColumn = 16384;
 
 bool EndsWith(std::string_view text, std::string_view end) { return text.ends_with(end); }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // True when the element's name is `literal`, a short constant, which the comparison takes whole.
 template <std::size_t N>
 bool Named(std::string_view name, const char (&literal)[N]) {
@@ -47,8 +45,8 @@ void AppendKept(std::string_view piece, std::string& utf8, bool& cut) {
 }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -69,13 +67,6 @@ bool IsShortestForm(std::string_view number) {
     digits += i - fraction_begin;
   }
   return digits <= 15;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Replaces the _xHHHH_ escapes of a spreadsheet's texts by their characters (UTF-8).

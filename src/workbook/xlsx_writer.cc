@@ -7,6 +7,7 @@
 
 #include "base/gbk.h"
 #include "workbook/workbook_error.h"
+#include "workbook/xml_reader.h"
 
 namespace tavorin {
 namespace {
@@ -38,17 +39,13 @@ char* PutInteger(char* out, std::int64_t number) {
   return std::to_chars(out, out + kMaxIntegerDigits, number).ptr;
 }
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // True when `utf8` holds _xHHHH_ at `pos`, which a spreadsheet reads as an escaped character.
 bool IsEscapeAt(std::string_view utf8, std::size_t pos) {
   if (utf8.size() - pos < 7 || utf8[pos] != '_' || utf8[pos + 1] != 'x' || utf8[pos + 6] != '_') {
     return false;
   }
   for (std::size_t i = 2; i < 6; ++i) {
-    if (!IsHexDigit(utf8[pos + i])) return false;
+    if (HexValue(utf8[pos + i]) < 0) return false;
   }
   return true;
 }
@@ -102,8 +99,6 @@ void AppendXmlText(std::string_view utf8, std::string& out) {
     }
   }
 }
-
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Writes the GBK text as escaped UTF-8 (see PutXmlCharacter) at `out`, which must have room for
 // kMaxXmlPerGbkByte bytes a byte of it; returns the end.

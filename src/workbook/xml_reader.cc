@@ -13,8 +13,6 @@ constexpr std::size_t kBufferBytes = 256 * 1024;
 // The longest reference: &#x10FFFF; or &#1114111; with a few leading zeros.
 constexpr std::size_t kMaxReferenceBytes = 16;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 bool IsXmlChar(std::uint32_t cp) {
   return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
          (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
@@ -103,10 +101,7 @@ void XmlReader::AppendReference(std::string_view reference, std::string& out, st
     std::uint32_t cp = 0;
     std::size_t digits = 0;
     for (const char c : reference.substr(hex ? 2 : 1)) {
-      int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      const int d = hex ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
       if (d < 0) FailAt(at, "字符引用有误。"_gbk);
       cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
       if (cp > 0x10FFFF) FailAt(at, "字符引用超出范围。"_gbk);
@@ -226,12 +221,12 @@ std::size_t XmlReader::ParseEndTag() {
   const char* const limit = buffer_.data() + end_;
   const char* const name = p;
   const char* local = p;
-  while (p < limit && *p != '>' && !IsSpace(*p)) {
+  while (p < limit && *p != '>' && !IsXmlSpace(*p)) {
     if (*p == ':') local = p + 1;
     ++p;
   }
   const char* const name_end = p;
-  while (p < limit && IsSpace(*p)) ++p;
+  while (p < limit && IsXmlSpace(*p)) ++p;
   if (p == limit) return 0;
   if (*p != '>') FailAt(pos_, "结束标记有误。"_gbk);
   const std::string_view qualified(name, static_cast<std::size_t>(name_end - name));
@@ -248,7 +243,7 @@ std::size_t XmlReader::ParseStartTag() {
   const char* const limit = buffer_.data() + end_;
   const char* const name = p;
   const char* local = p;
-  while (p < limit && *p != '>' && *p != '/' && !IsSpace(*p)) {
+  while (p < limit && *p != '>' && *p != '/' && !IsXmlSpace(*p)) {
     if (IsNameStop(*p)) FailAt(pos_, "标记名有误。"_gbk);
     if (*p == ':') local = p + 1;
     ++p;
@@ -263,7 +258,7 @@ std::size_t XmlReader::ParseStartTag() {
   bool empty = false;
   for (;;) {
     const char* const after_previous = p;
-    while (p < limit && IsSpace(*p)) ++p;
+    while (p < limit && IsXmlSpace(*p)) ++p;
     if (p == limit) return 0;
     if (*p == '>') break;
     if (*p == '/') {
@@ -276,18 +271,18 @@ std::size_t XmlReader::ParseStartTag() {
     if (p == after_previous) FailAt(pos_, "属性之间缺少空白。"_gbk);
     const char* const attribute = p;
     const char* attribute_local = p;
-    while (p < limit && *p != '=' && *p != '>' && !IsSpace(*p)) {
+    while (p < limit && *p != '=' && *p != '>' && !IsXmlSpace(*p)) {
       if (*p == ':') attribute_local = p + 1;
       ++p;
     }
     if (p == limit) return 0;
     const char* const attribute_end = p;
     if (attribute_end == attribute) FailAt(pos_, "属性名有误。"_gbk);
-    while (p < limit && IsSpace(*p)) ++p;
+    while (p < limit && IsXmlSpace(*p)) ++p;
     if (p == limit) return 0;
     if (*p != '=') FailAt(pos_, "属性缺少“=”。"_gbk);
     ++p;
-    while (p < limit && IsSpace(*p)) ++p;
+    while (p < limit && IsXmlSpace(*p)) ++p;
     if (p == limit) return 0;
     if (*p != '"' && *p != '\'') FailAt(pos_, "属性值缺少引号。"_gbk);
     const char quote = *p++;
@@ -344,7 +339,8 @@ XmlReader::Event XmlReader::Next() {
     if (buffer_[pos_] != '<') {
       ReadText();
       if (depth_ == 0) {
-        if (std::any_of(text_view_.begin(), text_view_.end(), [](char c) { return !IsSpace(c); })) {
+        if (std::any_of(text_view_.begin(), text_view_.end(),
+                        [](char c) { return !IsXmlSpace(c); })) {
           Fail("根元素之外有文本。"_gbk);
         }
         continue;
