@@ -362,12 +362,11 @@ void WorkbookReader::OpenSheet(std::size_t index) {
   sheet_ = index;
   xml_ = OpenPart(sheets_[index].part);
   in_data_ = false;
-  sheet_done_ = false;
   last_row_ = 0;
 }
 
 bool WorkbookReader::NextRow(SheetRow& row) {
-  if (sheet_done_) return false;
+  if (xml_ == nullptr) return false;
   XmlReader& xml = *xml_;
   bool in_row = false;
   bool in_cell = false;
@@ -383,7 +382,6 @@ bool WorkbookReader::NextRow(SheetRow& row) {
   for (;;) {
     const XmlReader::Event e = xml.Next();
     if (e == XmlReader::Event::kDocumentEnd) {
-      sheet_done_ = true;
       xml_.reset();
       source_.reset();
       return false;

@@ -108,9 +108,8 @@ class WorkbookReader {
   // The sheet being read.
   std::size_t sheet_ = 0;
   std::unique_ptr<ByteSource> source_;
-  std::unique_ptr<XmlReader> xml_;
+  std::unique_ptr<XmlReader> xml_;  // none once the sheet has been read to its end
   bool in_data_ = false;
-  bool sheet_done_ = true;
   std::int64_t last_row_ = 0;
   std::string value_;        // the <v> of the cell being read
   std::string inline_;       // the inline string of the cell being read

@@ -1,7 +1,6 @@
 #include "workbook/xlsx_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -161,24 +160,7 @@ WorkbookWriter::WorkbookWriter(File& file, std::span<const std::string_view> sha
 
 void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColumn> columns) {
   if (in_sheet_) EndSheet();
-  // The name, unique among the sheets (case of Latin letters ignored, as spreadsheets compare).
-  std::string base = GbkToUtf8(SheetName(name));
-  std::string unique = base;
-  for (int n = 2;; ++n) {
-    bool taken = false;
-    for (const Sheet& sheet : sheets_) {
-      if (sheet.name.size() == unique.size() &&
-          std::equal(sheet.name.begin(), sheet.name.end(), unique.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) ==
-                   std::tolower(static_cast<unsigned char>(b));
-          })) {
-        taken = true;
-      }
-    }
-    if (!taken) break;
-    unique = base + " (" + std::to_string(n) + ")";
-  }
-  sheets_.push_back({unique, 0, static_cast<int>(columns.size())});
+  sheets_.push_back({GbkToUtf8(SheetName(name)), 0, static_cast<int>(columns.size())});
   columns_ = columns;
   in_sheet_ = true;
   row_ = 0;
@@ -377,15 +359,11 @@ std::string WorkbookWriter::WorkbookPart() const {
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     const Sheet& sheet = sheets_[i];
     if (sheet.columns == 0) continue;
-    std::string quoted;
-    for (const char c : sheet.name) {
-      quoted += c;
-      if (c == '\'') quoted += c;
-    }
     const std::string last = ColumnName(sheet.columns);
     names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(i) +
              "\" hidden=\"1\">";
-    AppendXmlText("'" + quoted + "'!$A$1:$" + last + "$" +
+    // The name holds no apostrophe (SheetName leaves it out) that the quotes would double.
+    AppendXmlText("'" + sheet.name + "'!$A$1:$" + last + "$" +
                       std::to_string(std::max<std::int64_t>(sheet.rows, 1)),
                   names);
     names += "</definedName>";

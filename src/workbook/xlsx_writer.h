@@ -31,12 +31,11 @@ struct SheetColumn {
 
 // The most rows of a sheet, the header row included.
 inline constexpr std::int64_t kMaxSheetRows = 1048576;
-inline constexpr int kMaxSheetColumns = 16384;
 // The longest sheet name, in characters.
 inline constexpr std::size_t kMaxSheetNameCharacters = 31;
 
-// A sheet name made of `text` (GBK): the characters a sheet name cannot hold (\ / ? * [ ] :) left
-// out, at most 31 characters, never empty.
+// A sheet name made of `text` (GBK): the characters a sheet name cannot hold (\ / ? * [ ] :), the
+// apostrophe and control characters left out, at most 31 characters, never empty.
 std::string SheetName(std::string_view text);
 
 class WorkbookWriter {
@@ -46,8 +45,9 @@ class WorkbookWriter {
   // writer.
   explicit WorkbookWriter(File& file, std::span<const std::string_view> shared = {});
 
-  // Ends the sheet before, if any, and starts a sheet named `name` (GBK; made a valid, unique
-  // sheet name) with `columns` and its header row. The columns must outlive the sheet.
+  // Ends the sheet before, if any, and starts a sheet named `name` (GBK; made a valid sheet name
+  // by SheetName, which must differ from the other sheets' names, letters compared without
+  // regard to their case) with `columns` and its header row. The columns must outlive the sheet.
   void BeginSheet(std::string_view name, std::span<const SheetColumn> columns);
   // A row of cells, from column A on. Throws WorkbookError when the sheet is full.
   void BeginRow();

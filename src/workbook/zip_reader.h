@@ -56,7 +56,6 @@ class ZipReader {
   // and the CRC-32 when it reaches the end, and throws WorkbookError on any mismatch.
   std::unique_ptr<ByteSource> Open(const ZipEntry& entry);
 
-  File& file() { return file_; }
   const ZipLimits& limits() const { return limits_; }
 
  private:

@@ -140,7 +140,6 @@ void ZipWriter::BeginEntry(std::string_view name) {
   zip::Put16(&header[26], static_cast<std::uint16_t>(name.size()));
   Emit(header.data(), header.size());
   Emit(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
-  in_entry_ = true;
   entry_size_ = 0;
   entry_compressed_ = 0;
   entry_crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
@@ -204,7 +203,6 @@ void ZipWriter::EndEntry() {
     if (deflaters_[next_] != nullptr) Collect(*deflaters_[next_]);
     next_ = (next_ + 1) % deflaters_.size();
   }
-  in_entry_ = false;
   if (entry_compressed_ > kMaxSize || position_ > kMaxSize) {
     throw WorkbookError(file_.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
   }

@@ -74,7 +74,6 @@ class ZipWriter {
   Piece pending_;           // the piece being gathered
   std::string dictionary_;  // the end of the entry's piece before
   std::uint64_t position_ = 0;
-  bool in_entry_ = false;
   std::uint64_t entry_size_ = 0;
   std::uint64_t entry_compressed_ = 0;
   std::uint32_t entry_crc_ = 0;
