@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "base/gbk.h"
 #include "workbook/workbook_error.h"
@@ -13,14 +12,6 @@ namespace {
 
 constexpr std::int64_t kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
-
-bool EndsWith(std::string_view text, std::string_view end) { return text.ends_with(end); }
-
-// True when the element's name is `literal`, a short constant, which the comparison takes whole.
-template <std::size_t N>
-bool Named(std::string_view name, const char (&literal)[N]) {
-  return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
-}
 
 // The most bytes of a cell's UTF-8 text that are kept: more than its kMaxCellBytes GBK bytes need.
 constexpr std::size_t kMaxCellUtf8Bytes = 4 * WorkbookReader::kMaxCellBytes;
@@ -205,7 +196,7 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
   std::string workbook = "xl/workbook.xml";
   if (zip_.Find("_rels/.rels") != nullptr) {
     for (const Relationship& r : ReadRelationships("_rels/.rels")) {
-      if (EndsWith(r.type, "/officeDocument")) {
+      if (r.type.ends_with("/officeDocument")) {
         workbook = r.target;
         break;
       }
@@ -243,11 +234,11 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
       throw WorkbookError(file_.path(), Cat({"工作表"_gbk, Quoted(entry.name), "缺少部件(关系"_gbk,
                                              entry.id, ")。"_gbk}));
     }
-    if (!EndsWith(r->type, "/worksheet")) continue;  // a chart sheet or a dialog sheet
+    if (!r->type.ends_with("/worksheet")) continue;  // a chart sheet or a dialog sheet
     sheets_.push_back({entry.name, r->target});
   }
   for (const Relationship& r : relationships) {
-    if (EndsWith(r.type, "/sharedStrings")) {
+    if (r.type.ends_with("/sharedStrings")) {
       ReadSharedStrings(r.target);
       break;
     }
@@ -397,9 +388,9 @@ bool WorkbookReader::NextRow(SheetRow& row) {
     const std::string_view name = xml.name();
     if (e == XmlReader::Event::kStart) {
       if (!in_data_) {
-        if (Named(name, "sheetData")) in_data_ = true;
+        if (name == "sheetData") in_data_ = true;
       } else if (!in_row) {
-        if (!Named(name, "row")) continue;
+        if (name != "row") continue;
         in_row = true;
         row.Clear();
         std::int64_t number = last_row_ + 1;
@@ -419,7 +410,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         last_row_ = number;
         last_column = 0;
       } else if (!in_cell) {
-        if (!Named(name, "c")) continue;
+        if (name != "c") continue;
         in_cell = true;
         column = last_column + 1;
         if (const std::string_view* r = xml.Attribute("r")) {
@@ -432,24 +423,24 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         }
         last_column = column;
         const std::string_view* t = xml.Attribute("t");
-        type = t == nullptr || Named(*t, "n") ? 'n'
-               : Named(*t, "s")               ? 's'
-               : Named(*t, "inlineStr")       ? 'i'
-               : Named(*t, "b")               ? 'b'
-                                              : 't';
+        type = t == nullptr || *t == "n" ? 'n'
+               : *t == "s"               ? 's'
+               : *t == "inlineStr"       ? 'i'
+               : *t == "b"               ? 'b'
+                                         : 't';
         value_.clear();
         value_cut_ = false;
         inline_.clear();
         inline_cut_ = false;
         in_inline = false;
         phonetic_depth = 0;
-      } else if (Named(name, "v")) {
+      } else if (name == "v") {
         in_value = true;
-      } else if (Named(name, "is")) {
+      } else if (name == "is") {
         in_inline = true;
-      } else if (Named(name, "rPh")) {
+      } else if (name == "rPh") {
         ++phonetic_depth;
-      } else if (Named(name, "t") && in_inline && phonetic_depth == 0) {
+      } else if (name == "t" && in_inline && phonetic_depth == 0) {
         in_text = true;
       }
       continue;
@@ -457,15 +448,15 @@ bool WorkbookReader::NextRow(SheetRow& row) {
     // kEnd.
     if (!in_data_) continue;
     if (in_cell) {
-      if (Named(name, "v")) {
+      if (name == "v") {
         in_value = false;
-      } else if (Named(name, "t")) {
+      } else if (name == "t") {
         in_text = false;
-      } else if (Named(name, "rPh")) {
+      } else if (name == "rPh") {
         if (phonetic_depth > 0) --phonetic_depth;
-      } else if (Named(name, "is")) {
+      } else if (name == "is") {
         in_inline = false;
-      } else if (Named(name, "c")) {
+      } else if (name == "c") {
         in_cell = false;
         // The cell's text, as UTF-8 in scratch_, or as GBK from the shared strings.
         scratch_.clear();
@@ -518,8 +509,8 @@ bool WorkbookReader::NextRow(SheetRow& row) {
       }
       continue;
     }
-    if (in_row && Named(name, "row")) return true;
-    if (Named(name, "sheetData")) in_data_ = false;
+    if (in_row && name == "row") return true;
+    if (name == "sheetData") in_data_ = false;
   }
 }
 
