@@ -25,6 +25,11 @@ constexpr unsigned kMaxDeflaters = 4;
 constexpr int kLevel = 1;
 constexpr std::uint64_t kMaxSize = 0xFFFFFFFF;  // no ZIP64
 
+// The zip in `file` has grown past kMaxSize.
+[[noreturn]] void FailTooLarge(const File& file) {
+  throw WorkbookError(file.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
+}
+
 }  // namespace
 
 // Deflates one piece at a time in the background. Between Start and Wait the piece, its
@@ -126,9 +131,7 @@ void ZipWriter::Emit(const std::uint8_t* data, std::size_t size) {
 }
 
 void ZipWriter::BeginEntry(std::string_view name) {
-  if (position_ > kMaxSize) {
-    throw WorkbookError(file_.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
-  }
+  if (position_ > kMaxSize) FailTooLarge(file_);
   entries_.push_back({std::string(name), 0, 0, 0, static_cast<std::uint32_t>(position_)});
   std::array<std::uint8_t, zip::kLocalHeaderSize> header{};
   zip::Put32(&header[0], zip::kLocalHeaderSignature);
@@ -203,9 +206,7 @@ void ZipWriter::EndEntry() {
     if (deflaters_[next_] != nullptr) Collect(*deflaters_[next_]);
     next_ = (next_ + 1) % deflaters_.size();
   }
-  if (entry_compressed_ > kMaxSize || position_ > kMaxSize) {
-    throw WorkbookError(file_.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
-  }
+  if (entry_compressed_ > kMaxSize || position_ > kMaxSize) FailTooLarge(file_);
   Entry& entry = entries_.back();
   entry.crc = entry_crc_;
   entry.size = static_cast<std::uint32_t>(entry_size_);
@@ -238,9 +239,7 @@ void ZipWriter::Finish() {
     record.insert(record.end(), entry.name.begin(), entry.name.end());
     Emit(record.data(), record.size());
   }
-  if (position_ > kMaxSize) {
-    throw WorkbookError(file_.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
-  }
+  if (position_ > kMaxSize) FailTooLarge(file_);
   std::array<std::uint8_t, zip::kEndSize> end{};
   zip::Put32(&end[0], zip::kEndSignature);
   zip::Put16(&end[8], static_cast<std::uint16_t>(entries_.size()));
