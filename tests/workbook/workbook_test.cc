@@ -234,9 +234,31 @@ TEST_F(WorkbookTest, ReadsWhatSpreadsheetsWrite) {
   const std::string other = SheetXml(
       "<row><c t=\"inlineStr\"><is><t>third</t></is></c><c "
       "t=\"s\"><v>2</v></c><c><v>-5E-1</v></c></row>");
-  // The workbook lists the second part first.
-  std::string workbook = BuildWorkbook({{"B", first}, {"A", other}}, shared);
-  Set("TAGNAME.XLSX", workbook);
+  // The workbook lists the second part first; that part is stored, not deflated.
+  const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto relationship = [&](const std::string& id, const std::string& type,
+                                const std::string& target) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + ns + "/" + type + "\" Target=\"" + target +
+           "\"/>";
+  };
+  Set("TAGNAME.XLSX",
+      BuildZip({
+          {"[Content_Types].xml", "<Types/>"},
+          {"_rels/.rels", "<Relationships>" +
+                              relationship("rId1", "officeDocument", "xl/workbook.xml") +
+                              "</Relationships>"},
+          {"xl/workbook.xml",
+           "<workbook xmlns:r=\"" + ns +
+               "\"><sheets><sheet name=\"B\" sheetId=\"1\" r:id=\"rId1\"/>"
+               "<sheet name=\"A\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
+          {"xl/_rels/workbook.xml.rels",
+           "<Relationships>" + relationship("rId1", "worksheet", "worksheets/sheet2.xml") +
+               relationship("rId2", "worksheet", "worksheets/sheet1.xml") +
+               relationship("rId3", "sharedStrings", "/xl/sharedStrings.xml") + "</Relationships>"},
+          {"xl/worksheets/sheet1.xml", other},
+          {"xl/worksheets/sheet2.xml", first, false},
+          {"xl/sharedStrings.xml", shared},
+      }));
   ASSERT_EQ(Import(), Outcome::kWarned);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_NE(ui.messages[0].find("工作表“B”第4行有1个字符无法用GBK表示"_gbk), std::string::npos)
@@ -293,6 +315,16 @@ TEST_F(WorkbookTest, NumbersInTextColumnsReadAsTheirShortestForm) {
   }
 }
 
+// `zip` with the 16-bit field at `offset` of its last record that begins with `signature` (its
+// central directory's last entry, "PK\1\2", or its end record, "PK\5\6") set to `value`.
+std::string WithField(std::string zip, std::string_view signature, std::size_t offset,
+                      std::uint16_t value) {
+  const std::size_t at = zip.rfind(signature) + offset;
+  zip[at] = static_cast<char>(value & 0xFF);
+  zip[at + 1] = static_cast<char>(value >> 8);
+  return zip;
+}
+
 struct HostileCase {
   const char* what;
   std::string workbook;
@@ -332,6 +364,21 @@ std::vector<HostileCase> HostileCases() {
                   "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
                   "Target=\"worksheets/s.xml\"/></Relationships>"}}),
        "缺少部件xl/worksheets/s.xml"_gbk},
+      {"stored part whose sizes differ", BuildZip({{"xl/workbook.xml", "<workbook/>", false, 12}}),
+       "大小记录不一致"_gbk},
+      {"stored part with a wrong checksum",
+       BuildZip({{"xl/workbook.xml", "<workbook/>", false, std::nullopt, 1234}}), "CRC"},
+      {"part inflating short of its size",
+       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 100}}), "解压后比目录所记的短"_gbk},
+      {"encrypted part", WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}}), "PK\1\2", 8, 1),
+       "部件xl/workbook.xml已加密"_gbk},
+      {"unsupported method",
+       WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}}), "PK\1\2", 10, 14),
+       "部件xl/workbook.xml的压缩方法不受支持"_gbk},
+      {"ZIP64", WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}}), "PK\5\6", 10, 0xFFFF),
+       "ZIP64"},
+      {"multi-disk", WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}}), "PK\5\6", 4, 1),
+       "分卷的ZIP文件不受支持"_gbk},
       {"part larger than the limit",
        BuildZip({{"xl/workbook.xml", "<workbook/>", true, 0x7FFFFFFF}}), "压缩炸弹"_gbk},
       {"part inflating beyond its size",
