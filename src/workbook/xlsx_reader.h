@@ -1,12 +1,12 @@
 // The reading side of the workbook (docs/formats.md, "TAGNAME.XLSX"): the worksheets in the
 // order of the workbook, and their rows one by one, each cell as the text it shows.
 //
-// It reads what Excel and LibreOffice Calc write: the workbook and its relationships, shared
-// strings (rich-text runs joined, phonetic runs left out), inline strings, number, boolean, error
-// and formula string cells (a formula gives its cached value), dates stored as text, missing
-// cells and rows, cells and rows without a reference. A number cell reads as its shortest decimal
-// form without exponent (1, 0.5, 12345678901), a boolean as TRUE or FALSE. Texts are converted
-// from UTF-8 to GBK; characters GBK cannot hold become '?' and are counted.
+// It reads what spreadsheets write: the workbook and its relationships, shared strings (rich-text
+// runs joined, phonetic runs left out), inline strings, number, boolean, error and formula string
+// cells (a formula gives its cached value), dates stored as text, missing cells and rows, cells and
+// rows without a reference. A number cell reads as its shortest decimal form without exponent (1,
+// 0.5, 12345678901), a boolean as TRUE or FALSE. Texts are converted from UTF-8 to GBK; characters
+// GBK cannot hold become '?' and are counted.
 //
 // Limits: a cell's text is kept up to kMaxCellBytes GBK bytes and the columns up to
 // kKeptColumns (the rest of a longer row only counts for IsBlank); the shared strings up to

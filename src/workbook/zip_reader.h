@@ -24,9 +24,10 @@
 namespace tavorin {
 
 struct ZipLimits {
-  // The most entries a workbook may have; ours has a handful, Excel's a few dozen.
+  // The most entries a workbook may have; ours has a handful, a spreadsheet's a few dozen.
   std::size_t max_entries = 4096;
-  // The largest inflated size of one part: an Excel sheet of 65,434 full rows is about 100 MB.
+  // The largest inflated size of one part: a sheet of 65,434 full rows as a spreadsheet writes it
+  // is about 100 MB.
   std::uint64_t max_part_bytes = std::uint64_t{1} << 30;
 };
 

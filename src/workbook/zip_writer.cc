@@ -226,7 +226,7 @@ void ZipWriter::Finish() {
   for (const Entry& entry : entries_) {
     record.assign(zip::kCentralHeaderSize, 0);
     zip::Put32(&record[0], zip::kCentralHeaderSignature);
-    zip::Put16(&record[4], zip::kVersionNeeded);  // made by: MS-DOS, 2.0
+    zip::Put16(&record[4], zip::kVersionNeeded);  // made by: host 0, 2.0
     zip::Put16(&record[6], zip::kVersionNeeded);
     zip::Put16(&record[10], zip::kDeflated);
     zip::Put16(&record[12], zip::kDosTime);
