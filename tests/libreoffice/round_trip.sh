@@ -48,18 +48,6 @@ calc_resave() {
   mv "$outdir/$(basename "$in")" "$out"
 }
 
-# Runs the CLI command, failing the case with its stderr when the status is not 0.
-cli_ok() {
-  local what=$1
-  shift
-  local status=0
-  "$cli" "$@" >"$work/out" 2>"$work/err" || status=$?
-  if [ "$status" -ne 0 ]; then
-    fail "$case_name: $what exited $status: $(cat "$work/err")"
-    return 1
-  fi
-}
-
 # Prints the first differing lines of A, Calc's B and C, in UTF-8.
 show_difference() {
   local dir=$1
@@ -82,16 +70,16 @@ round_trip() {
   mkdir -p "$project"
   cp "$source" "$project/TAGNAME.CSV"
   cp "$examples/DEVICE.DRV" "$project/DEVICE.DRV"
-  cli_ok "first import" import --yes "$project" || return
-  cli_ok "first export" export "$project" || return
+  cli_ok "$case_name: first import" import --yes "$project" || return
+  cli_ok "$case_name: first export" export "$project" || return
   cp "$project/TAGNAME.CSV" "$dir/A.csv"
   calc_resave "$dir/A.csv" "$dir/B.csv" "$columns" || {
     fail "$case_name: Calc did not save the CSV"
     return
   }
   cp "$dir/B.csv" "$project/TAGNAME.CSV"
-  cli_ok "import of Calc's file" import --yes "$project" || return
-  cli_ok "second export" export "$project" || return
+  cli_ok "$case_name: import of Calc's file" import --yes "$project" || return
+  cli_ok "$case_name: second export" export "$project" || return
   cp "$project/TAGNAME.CSV" "$dir/C.csv"
   if ! cmp -s "$dir/A.csv" "$dir/C.csv"; then
     fail "$case_name: the export after Calc differs from the first export"

@@ -16,15 +16,6 @@ examples=$here/../../examples
 # shellcheck source=calc.sh
 . "$here/calc.sh"
 
-run_cli() {
-  local status=0
-  "$cli" "$@" >"$work/out" 2>"$work/err" || status=$?
-  if [ "$status" -ne 0 ]; then
-    fail "tavorin-cli $* exited $status: $(cat "$work/err")"
-    return 1
-  fi
-}
-
 # Converts IN with Calc to the filter FILTER into the directory OUT.
 calc_convert() {
   local in=$1 filter=$2 out=$3
@@ -41,10 +32,10 @@ printf '%s\r\n' "变量名称,变量类型,变量描述,报警组名,初始值,�
   "001,内存信息,=1+1,1-2,1E3,是,否," "TRUE,内存信息,@SUM(A1),0.5,12345678901234567890,否,是," |
   iconv -f UTF-8 -t CP936 >>"$project/TAGNAME.CSV"
 
-run_cli import --yes "$project" || exit 1
-run_cli export --format xlsx "$project" || exit 1
-run_cli import --yes --format xlsx "$project" || exit 1
-run_cli export "$project" || exit 1
+cli_ok "the first import" import --yes "$project" || exit 1
+cli_ok "the workbook export" export --format xlsx "$project" || exit 1
+cli_ok "the workbook import" import --yes --format xlsx "$project" || exit 1
+cli_ok "the CSV export" export "$project" || exit 1
 cp "$project/TAGNAME.CSV" "$work/ours.csv"
 
 # Calc saves our workbook again; the import of its workbook gives the same tags, silently.
@@ -54,9 +45,9 @@ if [ -z "$resaved" ] || [ ! -s "$resaved" ]; then
   fail "Calc wrote no workbook: $(cat "$work/resaved.log")"
 else
   cp "$resaved" "$project/TAGNAME.XLSX"
-  if run_cli import --yes --format xlsx "$project"; then
+  if cli_ok "the import of Calc's workbook" import --yes --format xlsx "$project"; then
     [ -s "$work/err" ] && fail "the import of Calc's workbook warned: $(cat "$work/err")"
-    run_cli export "$project"
+    cli_ok "the CSV export of its tags" export "$project"
     if ! cmp -s "$project/TAGNAME.CSV" "$work/ours.csv"; then
       fail "Calc's workbook imports to other tags:"
       diff <(iconv -f CP936 -t UTF-8 "$work/ours.csv") \
@@ -66,7 +57,7 @@ else
 fi
 
 # Calc reads our workbook's cells as written: every sheet to CSV (UTF-8), texts as texts.
-run_cli export --format xlsx "$project" || exit 1
+cli_ok "the workbook export for Calc's CSV" export --format xlsx "$project" || exit 1
 calc_convert "$project/TAGNAME.XLSX" \
   "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false,false,-1" "$work/csv"
 sheet=$work/csv/TAGNAME-内存信息.csv
