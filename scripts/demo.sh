@@ -17,7 +17,9 @@ echo "   TAGNAME.DB: $(stat -c %s "$project/TAGNAME.DB") bytes"
 echo "== tavorin-cli export $project"
 "$cli" export "$project"
 echo "== $project/TAGNAME.CSV (shown as UTF-8)"
-iconv -f GBK -t UTF-8 "$project/TAGNAME.CSV" | sed 's/\r$//' | head -n 12
+# head reads the file itself and every later stage reads its input to the end, so that no stage
+# writes into a pipe whose reader has gone (pipefail would make that SIGPIPE the script's exit).
+head -n 12 "$project/TAGNAME.CSV" | iconv -f GBK -t UTF-8 | sed 's/\r$//'
 echo "   ..."
 if cmp -s examples/TAGNAME.CSV "$project/TAGNAME.CSV"; then
   echo "== round trip: the exported TAGNAME.CSV is identical to examples/TAGNAME.CSV"

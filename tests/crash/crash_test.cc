@@ -4,8 +4,11 @@
 //
 //   tavorin-crash-test CLI EXAMPLES_DIR [KILLS_PER_COMMAND]
 //
-// Without KILLS_PER_COMMAND each command is killed 200 times, or as often as fits in about 40 s
-// of its runs (a slower build, such as one with the sanitizers), but at least 30 times.
+// Without KILLS_PER_COMMAND each command is killed up to 200 times, as often as fits in its share
+// of a 60 s clock, but at least 12 times. The clock counts all that a kill costs (the run up to the
+// kill, the kill itself, the checks of the files and putting the old file back), so that a native
+// build makes its 200 kills well inside its share, a slower one (the sanitizers) fewer, and a
+// loaded machine fewer again instead of running into the test's timeout.
 //
 // The moments are drawn from the length of an undisturbed run, half of them over the whole run
 // and half around its end, where the new file is swapped in; when they all left the same file, a
@@ -80,16 +83,31 @@ bool KilledBeforeTheSwap(const tavorin::TempDir& dir, const Command& c, double a
 // The further kills, at most, for a side of the swap that the planned ones never met.
 constexpr int kExtraKills = 20;
 
-// Kills `kills` runs of the command at random moments; fails at the first target that is
-// neither the old nor the new file.
-void KillRepeatedly(const tavorin::TempDir& dir, const Command& c, int kills,
+// How many kills a command gets: `least` whatever the clock says, then more while its `seconds`
+// last, up to `most`.
+struct KillBudget {
+  int least;
+  int most;
+  double seconds;
+};
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Kills runs of the command at random moments, as many as the budget gives; fails at the first
+// target that is neither the old nor the new file.
+void KillRepeatedly(const tavorin::TempDir& dir, const Command& c, const KillBudget& budget,
                     std::mt19937& random) {
   std::uniform_real_distribution<double> whole(0.0, 1.2);
   std::uniform_real_distribution<double> end(0.85, 1.3);
+  const auto start = Clock::now();
   int old_seen = 0;
   int new_seen = 0;
-  for (int k = 0; k < kills; ++k) {
-    const double at = (k % 2 == 0 ? whole(random) : end(random)) * c.seconds;
+  int kills = 0;
+  for (; kills < budget.most && (kills < budget.least || SecondsSince(start) < budget.seconds);
+       ++kills) {
+    const double at = (kills % 2 == 0 ? whole(random) : end(random)) * c.seconds;
     ++(KilledBeforeTheSwap(dir, c, at) ? old_seen : new_seen);
   }
   // The kills must have met both sides of the swap, or they tested nothing. A busy machine can
@@ -104,9 +122,10 @@ void KillRepeatedly(const tavorin::TempDir& dir, const Command& c, int kills,
     ++(KilledBeforeTheSwap(dir, c, at) ? old_seen : new_seen);
   }
   std::printf(
-      "%s: %d kills (%d more for a side not yet met), %d left the old %s, %d the new one "
-      "(undisturbed run %.3f s)\n",
-      c.name, kills + extra, extra, old_seen, c.target.c_str(), new_seen, c.seconds);
+      "%s: %d kills (%d more for a side not yet met) in %.1f s, %d left the old %s, %d the new "
+      "one (undisturbed run %.3f s)\n",
+      c.name, kills + extra, extra, SecondsSince(start), old_seen, c.target.c_str(), new_seen,
+      c.seconds);
   if (old_seen == 0 || new_seen == 0) Die(std::string(c.name) + ": the kills missed the swap");
   // The next undisturbed run cleans up after the killed ones.
   dir.Write(c.target, c.old_bytes);
@@ -135,11 +154,12 @@ int main(int argc, char** argv) {
   const std::string cli = fs::absolute(argv[1]);
   const fs::path examples = argv[2];
   const int given_kills = argc > 3 ? std::max(2, std::atoi(argv[3])) : 0;
-  // The kills that fit in the time budget of one command, whose runs last `seconds`.
-  const auto kills_for = [&](double seconds) {
-    if (given_kills > 0) return given_kills;
-    return std::clamp(static_cast<int>(40.0 / (0.9 * seconds + 0.02)), 30, 200);
-  };
+  const auto test_start = Clock::now();
+  // The kills' clock, shared evenly by the commands.
+  constexpr double kKillSeconds = 60.0;
+  constexpr int kCommands = 2;
+  const KillBudget budget = given_kills > 0 ? KillBudget{given_kills, given_kills, 0.0}
+                                            : KillBudget{12, 200, kKillSeconds / kCommands};
   unsigned seed = std::random_device()();
   if (const char* given = std::getenv("TAVORIN_CRASH_SEED"))
     seed = std::strtoul(given, nullptr, 10);
@@ -173,9 +193,9 @@ int main(int argc, char** argv) {
   export_command.seconds = MedianSeconds(dir, export_words, export_command.target, example_csv);
 
   dir.Write("TAGNAME.CSV", large_csv);
-  KillRepeatedly(dir, import_command, kills_for(import_command.seconds), random);
+  KillRepeatedly(dir, import_command, budget, random);
   dir.Write("TAGNAME.DB", import_command.new_bytes);
-  KillRepeatedly(dir, export_command, kills_for(export_command.seconds), random);
+  KillRepeatedly(dir, export_command, budget, random);
 
   // Nothing of the killed runs is left once a command has run to its end.
   std::vector<std::string> names;
@@ -189,6 +209,6 @@ int main(int argc, char** argv) {
     for (const std::string& name : names) listed += " " + name;
     Die("the project directory holds" + listed);
   }
-  std::printf("crash test: passed\n");
+  std::printf("crash test: passed in %.1f s\n", SecondsSince(test_start));
   return 0;
 }

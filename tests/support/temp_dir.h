@@ -2,6 +2,7 @@
 #ifndef TAVORIN_TESTS_SUPPORT_TEMP_DIR_H_
 #define TAVORIN_TESTS_SUPPORT_TEMP_DIR_H_
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -31,9 +32,16 @@ class TempDir {
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path_ / name, std::ios::binary) << bytes;
   }
+  // The whole file in one read (the crash test reads a 20 MB database after every kill); empty
+  // when it cannot be opened.
   std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::ifstream in(path_ / name, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
   }
 
  private:
