@@ -16,6 +16,7 @@
 #include "cli/console_ui.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
+#include "tagdb/database.h"
 
 namespace tavorin {
 namespace {
@@ -163,7 +164,8 @@ int Main(const std::vector<std::string>& args) {
       console::WriteStdout(kUsage);
       return kExitDone;
     } else if (arg == "--version") {
-      console::WriteStdout("tavorin-cli (Tavorin " TAVORIN_VERSION_NAME ") " TAVORIN_VERSION "\n");
+      console::WriteStdout("tavorin-cli " TAVORIN_VERSION " (database format " +
+                           std::string(kFormatVersion) + ")\n");
       return kExitDone;
     } else if (arg == "--yes" || arg == "-y") {
       options.yes = true;

@@ -17,6 +17,10 @@ inline constexpr std::size_t kSignatureSize = 20;
 // Readers compare only the brand word and the blank after it; the version digits may differ.
 inline constexpr std::size_t kSignatureComparedBytes = 12;
 inline constexpr std::string_view kSignatureText = "Brelvantock V7.12";
+// The version of the database format, as the signature names it: it belongs to the format and
+// stays as it is whatever the version of the programs.
+inline constexpr std::string_view kFormatVersion = "V7.12";
+static_assert(kSignatureText.ends_with(kFormatVersion));
 
 inline constexpr std::uint64_t kNextIndexOffset = 20;
 inline constexpr std::size_t kSlotSize = 256;

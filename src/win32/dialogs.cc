@@ -21,6 +21,7 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     case WM_INITDIALOG:
       HwndSetText(dialog, texts::kAboutCaption);
       DialogItemSetText(dialog, IDC_ABOUT_TEXT, texts::kAboutText);
+      DialogItemSetText(dialog, IDC_ABOUT_VERSION, texts::kAboutVersion);
       DialogItemSetText(dialog, IDOK, texts::kOk);
       return TRUE;
     case WM_COMMAND:

@@ -14,6 +14,7 @@
 // The About box and its text.
 #define IDD_ABOUTBOX 100
 #define IDC_ABOUT_TEXT 1001
+#define IDC_ABOUT_VERSION 1002
 
 // The project-directory dialog.
 #define IDD_PROJECT_DIR 214

@@ -20,8 +20,10 @@ inline constexpr std::string_view kWarningCaption = "警告"_gbk;
 inline constexpr std::string_view kNoDocument = "建立空文档失败。"_gbk;
 
 inline constexpr std::string_view kAboutCaption = "关于 Tavorin"_gbk;
-// "实用程序 Tavorin V7.12", with the version of project(VERSION).
-inline constexpr std::string_view kAboutText = "实用程序 Tavorin " TAVORIN_VERSION_NAME ""_gbk;
+// The program's name with the version of the database format it reads and writes, and below
+// it the program's own version, from project(VERSION).
+inline constexpr std::string_view kAboutText = "实用程序 Tavorin V7.12"_gbk;
+inline constexpr std::string_view kAboutVersion = "版本 " TAVORIN_VERSION ""_gbk;
 inline constexpr std::string_view kOk = "确定"_gbk;
 inline constexpr std::string_view kCancel = "取消"_gbk;
 

@@ -7,7 +7,7 @@
 #
 #   cli_test.sh TAVORIN_CLI VERSION
 #
-# VERSION is the project's, as "7.12.0". A TAVORIN_CLI whose name holds "wine" (the Windows
+# VERSION is the project's, as "1.0.0". A TAVORIN_CLI whose name holds "wine" (the Windows
 # program through wine, tavorin-cli-wine.sh) skips what wine does not give as Windows does:
 # Ctrl+C and the question at a terminal, symbolic links, the names in some file errors, and a
 # lock taken by flock(1).
@@ -41,7 +41,7 @@ same() {  # same FILE_A FILE_B WHAT: fails WHAT unless the two files are byte fo
 
 "$cli" --help | grep -q "set-dir" || fail "--help"
 "$cli" --help | grep -q "restore \[DIR\]" || fail "--help lists no restore"
-[ "$("$cli" --version | tr -d '\r')" = "tavorin-cli (Tavorin V${version%.*}) $version" ] ||
+[ "$("$cli" --version | tr -d '\r')" = "tavorin-cli $version (database format V7.12)" ] ||
   fail "--version: $("$cli" --version)"
 check usage 2 "no command" -- "$cli"
 check unknown 2 "unknown command" -- "$cli" frobnicate

@@ -42,6 +42,7 @@ inline constexpr int kExitCommand = 57665;
 inline constexpr int kDirectoryEdit = 1224;
 inline constexpr int kBrowseButton = 3;
 inline constexpr int kAboutText = 1001;
+inline constexpr int kAboutVersion = 1002;
 inline constexpr int kReportText = 1401;
 inline constexpr int kReportSave = 1402;
 inline constexpr int kProgressFourthLine = 1579;  // the progress window's counter

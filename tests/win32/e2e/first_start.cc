@@ -49,9 +49,10 @@ void FirstStartAndMainWindow(const Paths& paths) {
   const HWND about = WaitForDialog(program.pid(), L"关于 Tavorin");
   if (Check(about != nullptr, L"the About box opens")) {
     Shot(paths, L"about-box");
-    const std::string_view name = TAVORIN_VERSION_NAME;  // V7.12
-    CheckEq(ControlText(about, kAboutText),
-            L"实用程序 Tavorin " + std::wstring(name.begin(), name.end()), L"About text");
+    const std::string_view version = TAVORIN_VERSION;
+    CheckEq(ControlText(about, kAboutText), std::wstring(L"实用程序 Tavorin V7.12"), L"About text");
+    CheckEq(ControlText(about, kAboutVersion),
+            L"版本 " + std::wstring(version.begin(), version.end()), L"About version");
     CheckEq(ControlText(about, IDOK), std::wstring(L"确定"), L"About button");
     Press(about, IDOK);
     Check(WaitGone(about), L"the About box closes");

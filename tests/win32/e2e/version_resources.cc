@@ -45,6 +45,8 @@ void CheckVersionResource(const fs::path& exe, const std::wstring& description) 
     return value;
   };
   CheckEq(text(L"ProductName"), L"Tavorin", name + L": ProductName");
+  CheckEq(text(L"CompanyName"), Wide(TAVORIN_AUTHORS), name + L": CompanyName");
+  CheckEq(text(L"LegalCopyright"), Wide(TAVORIN_COPYRIGHT), name + L": LegalCopyright");
   CheckEq(text(L"ProductVersion"), Wide(TAVORIN_VERSION), name + L": ProductVersion");
   CheckEq(text(L"FileVersion"), Wide(TAVORIN_VERSION), name + L": FileVersion");
   CheckEq(text(L"FileDescription"), description, name + L": FileDescription");
