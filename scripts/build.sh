@@ -6,6 +6,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 preset=${1:-native}
 case "$preset" in
   windows) scripts/install-deps.sh windows ;;
+  clang) scripts/install-deps.sh native fuzz ;;
   *) scripts/install-deps.sh native ;;
 esac
 cmake --preset "$preset" >/dev/null

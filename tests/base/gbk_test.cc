@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/count_text.h"
+#include "support/gbk_text.h"
 
 namespace tavorin {
 namespace {
@@ -154,7 +155,7 @@ TEST(GbkTest, EndsWithCharKnowsTrailBytes) {
 }
 
 TEST(GbkTest, CutsWithoutSplittingACharacter) {
-  const std::string text = std::string("ab") + std::string("温度"_gbk);  // 2 + 4 bytes
+  const std::string text = std::string("ab") + S("温度"_gbk);  // 2 + 4 bytes
   EXPECT_EQ(GbkCutToBytes(text, 6), text);
   EXPECT_EQ(GbkCutToBytes(text, 5), text.substr(0, 4));
   EXPECT_EQ(GbkCutToBytes(text, 4), text.substr(0, 4));

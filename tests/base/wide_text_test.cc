@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/gbk.h"
+#include "support/gbk_text.h"
 
 namespace tavorin::win32 {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 TEST(WideTextTest, SystemTextsConvertThroughCodePage936) {
   EXPECT_EQ(GbkToWide("Brelvantock实用程序：变量数据库转换"_gbk),
             L"Brelvantock实用程序：变量数据库转换");
-  EXPECT_EQ(WideToGbk(L"错误信息"), std::string("错误信息"_gbk));
+  EXPECT_EQ(WideToGbk(L"错误信息"), S("错误信息"_gbk));
   EXPECT_EQ(GbkToWide(""), L"");
   EXPECT_EQ(WideToGbk(L""), std::string());
 }

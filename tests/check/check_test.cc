@@ -11,6 +11,7 @@
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "layout/column_layout.h"
+#include "support/gbk_text.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -21,8 +22,6 @@ namespace tavorin {
 namespace {
 
 using namespace field;
-
-std::string S(std::string_view gbk) { return std::string(gbk); }
 
 // The tags of the project that the cases edit, one row each, as the export writes them.
 std::vector<std::string> BaseRows() {

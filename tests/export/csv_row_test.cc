@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "support/gbk_text.h"
 
 namespace tavorin {
 namespace {
@@ -124,8 +125,8 @@ TEST(CsvTagRowTest, ConversionModeWithPointList) {
     return row.substr(pos, row.find(",,", pos) - pos);  // up to the empty device name
   };
   const std::pair<std::int32_t, std::string> cases[] = {
-      {0, "线性转换"_gbk.data()}, {1, "开方转换"_gbk.data()},  {3, "差值累计"_gbk.data()},
-      {9, "线性转换"_gbk.data()}, {4, "分段线性:"_gbk.data()},
+      {0, S("线性转换"_gbk)}, {1, S("开方转换"_gbk)},  {3, S("差值累计"_gbk)},
+      {9, S("线性转换"_gbk)}, {4, S("分段线性:"_gbk)},
   };
   for (const auto& [mode, text] : cases) {
     r.SetInt(kConversionMode, mode);
@@ -149,7 +150,7 @@ TEST(CsvTagRowTest, TextsThatWouldBreakTheRowAreQuoted) {
   for (const auto& [text, field] : cases) {
     TagRecord r = Record(TagType::kAlarmWindow);
     r.SetText(kDescription, text);
-    EXPECT_EQ(Row(r), std::string(",报警窗口,"_gbk) + field + ",,0,999,\r\n") << text;
+    EXPECT_EQ(Row(r), S(",报警窗口,"_gbk) + field + ",,0,999,\r\n") << text;
   }
 }
 
@@ -218,7 +219,7 @@ TEST(CsvTagRowTest, TextWithoutNulStopsAtItsWidth) {
   TagRecord r = Record(TagType::kMemoryMessage);
   for (int i = 0; i < 36; ++i) r.data()[8 + i] = 'n';  // no NUL inside the name
   r.SetText(kDescription, "d");
-  EXPECT_EQ(Row(r), std::string(36, 'n') + std::string(",内存信息,d,,,是,否,\r\n"_gbk));
+  EXPECT_EQ(Row(r), std::string(36, 'n') + S(",内存信息,d,,,是,否,\r\n"_gbk));
 }
 
 TEST(RenderingTest, WholeNumbers) {

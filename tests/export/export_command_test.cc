@@ -5,6 +5,7 @@
 #include "app/command.h"
 #include "base/gbk.h"
 #include "export/csv_row.h"
+#include "support/gbk_text.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
 
@@ -103,20 +104,17 @@ TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
     std::string message;
   } cases[] = {
       {DatabaseBytes(26, {MakeTag(TagType::kMemoryDiscrete, "ignored")}), Outcome::kWarned,
-       "warning: " +
-           std::string("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
+       "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
       {DatabaseBytes(25, {}), Outcome::kFailed,
-       "error: "_gbk.data() + std::string("变量数据库文件(TAGNAME.DB)已损坏!"_gbk)},
+       "error: "_gbk.data() + S("变量数据库文件(TAGNAME.DB)已损坏!"_gbk)},
       {DatabaseBytes(-1, {}), Outcome::kFailed,
-       "error: "_gbk.data() + std::string("变量数据库文件(TAGNAME.DB)已损坏!"_gbk)},
+       "error: "_gbk.data() + S("变量数据库文件(TAGNAME.DB)已损坏!"_gbk)},
       {"Brelvantock_V7.12", Outcome::kFailed,
-       "error: "_gbk.data() + std::string("变量数据库文件(TAGNAME.DB)不存在!"_gbk)},
-      {"", Outcome::kFailed,
-       "error: "_gbk.data() + std::string("变量数据库文件(TAGNAME.DB)不存在!"_gbk)},
+       "error: "_gbk.data() + S("变量数据库文件(TAGNAME.DB)不存在!"_gbk)},
+      {"", Outcome::kFailed, "error: "_gbk.data() + S("变量数据库文件(TAGNAME.DB)不存在!"_gbk)},
       // Ends before nextIndex: an empty database.
       {"Brelvantock V7.12", Outcome::kWarned,
-       "warning: " +
-           std::string("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
+       "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
   };
   for (const Case& c : cases) {
     ui.messages.clear();
@@ -145,12 +143,12 @@ TEST_F(ExportCommandTest, OnlyReadsTheDatabaseAndTheDeviceTable) {
 
 TEST_F(ExportCommandTest, MissingDirectoryOrDatabase) {
   EXPECT_EQ(Export(), Outcome::kFailed);
-  EXPECT_EQ(ui.messages.back(), "error: " + std::string("变量数据库文件(TAGNAME.DB)不存在!"_gbk));
+  EXPECT_EQ(ui.messages.back(), "error: " + S("变量数据库文件(TAGNAME.DB)不存在!"_gbk));
   EXPECT_EQ(Get("TAGNAME.DB"), nullptr);  // nothing created
 
   Workspace ws{fs, ui, "/", "/nowhere"};
   EXPECT_EQ(ExportCommand(ws), Outcome::kFailed);
-  EXPECT_EQ(ui.messages.back(), "error: " + std::string("请先选择应用程序目录!"_gbk));
+  EXPECT_EQ(ui.messages.back(), "error: " + S("请先选择应用程序目录!"_gbk));
 }
 
 TEST_F(ExportCommandTest, FailedExportKeepsThePreviousCsv) {
@@ -160,9 +158,8 @@ TEST_F(ExportCommandTest, FailedExportKeepsThePreviousCsv) {
   EXPECT_EQ(Export(), Outcome::kFailed);
   EXPECT_EQ(*Get("TAGNAME.CSV"), "previous");
   EXPECT_EQ(Get("TAGNAME.TMP"), nullptr);
-  EXPECT_EQ(ui.messages,
-            (std::vector<std::string>{"file-error: " +
-                                      std::string("对 /proj/TAGNAME.CSV 的存取被拒绝。"_gbk)}));
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"file-error: " +
+                                                   S("对 /proj/TAGNAME.CSV 的存取被拒绝。"_gbk)}));
   EXPECT_FALSE(ui.progress_open);
   EXPECT_EQ(fs.open_files(), 0);
 }
@@ -203,8 +200,7 @@ TEST_F(ExportCommandTest, EmptyDatabaseWithoutCsvAndALeftoverTemporaryFile) {
   EXPECT_EQ(Export(), Outcome::kWarned);
   EXPECT_EQ(ui.messages,
             (std::vector<std::string>{
-                "warning: " +
-                std::string("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.CSV。"_gbk)}));
+                "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.CSV。"_gbk)}));
   EXPECT_EQ(Get("TAGNAME.CSV"), nullptr);
 
   // What a killed export left is removed, never written through.

@@ -15,6 +15,7 @@
 #include "export/export_command.h"
 #include "import/csv_reader.h"
 #include "import/import_command.h"
+#include "support/gbk_text.h"
 #include "support/memory_file_system.h"
 #include "support/project_fixture.h"
 #include "tagdb/coding.h"
@@ -23,9 +24,6 @@
 
 namespace tavorin {
 namespace {
-
-// The GBK bytes of a literal as a string, to join with others.
-std::string S(std::string_view gbk) { return std::string(gbk); }
 
 ::testing::AssertionResult Contains(const std::string& text, const std::string& part) {
   if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
@@ -74,8 +72,7 @@ TEST(HostileDatabaseTest, CutAtEveryLengthUpToTwoRecords) {
       if (length < kSignatureComparedBytes) {
         EXPECT_EQ(outcome, Outcome::kFailed);
         EXPECT_EQ(p.ui.messages,
-                  std::vector<std::string>{"error: " +
-                                           std::string("变量数据库文件(TAGNAME.DB)不存在!"_gbk)});
+                  std::vector<std::string>{"error: " + S("变量数据库文件(TAGNAME.DB)不存在!"_gbk)});
         EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
       } else if (length < kNextIndexOffset + 4) {  // no complete header: an empty database
         EXPECT_EQ(outcome, Outcome::kWarned);
@@ -125,7 +122,7 @@ TEST(HostileDatabaseTest, NextIndexOutOfRange) {
     int rows;  // -1: TAGNAME.CSV is left as it was
     std::string message;
   };
-  const std::string damaged = "error: " + std::string("变量数据库文件(TAGNAME.DB)已损坏!"_gbk);
+  const std::string damaged = "error: " + S("变量数据库文件(TAGNAME.DB)已损坏!"_gbk);
   const Case cases[] = {
       {INT32_MIN, Outcome::kFailed, -1, damaged},
       {-1, Outcome::kFailed, -1, damaged},
@@ -304,7 +301,7 @@ TEST(HostilePathTest, ProjectDirectoryAtAndPastItsLimit) {
     ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
     workbook = *p.Get(kWorkbookFileName);
   }
-  const std::string too_long = "error: " + std::string("应用程序目录路径过长!"_gbk);
+  const std::string too_long = "error: " + S("应用程序目录路径过长!"_gbk);
   const struct {
     std::string_view name;
     ExportFormat export_format;

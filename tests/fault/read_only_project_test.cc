@@ -14,6 +14,7 @@
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "support/as_other_user.h"
+#include "support/gbk_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -30,9 +31,9 @@ struct RealProject {
     fsys::permissions(dir.path(), fsys::perms::all);
     RecordingUi setup_ui;
     Workspace setup{PlatformFileSystem(), setup_ui, dir.path().string(), dir.path().string()};
-    dir.Write("TAGNAME.CSV", "w,"_gbk.data() + std::string("报警窗口,,,1,999,\r\n"_gbk));
+    dir.Write("TAGNAME.CSV", "w,"_gbk.data() + S("报警窗口,,,1,999,\r\n"_gbk));
     EXPECT_EQ(ImportCommand(setup), Outcome::kDone);
-    dir.Write("TAGNAME.CSV", "v,"_gbk.data() + std::string("报警窗口,,,1,999,\r\n"_gbk));
+    dir.Write("TAGNAME.CSV", "v,"_gbk.data() + S("报警窗口,,,1,999,\r\n"_gbk));
     for (const char* name : {"TAGNAME.DB", "TAGNAME.CSV"}) {
       fsys::permissions(dir.path() / name, fsys::perms::all);
       files.push_back({name, dir.Read(name)});

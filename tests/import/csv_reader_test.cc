@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "support/gbk_text.h"
 #include "support/memory_file_system.h"
 
 namespace tavorin {
@@ -239,8 +240,7 @@ TEST_F(CsvReaderTest, Utf8FileIsConvertedToGbk) {
   ASSERT_TRUE(reader.Next(row));
   EXPECT_EQ(row.line_number(), 1);
   EXPECT_EQ(Copy(row).fields,
-            (std::vector<std::string>{std::string("名称"_gbk), std::string("变量类型"_gbk),
-                                      std::string("说明,“引号”"_gbk)}));
+            (std::vector<std::string>{S("名称"_gbk), S("变量类型"_gbk), S("说明,“引号”"_gbk)}));
   EXPECT_EQ(row.replaced_characters(), 0u);
   ASSERT_TRUE(reader.Next(row));
   // A truncated sequence at a field's end is not joined with the next field's bytes.
@@ -250,7 +250,7 @@ TEST_F(CsvReaderTest, Utf8FileIsConvertedToGbk) {
 }
 
 TEST_F(CsvReaderTest, GbkFileIsTakenAsItIs) {
-  const std::string gbk = std::string("名称"_gbk) + ",\xEF\xBB\xBF";
+  const std::string gbk = S("名称"_gbk) + ",\xEF\xBB\xBF";
   for (const std::string& bytes : {gbk, "\xEF\xBB"s, "\xEF\xBB\xBE,a"s}) {
     auto file = Open(bytes);
     CsvReader reader(*file);

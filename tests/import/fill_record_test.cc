@@ -4,6 +4,7 @@
 
 #include "base/gbk.h"
 #include "support/csv_fixture.h"
+#include "support/gbk_text.h"
 #include "support/project_files.h"
 #include "tagdb/coding.h"
 #include "tagdb/database.h"
@@ -59,8 +60,7 @@ TEST(FillRecordTest, ColumnFallbacks) {
   } initial[] = {{"1", 1},      {"0", 0}, {"1.0", 0},  {" 1", 0},
                  {"是"_gbk, 0}, {"", 0},  {"\"1\"", 1}};  // a quoted field is unquoted first
   for (const Case& c : initial) {
-    const TagRecord r =
-        Fill("a,"_gbk.data() + std::string("内存离散,,,"_gbk) + std::string(c.column5) + ",");
+    const TagRecord r = Fill("a,"_gbk.data() + S("内存离散,,,"_gbk) + std::string(c.column5) + ",");
     EXPECT_EQ(r.Int(kInitialDiscrete), c.initial) << c.column5;
   }
 
@@ -70,7 +70,7 @@ TEST(FillRecordTest, ColumnFallbacks) {
   } enums[] = {
       {"不记录"_gbk, 0}, {"按灵敏度记录"_gbk, 1}, {"定时记录"_gbk, 2}, {"", 2}, {" 不记录"_gbk, 2}};
   for (const Enum& c : enums) {
-    std::string line = std::string("a,内存离散,,,,,,"_gbk) + std::string(c.text) + ",";
+    std::string line = S("a,内存离散,,,,,,"_gbk) + std::string(c.text) + ",";
     EXPECT_EQ(Fill(line).Int(kLogMode), c.code) << GbkToUtf8(c.text);
   }
 }
@@ -128,7 +128,7 @@ TEST(FillRecordTest, DeviceLookUpChoosesRegisterFieldAndDataTypeSet) {
       {"Missing", "LONGBCD", -1, false, 64}, {"", "BOOLEAN", 7, true, 0},
   };
   for (const Case& c : cases) {
-    const std::string line = std::string("io,I/O离散,,,,,,,"_gbk) + std::string(c.device) + ",R1," +
+    const std::string line = S("io,I/O离散,,,,,,,"_gbk) + std::string(c.device) + ",R1," +
                              std::string(c.data_type) + ",";
     const TagRecord r = Fill(line, devices);
     EXPECT_EQ(r.Int(kDeviceKind), c.kind) << c.device;
@@ -176,7 +176,7 @@ TEST(FillRecordTest, ConversionModeAndPointList) {
       {"", 0, ""},
   };
   for (const Case& c : cases) {
-    const std::string line = std::string("n,I/O整数,,,,,,,,,,"_gbk) + std::string(c.text) + ",,R,";
+    const std::string line = S("n,I/O整数,,,,,,,,,,"_gbk) + std::string(c.text) + ",,R,";
     const TagRecord r = Fill(line);
     EXPECT_EQ(r.Int(kConversionMode), c.mode) << GbkToUtf8(c.text);
     EXPECT_EQ(r.Text(kPiecewiseText), c.points) << GbkToUtf8(c.text);
@@ -210,7 +210,7 @@ TEST(FillRecordTest, IoMessageAlarmWindowAndHistoryCurve) {
 }
 
 TEST(FillRecordTest, LongTextsAreCutAtACharacterAndReported) {
-  const std::string name = std::string(34, 'a') + std::string("温"_gbk);  // 36 bytes
+  const std::string name = std::string(34, 'a') + S("温"_gbk);  // 36 bytes
   const CsvRow row = ParseRow(name + ",报警窗口,"_gbk.data() + std::string(70, 'd') + ",g,");
   TagRecord r;
   ResetTagRecord(r);
@@ -225,7 +225,7 @@ TEST(FillRecordTest, LongTextsAreCutAtACharacterAndReported) {
 
 TEST(FillRecordTest, TextsNotGbkOrEndedByANulAreStoredAndReported) {
   const CsvRow row =
-      ParseRow("a\xFF," + std::string("报警窗口,"_gbk) + std::string("de\0sc,g\x81\x20,\r\n", 12));
+      ParseRow("a\xFF," + S("报警窗口,"_gbk) + std::string("de\0sc,g\x81\x20,\r\n", 12));
   TagRecord r;
   ResetTagRecord(r);
   r.SetInt(kType, 8);

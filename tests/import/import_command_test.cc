@@ -8,6 +8,7 @@
 #include "base/gbk.h"
 #include "export/csv_row.h"
 #include "export/export_command.h"
+#include "support/gbk_text.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
 #include "tagdb/new_database.h"
@@ -41,7 +42,7 @@ const std::string kAlarmRow = "w,报警窗口,,,1,999,\r\n"_gbk.data();
 
 // An alarm window row named `name`.
 std::string AlarmRow(std::string_view name) {
-  return std::string(name) + std::string(",报警窗口,,,1,999,\r\n"_gbk);
+  return std::string(name) + S(",报警窗口,,,1,999,\r\n"_gbk);
 }
 
 TEST_F(ImportCommandTest, RowsBecomeRecordsNumberedFrom101) {
@@ -59,8 +60,7 @@ TEST_F(ImportCommandTest, RowsBecomeRecordsNumberedFrom101) {
   EXPECT_EQ(records[1].Int(kWebPublish), 1);
   EXPECT_EQ(ui.first_progress_line, "Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk);
   // Line 3 names the file; line 4 counts the lines read, from the first tag row on.
-  EXPECT_EQ(ui.progress_lines,
-            std::vector<std::string>(4, std::string("正在转换“TAGNAME.CSV”"_gbk)));
+  EXPECT_EQ(ui.progress_lines, std::vector<std::string>(4, S("正在转换“TAGNAME.CSV”"_gbk)));
   EXPECT_EQ(ui.counter_lines,
             (std::vector<std::string>{"", "已读取 2 行"_gbk.data(), "已读取 4 行"_gbk.data(),
                                       "已读取 5 行"_gbk.data()}));
@@ -85,7 +85,7 @@ TEST_F(ImportCommandTest, QuestionBeforeAnExistingDatabaseIsOverwritten) {
     if (c.asked) {
       EXPECT_EQ(outcome, Outcome::kDeclined);
       EXPECT_EQ(ui.messages[0],
-                "question: " + std::string("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk));
+                "question: " + S("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk));
       EXPECT_EQ(*Get("TAGNAME.DB"), c.database);  // No changes nothing
       EXPECT_EQ(ui.progress_windows_opened, 0);
     } else {
@@ -126,16 +126,15 @@ TEST_F(ImportCommandTest, MissingCsvChangesNothing) {
   const std::string valid = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "old")});
   Set("TAGNAME.DB", valid);
   EXPECT_EQ(Import(), Outcome::kFailed);
-  EXPECT_EQ(
-      ui.messages,
-      (std::vector<std::string>{"error: " + std::string("EXCEL文件(TAGNAME.CSV)不存在!"_gbk)}));
+  EXPECT_EQ(ui.messages,
+            (std::vector<std::string>{"error: " + S("EXCEL文件(TAGNAME.CSV)不存在!"_gbk)}));
   EXPECT_EQ(*Get("TAGNAME.DB"), valid);
   EXPECT_EQ(Get("TAGNAME.CSV"), nullptr);
   EXPECT_EQ(Get("DEVICE.DRV"), nullptr);
 
   Workspace ws{fs, ui, "/", "/nowhere"};
   EXPECT_EQ(ImportCommand(ws), Outcome::kFailed);
-  EXPECT_EQ(ui.messages.back(), "error: " + std::string("请先选择应用程序目录!"_gbk));
+  EXPECT_EQ(ui.messages.back(), "error: " + S("请先选择应用程序目录!"_gbk));
 }
 
 TEST_F(ImportCommandTest, ReadOnlyAndEmptyCsv) {
@@ -204,8 +203,8 @@ TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {
 }
 
 TEST_F(ImportCommandTest, WarnsOfBytesNotGbkTextsEndedByANulAndNamesUsedTwice) {
-  Set("TAGNAME.CSV", kAlarmRow + "x\xFF" + std::string(",报警窗口,,,1,2,\r\n"_gbk) + "w" +
-                         std::string(",报警窗口,"_gbk) + std::string("a\0b,,1,2,\r\n", 11));
+  Set("TAGNAME.CSV", kAlarmRow + "x\xFF" + S(",报警窗口,,,1,2,\r\n"_gbk) + "w" +
+                         S(",报警窗口,"_gbk) + std::string("a\0b,,1,2,\r\n", 11));
   EXPECT_EQ(Import(), Outcome::kWarned);
   const std::vector<TagRecord> records = Records();
   ASSERT_EQ(records.size(), 3u);  // both rows named w are imported
@@ -220,7 +219,7 @@ TEST_F(ImportCommandTest, ThePrefaceStandsAboveTheQuestionWhenOneIsAsked) {
   int calls = 0;
   const QuestionPreface preface = [&](const DeviceTable&) {
     ++calls;
-    return std::string("TAGNAME.CSV: 1个变量"_gbk);
+    return S("TAGNAME.CSV: 1个变量"_gbk);
   };
   Set("TAGNAME.CSV", kAlarmRow);
   Workspace ws = workspace();
@@ -236,8 +235,7 @@ TEST_F(ImportCommandTest, ThePrefaceStandsAboveTheQuestionWhenOneIsAsked) {
 }
 
 TEST_F(ImportCommandTest, EachRecordDependsOnlyOnItsRow) {
-  Set("TAGNAME.CSV",
-      std::string("v,报警窗口,"_gbk) + std::string(60, 'd') + ",,1,2,\r\n" + kAlarmRow);
+  Set("TAGNAME.CSV", S("v,报警窗口,"_gbk) + std::string(60, 'd') + ",,1,2,\r\n" + kAlarmRow);
   EXPECT_EQ(Import(), Outcome::kDone);
   const std::vector<TagRecord> records = Records();
   ASSERT_EQ(records.size(), 2u);
@@ -300,8 +298,7 @@ TEST_F(ImportCommandTest, ReadOnlyDatabaseIsRefusedAndKept) {
   fs.SetReadOnly(Path("TAGNAME.DB"));
   Set("TAGNAME.CSV", kAlarmRow);
   EXPECT_EQ(Import(), Outcome::kFailed);
-  EXPECT_EQ(ui.messages.back(),
-            "file-error: " + std::string("对 /proj/TAGNAME.DB 的存取被拒绝。"_gbk));
+  EXPECT_EQ(ui.messages.back(), "file-error: " + S("对 /proj/TAGNAME.DB 的存取被拒绝。"_gbk));
   EXPECT_EQ(*Get("TAGNAME.DB"), old);
   EXPECT_EQ(*Get("TAGNAME.BAK"), "an older backup");
   EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
@@ -318,7 +315,7 @@ TEST_F(ImportCommandTest, SecondCommandIsRefusedWhileOneRuns) {
   const std::unique_ptr<FileLock> running = fs.Lock(Path("TAGNAME.LCK"));
   ASSERT_NE(running, nullptr);
   const std::string refused =
-      "error: " + std::string("另一个数据转换正在此应用程序目录中进行，请等它结束后再试!"_gbk);
+      "error: " + S("另一个数据转换正在此应用程序目录中进行，请等它结束后再试!"_gbk);
   Outcome (*const commands[])(Workspace&) = {
       [](Workspace& ws) { return ImportCommand(ws); },
       [](Workspace& ws) { return ExportCommand(ws); },
@@ -383,8 +380,8 @@ TEST_F(ImportCommandTest, RestoreSwapsTheBackupBack) {
   ui.messages.clear();
   EXPECT_EQ(RestoreCommand(ws), Outcome::kDone);
   EXPECT_EQ(ui.messages,
-            std::vector<std::string>{
-                "question: " + std::string("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk)});
+            std::vector<std::string>{"question: " +
+                                     S("本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk)});
   EXPECT_EQ(*Get("TAGNAME.DB"), old);
   EXPECT_EQ(*Get("TAGNAME.BAK"), imported);
   EXPECT_EQ(RestoreCommand(ws), Outcome::kDone);  // the import again
@@ -414,20 +411,18 @@ TEST_F(ImportCommandTest, RestoreRefusesWithoutAValidBackup) {
   Set("TAGNAME.DB", db);
   Workspace ws = workspace();
   EXPECT_EQ(RestoreCommand(ws), Outcome::kFailed);
-  EXPECT_EQ(ui.messages.back(),
-            "error: " + std::string("没有变量数据库的备份文件(TAGNAME.BAK)!"_gbk));
+  EXPECT_EQ(ui.messages.back(), "error: " + S("没有变量数据库的备份文件(TAGNAME.BAK)!"_gbk));
   for (const std::string& backup : {std::string(), std::string("File Header, not a database")}) {
     Set("TAGNAME.BAK", backup);
     EXPECT_EQ(RestoreCommand(ws), Outcome::kFailed);
-    EXPECT_EQ(ui.messages.back(),
-              "error: " + std::string("备份文件(TAGNAME.BAK)不是有效的变量数据库!"_gbk));
+    EXPECT_EQ(ui.messages.back(), "error: " + S("备份文件(TAGNAME.BAK)不是有效的变量数据库!"_gbk));
     EXPECT_EQ(*Get("TAGNAME.BAK"), backup);
   }
   EXPECT_EQ(*Get("TAGNAME.DB"), db);
   EXPECT_EQ(fs.open_files(), 0);
   Workspace nowhere{fs, ui, "/", "/nowhere"};
   EXPECT_EQ(RestoreCommand(nowhere), Outcome::kFailed);
-  EXPECT_EQ(ui.messages.back(), "error: " + std::string("请先选择应用程序目录!"_gbk));
+  EXPECT_EQ(ui.messages.back(), "error: " + S("请先选择应用程序目录!"_gbk));
 }
 
 }  // namespace

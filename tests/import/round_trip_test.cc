@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "base/gbk.h"
@@ -21,7 +22,8 @@ namespace {
 
 using namespace field;
 
-const std::vector<Device> kDevices = {{7, "PLC1"}, {3, "流量计"_gbk}, {12, "变频器,1"_gbk}};
+constexpr Device kDeviceList[] = {{7, "PLC1"}, {3, "流量计"_gbk}, {12, "变频器,1"_gbk}};
+const std::vector<Device> kDevices(std::begin(kDeviceList), std::end(kDeviceList));
 
 // Whether `column` of `layout` holds a real that the CSV renders with four decimals.
 bool IsRealColumn(const Layout& layout, const Column& column) {

@@ -1,4 +1,5 @@
 #include "tagdb/device_table.h"
+#include "support/gbk_text.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ class DeviceTableTest : public ::testing::Test {
 };
 
 TEST_F(DeviceTableTest, FindsTheFirstDeviceOfExactlyThatName) {
-  const std::string plc = std::string("PLC1"), opc = std::string("OPC服务器"_gbk);
+  const std::string plc = std::string("PLC1"), opc = S("OPC服务器"_gbk);
   Load(DeviceFile({{3, plc}, {7, opc}, {5, plc}, {9, ""}, {11, "Plc2"}, {12, ""}}));
   ASSERT_EQ(table.count(), 6);
   const struct {

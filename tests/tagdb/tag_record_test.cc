@@ -1,4 +1,5 @@
 #include "tagdb/tag_record.h"
+#include "support/gbk_text.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(TagRecordTest, TextsStayInsideTheirFields) {
   EXPECT_EQ(r.Text(kOffMessage), "");
 
   // Cut before a double-byte character that would not fit whole.
-  const std::string text = std::string(14, 'a') + std::string("温"_gbk);
+  const std::string text = std::string(14, 'a') + S("温"_gbk);
   EXPECT_FALSE(r.SetText(kOnMessage, text));
   EXPECT_EQ(r.Text(kOnMessage), std::string(14, 'a'));
   EXPECT_TRUE(r.SetText(kOnMessage, "short"));

@@ -20,6 +20,7 @@
 #include "base/gbk.h"
 #include "base/wide_text.h"
 #include "export/export_command.h"
+#include "support/gbk_text.h"
 #include "support/project_files.h"
 #include "support/quiet_ui.h"
 #include "tagdb/database.h"
@@ -53,8 +54,7 @@ int Main(int argc, wchar_t** argv) {
   const std::string database = gbk_dir + "\\TAGNAME.DB";
   std::vector<TagRecord> records;
   for (int i = 0; i < tags; ++i) {
-    records.push_back(
-        MakeTag(TagType::kMemoryInteger, std::string("变量"_gbk) + std::to_string(i)));
+    records.push_back(MakeTag(TagType::kMemoryInteger, S("变量"_gbk) + std::to_string(i)));
   }
   WriteImportedDatabase(fs, database, records);
 

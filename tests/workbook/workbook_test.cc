@@ -7,6 +7,7 @@
 #include "base/gbk.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
+#include "support/gbk_text.h"
 #include "support/project_fixture.h"
 #include "support/zip_builder.h"
 #include "tagdb/database.h"
@@ -477,13 +478,12 @@ TEST_F(WorkbookTest, ReadingAheadChangesNeitherAStopNorTheEnd) {
 TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
   Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex, {}));
   EXPECT_EQ(Import(), Outcome::kFailed);
-  EXPECT_EQ(ui.messages.back(),
-            std::string("error: ") + std::string("EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk));
+  EXPECT_EQ(ui.messages.back(), std::string("error: ") + S("EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk));
   // An empty database writes no workbook, as it writes no CSV, and says so.
   EXPECT_EQ(Export(), Outcome::kWarned);
   EXPECT_EQ(ui.messages.back(),
             std::string("warning: ") +
-                std::string("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.XLSX。"_gbk));
+                S("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.XLSX。"_gbk));
   EXPECT_EQ(Get("TAGNAME.XLSX"), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "base/gbk.h"
 #include "base/wide_text.h"
 #include "e2e/driver.h"
+#include "support/gbk_text.h"
 #include "support/project_files.h"
 
 namespace tavorin::e2e {
@@ -62,7 +63,7 @@ void CheckAndReport(const Paths& paths) {
   // An engineer's edits: a description, a row deleted, a row pasted twice.
   std::string csv = ReadAll(project / L"TAGNAME.CSV");
   ReplaceBytes(csv, "全部设备自检完成"_gbk, "全部设备已自检"_gbk);
-  const std::size_t removed = csv.find("\r\n" + std::string("操作员,"_gbk));
+  const std::size_t removed = csv.find("\r\n" + S("操作员,"_gbk));
   if (removed != std::string::npos) csv.erase(removed + 2, csv.find("\r\n", removed + 2) - removed);
   const std::size_t second = csv.find("\r\n") + 2;
   csv += csv.substr(second, csv.find("\r\n", second) + 2 - second);
