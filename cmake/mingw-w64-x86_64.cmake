@@ -2,7 +2,9 @@
 #
 #   cmake --preset windows        (or -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 #
-# The programs link the C and C++ runtimes statically, so they need no DLL beside them.
+# The programs link the C and C++ runtimes statically, so they need no DLL beside them. Unless
+# CMAKE_INSTALL_PREFIX says otherwise, `cmake --install` puts them into a directory of their own in
+# the build tree (tavorin-win64/), not into the host's /usr/local.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -17,4 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# --no-insert-timestamp: the PE header's time stamp is 0 (and so is its checksum the same), so
+# that the same sources give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")

@@ -48,8 +48,11 @@ version=$("$cli" --version | grep -oE '[0-9]+\.[0-9]+\.[0-9]+')
 grep -qE "^\.TH TAVORIN-CLI 1 .*\"Tavorin $version\"" "$page" || fail "the page is not of version $version"
 
 if command -v man >/dev/null; then
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "man warns: $warnings"
+  # In a UTF-8 locale, and in the C locale, which has no glyph for the Chinese texts.
+  for locale in C.UTF-8 C; do
+    warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns in the $locale locale: $warnings"
+  done
 else
   echo "man is not installed: the page's rendering is not checked"
 fi
