@@ -84,6 +84,7 @@ bool MainWindow::Create() {
   menu.release();  // the window owns its menu now
   ui_.set_owner(hwnd_);
   progress_.set_owner(hwnd_);
+  progress_.set_watcher(ProgressWindow::WatcherFromEnvironment());
   ::ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
   ::UpdateWindow(hwnd_);
   return true;

@@ -1,5 +1,8 @@
 #include "win32/progress_window.h"
 
+#include <cstdint>
+#include <iterator>
+
 #include "base/wide_text.h"
 #include "win32/resource.h"
 #include "win32/texts.h"
@@ -52,16 +55,20 @@ void ProgressWindow::Show(const std::array<std::string_view, 4>& lines) {
       if (cancel_requested_) ::EnableWindow(::GetDlgItem(window_.get(), IDCANCEL), FALSE);
       Paint(true);
       PumpMessages();
+      updates_ = 0;
+      TakeReading();
       return;
     }
     // The conversion goes on without a window; its messages are still handled in turn.
     creation_failed_ = true;
   }
+  const bool reading = watcher_ != nullptr && window_ && ++updates_ % kReadingInterval == 0;
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_paint_ < repaint_interval_) return;
+  if (!reading && now - last_paint_ < repaint_interval_) return;
   last_paint_ = now;
   Flush();
   PumpMessages();
+  if (reading) TakeReading();
 }
 
 void ProgressWindow::Flush() {
@@ -95,6 +102,38 @@ void ProgressWindow::Paint(bool whole) {
   if (whole) flags |= RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
   ::RedrawWindow(window_.get(), nullptr, nullptr, flags);
   last_paint_ = std::chrono::steady_clock::now();
+}
+
+void ProgressWindow::set_watcher(HWND watcher) {
+  watcher_ = watcher;
+  if (watcher_ != nullptr && reading_message_ == 0) {
+    reading_message_ = ::RegisterWindowMessageW(kReadingMessageName);
+    if (reading_message_ == 0) watcher_ = nullptr;
+  }
+}
+
+HWND ProgressWindow::WatcherFromEnvironment() {
+  wchar_t text[32] = {};
+  const DWORD length =
+      ::GetEnvironmentVariableW(kWatcherVariable, text, static_cast<DWORD>(std::size(text)));
+  if (length == 0 || length >= std::size(text)) return nullptr;
+  std::uintptr_t value = 0;
+  for (DWORD i = 0; i < length; ++i) {
+    if (text[i] < L'0' || text[i] > L'9' || value > (UINTPTR_MAX - 9) / 10) return nullptr;
+    value = value * 10 + static_cast<std::uintptr_t>(text[i] - L'0');
+  }
+  const auto watcher = reinterpret_cast<HWND>(value);
+  return value != 0 && ::IsWindow(watcher) ? watcher : nullptr;
+}
+
+void ProgressWindow::TakeReading() {
+  if (watcher_ == nullptr || !window_) return;
+  DWORD_PTR ignored = 0;
+  if (!::SendMessageTimeoutW(watcher_, reading_message_, 0, reinterpret_cast<LPARAM>(window_.get()),
+                             SMTO_NORMAL, kReadingTimeout, &ignored) &&
+      !::IsWindow(watcher_)) {
+    watcher_ = nullptr;  // the watcher has gone
+  }
 }
 
 void ProgressWindow::PumpMessages() {

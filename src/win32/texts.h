@@ -31,8 +31,9 @@ inline constexpr std::string_view kDirectoryCaption = "设置应用程序目录"
 inline constexpr std::string_view kDirectoryGroup = "应用程序目录"_gbk;
 inline constexpr std::string_view kBrowse = "浏览"_gbk;
 inline constexpr std::string_view kBrowseTitle = "选择应用程序目录"_gbk;
-// The refusal of a directory text longer than the 255 bytes of a path.
-inline constexpr std::string_view kTooManyCharacters = "请填入不多于255个的字符。"_gbk;
+// The refusal of a directory text longer than the 255 bytes of a path; the full-width quotation
+// marks are part of the text.
+inline constexpr std::string_view kTooManyCharacters = "“请填入不多于255个的字符。”"_gbk;
 
 // Closing the main window while a conversion runs.
 inline constexpr std::string_view kCloseDuringConversion = "转换尚未完成，是否取消转换并退出？"_gbk;

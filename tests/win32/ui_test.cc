@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file_services.h"
@@ -256,6 +258,55 @@ TEST(ProgressWindowTest, UpdatesSoonerThanTheIntervalWaitForTheNextPainting) {
   progress.Flush();
   EXPECT_EQ(ItemText(progress.hwnd(), IDC_PROGRESS_LINE3), L"second");
   progress.Close();
+  DrainMessages();
+}
+
+// A watcher of this thread: notes the fourth line at every reading.
+std::vector<std::wstring> watched_counters;
+LRESULT CALLBACK WatcherProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == ::RegisterWindowMessageW(ProgressWindow::kReadingMessageName)) {
+    watched_counters.push_back(ItemText(reinterpret_cast<HWND>(lparam), IDC_PROGRESS_LINE4));
+    return 0;
+  }
+  return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST(ProgressWindowTest, AWatcherReadsTheWindowAtFixedPointsWhateverTheTime) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = WatcherProc;
+  window_class.hInstance = ::GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"Tavorin test watcher";
+  ASSERT_NE(::RegisterClassW(&window_class), 0);
+  UniqueWindow watcher(::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0,
+                                         HWND_MESSAGE, nullptr, window_class.hInstance, nullptr));
+  ASSERT_TRUE(watcher);
+
+  // The window names its watcher by its handle in decimal, and nothing else.
+  const std::wstring handle = std::to_wstring(reinterpret_cast<std::uintptr_t>(watcher.get()));
+  for (const auto& [value, found] :
+       {std::pair{handle, watcher.get()}, std::pair{handle + L"x", HWND{}},
+        std::pair{std::wstring(L"0"), HWND{}}, std::pair{std::wstring(40, L'9'), HWND{}}}) {
+    ::SetEnvironmentVariableW(ProgressWindow::kWatcherVariable, value.c_str());
+    EXPECT_EQ(ProgressWindow::WatcherFromEnvironment(), found) << WideToUtf8(value);
+  }
+  ::SetEnvironmentVariableW(ProgressWindow::kWatcherVariable, nullptr);
+  EXPECT_EQ(ProgressWindow::WatcherFromEnvironment(), nullptr);
+
+  // An interval that no update reaches: only the fixed points are put on screen, each read once.
+  watched_counters.clear();
+  ProgressWindow progress(nullptr, std::chrono::hours(1));
+  progress.set_watcher(watcher.get());
+  constexpr long long kEvery = ProgressWindow::kReadingInterval;
+  for (long long i = 0; i <= 2 * kEvery + 5; ++i) progress.Show({"", "", "", std::to_string(i)});
+  EXPECT_EQ(watched_counters, (std::vector<std::wstring>{L"0", std::to_wstring(kEvery),
+                                                         std::to_wstring(2 * kEvery)}));
+  // A watcher that has gone is read no more; the conversion goes on without it.
+  progress.Close();
+  watcher.reset();
+  progress.Show({"", "", "", "a"});
+  EXPECT_EQ(watched_counters.size(), 3u);
+  progress.Close();
+  ::UnregisterClassW(window_class.lpszClassName, window_class.hInstance);
   DrainMessages();
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/wide_text.h"
 #include "e2e/driver.h"
 #include "support/project_files.h"
 
@@ -84,12 +85,17 @@ void DirectoryDialog(const Paths& paths) {
     std::wstring caption;
     std::wstring message;
     std::wstring what;
+    std::string message_gbk = {};  // when given, the message's bytes in code page 936
   };
+  // The length message, with its full-width quotation marks: “ is A1 B0, ” A1 B1, 。 A1 A3.
+  const std::string length_message =
+      "\xa1\xb0\xc7\xeb\xcc\xee\xc8\xeb\xb2\xbb\xb6\xe0\xd3\xda"
+      "255\xb8\xf6\xb5\xc4\xd7\xd6\xb7\xfb\xa1\xa3\xa1\xb1";
   const Refusal refusals[] = {
       {(paths.work / L"不存在").wstring(), kErrorCaption, L"应用程序目录不存在!", L"missing"},
       {empty.wstring(), kErrorCaption, L"此目录下没有变量数据库文件(TAGNAME.DB)!", L"no database"},
       {empty.wstring() + L"\\" + std::wstring(130, L'长'), kProgramCaption,
-       L"请填入不多于255个的字符。", L"256 bytes or more"},
+       L"“请填入不多于255个的字符。”", L"256 bytes or more", length_message},
       {L"C:\\\U0001F600", kErrorCaption, L"应用程序目录名含有无法用GBK表示的字符!", L"not GBK"},
   };
   for (const Refusal& refusal : refusals) {
@@ -98,6 +104,13 @@ void DirectoryDialog(const Paths& paths) {
     if (&refusal == &refusals[0]) {
       WaitForDialog(program.pid(), refusal.caption);
       Shot(paths, L"directory-refused");
+    }
+    if (!refusal.message_gbk.empty()) {
+      const HWND box = WaitForDialog(program.pid(), refusal.caption);
+      const std::string shown =
+          box != nullptr ? win32::WideToGbk(MessageText(box)).value_or("") : "";
+      Check(shown == refusal.message_gbk,
+            L"refused, " + refusal.what + L": the message's GBK bytes, quotation marks included");
     }
     ExpectBox(program, dialog, refusal.caption, refusal.message, IDOK, L"refused, " + refusal.what);
     Check(::IsWindow(dialog) && ::IsWindowVisible(dialog),

@@ -1,6 +1,7 @@
 // The conversions of 60,000 tags, watched while they run.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,27 +24,108 @@ HWND FindProgress(DWORD pid) {
       pid, [](HWND dialog) { return ::GetDlgItem(dialog, kProgressFourthLine) != nullptr; });
 }
 
+// The driver's side of the progress window's readings: a window of this thread that the program
+// finds by the environment variable TAVORIN_PROGRESS_WATCHER. When its progress window opens and
+// at every 10,000th update after that, the program puts the update on screen and waits until
+// this window has read it, so that what is read there does not depend on how fast the machine
+// is. The program handles the messages sent to it meanwhile.
+class Watcher {
+ public:
+  Watcher() {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = Proc;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"Tavorin e2e watcher";
+    ::RegisterClassW(&window_class);
+    hwnd_ = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                              nullptr, window_class.hInstance, nullptr);
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~Watcher() {
+    if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+  // Starts the program with this window as its watcher.
+  bool Start(Program& program, const fs::path& directory) {
+    if (hwnd_ == nullptr) return false;
+    const std::wstring handle = std::to_wstring(reinterpret_cast<std::uintptr_t>(hwnd_));
+    ::SetEnvironmentVariableW(kVariable, handle.c_str());
+    const bool started = program.Start(directory);
+    ::SetEnvironmentVariableW(kVariable, nullptr);
+    return started;
+  }
+
+  // What a reading does while the program waits; nothing when empty.
+  std::function<void(HWND progress)> on_reading;
+
+ private:
+  static constexpr wchar_t kVariable[] = L"TAVORIN_PROGRESS_WATCHER";
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    static const UINT reading = ::RegisterWindowMessageW(L"Tavorin progress reading");
+    if (message != reading) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    auto* self = reinterpret_cast<Watcher*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    const auto progress = reinterpret_cast<HWND>(lparam);
+    if (self != nullptr && self->on_reading && ::IsWindow(progress)) {
+      const auto act = self->on_reading;  // it may be replaced while it runs
+      act(progress);
+    }
+    return 0;
+  }
+
+  HWND hwnd_ = nullptr;
+};
+
 // What was seen of a conversion while it ran, watched as a person (and the window system) would:
 // the fourth line read again and again, and WM_NULL sent to the main window and to the progress
 // window, each answer awaited at most kNotResponding.
 struct Watched {
   std::vector<std::wstring> counters;  // every distinct text of the fourth line, in order
+  int readings = 0;                    // of them, those read while the program waited
   int probes = 0;
   int unanswered = 0;
   bool second_refused = true;  // another conversion asked for meanwhile started nothing
 };
 
-// Watches the running command until it ends, or until `stop` says so.
-Watched Watch(const Program& program, HWND main, const Call& call,
-              const std::function<bool(HWND progress)>& stop = nullptr, bool ask_second = false) {
+// Watches the running command until it ends. At the first reading that shows a counter,
+// `at_reading` runs and, with `ask_second`, another conversion is asked for, while the
+// program waits.
+Watched Watch(const Program& program, HWND main, const Call& call, Watcher& watcher,
+              const std::function<void(HWND progress)>& at_reading = nullptr,
+              bool ask_second = false) {
   Watched seen;
+  // The fourth line as the window system holds it, which asks the program nothing; true when it
+  // shows a counter.
+  const auto read = [&](HWND progress) {
+    wchar_t text[256] = {};
+    ::GetWindowTextW(::GetDlgItem(progress, kProgressFourthLine), text,
+                     static_cast<int>(std::size(text)));
+    const std::wstring counter = text;
+    if (!::IsWindow(progress) || counter.empty()) return false;
+    if (seen.counters.empty() || seen.counters.back() != counter) seen.counters.push_back(counter);
+    return true;
+  };
+  bool first = true;
+  watcher.on_reading = [&](HWND progress) {
+    if (!read(progress)) return;
+    ++seen.readings;
+    if (!first) return;
+    first = false;
+    if (at_reading) at_reading(progress);
+    if (!ask_second) return;
+    // Refused means answered at once, while the conversion waits, with no window of its own.
+    const Call second = Menu(main, kImportCommand);
+    WaitFor([&] { return *second; }, 5000);
+    seen.second_refused = *second && !*call && TopLevelWindows(program.pid()).size() <= 2;
+  };
   const ULONGLONG end = ::GetTickCount64() + 300000;
   while (!*call && ::GetTickCount64() < end) {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
     // A question is answered when the program next handles its messages, every 30 ms while it
-    // converts; the main window and the progress window are asked in turn. The fourth line is
-    // read as the window system holds it, which asks the program nothing.
+    // converts; the main window and the progress window are asked in turn.
     const HWND progress = FindProgress(program.pid());
     const HWND asked = progress != nullptr && seen.probes % 2 == 1 ? progress : main;
     DWORD_PTR ignored = 0;
@@ -52,42 +134,9 @@ Watched Watch(const Program& program, HWND main, const Call& call,
         ::IsWindow(asked)) {  // a window closed meanwhile owes no answer
       ++seen.unanswered;
     }
-    if (progress != nullptr) {
-      wchar_t text[256] = {};
-      ::GetWindowTextW(::GetDlgItem(progress, kProgressFourthLine), text,
-                       static_cast<int>(std::size(text)));
-      const std::wstring counter = text;
-      if (!::IsWindow(progress)) continue;
-      if (!counter.empty() && (seen.counters.empty() || seen.counters.back() != counter)) {
-        seen.counters.push_back(counter);
-      }
-      if (ask_second && !seen.counters.empty()) {
-        ask_second = false;
-        // Refused means answered at once, while the conversion still runs, with no window of
-        // its own. The answers come one at a time, in the order the program gave them, each
-        // delivered inside a PeekMessage.
-        const Call second = Menu(main, kImportCommand);
-        bool while_running = false;
-        const ULONGLONG until = ::GetTickCount64() + 5000;
-        while (!*second && ::GetTickCount64() < until) {
-          MSG one;
-          const bool posted = ::PeekMessageW(&one, nullptr, 0, 0, PM_REMOVE);
-          if (*second) {
-            while_running = !*call;
-            break;
-          }
-          if (posted) {
-            ::DispatchMessageW(&one);
-          } else {
-            ::Sleep(1);
-          }
-        }
-        seen.second_refused =
-            *second && while_running && TopLevelWindows(program.pid()).size() <= 2;
-      }
-      if (stop && !seen.counters.empty() && stop(progress)) return seen;
-    }
+    if (progress != nullptr) read(progress);
   }
+  watcher.on_reading = nullptr;
   return seen;
 }
 
@@ -130,17 +179,10 @@ void CheckCounters(const Watched& seen, const std::wstring& what, const std::wst
     formed &= c.starts_with(prefix) && c.ends_with(suffix);
     if (i > 0) rising &= FirstNumber(c) > FirstNumber(seen.counters[i - 1]);
   }
-  // The export of 60,000 tags may take a tenth of a second under wine, time for one reading
-  // only: a count seen short of its total ("28,331 / 60,000") was live all the same.
-  const auto short_of_total = [](const std::wstring& c) {
-    const std::size_t slash = c.find(L'/');
-    return slash != std::wstring::npos && FirstNumber(c) < FirstNumber(c.substr(slash));
-  };
-  const bool live =
-      seen.counters.size() >= 2 || (seen.counters.size() == 1 && short_of_total(seen.counters[0]));
-  Check(live && formed && rising,
+  // Two counters at least were read while the program waited, however fast or slow it ran.
+  Check(seen.readings >= 2 && formed && rising,
         what + L": the fourth line counts up (" + std::to_wstring(seen.counters.size()) +
-            L" texts" +
+            L" texts, " + std::to_wstring(seen.readings) + L" read while the program waited" +
             (seen.counters.empty() ? L"" : L", last \"" + seen.counters.back() + L"\"") + L")");
   Check(seen.unanswered == 0,
         what + L": every WM_NULL answered within 5 s, before Windows calls it not responding (" +
@@ -160,7 +202,8 @@ void LongConversions(const Paths& paths) {
   WriteAll(project / L"TAGNAME.CSV", many);
   WriteAll(home / L"TAVORIN.CFG", ConfigFileBytes(Gbk(project)));
   Program program(paths.exe);
-  program.Start(home);
+  Watcher watcher;
+  Check(watcher.Start(program, home), L"the program starts with the driver's watcher");
   const HWND main = program.WaitForMainWindow();
   if (!Check(main != nullptr, L"main window")) return;
   const auto answer_question = [&](int button) {
@@ -172,25 +215,19 @@ void LongConversions(const Paths& paths) {
   // The import, watched to its end.
   const Call import = Menu(main, kImportCommand);
   Check(answer_question(IDYES), L"import: the question, answered Yes");
-  bool shot = false;
-  const auto screenshot_once = [&](HWND progress) {
-    if (!shot) {
-      shot = true;
-      CheckEq(ControlText(progress, IDCANCEL), L"取消", L"the progress window's Cancel button");
-      Shot(paths, L"progress-window");
-    }
-    return false;
+  const auto screenshot = [&](HWND progress) {
+    CheckEq(ControlText(progress, IDCANCEL), L"取消", L"the progress window's Cancel button");
+    Shot(paths, L"progress-window");
   };
-  const Watched imported = Watch(program, main, import, screenshot_once);
+  const Watched imported = Watch(program, main, import, watcher, screenshot);
   CheckCounters(imported, L"import", L"已读取 ", L" 行");
   ExpectQuiet(program, import, main, L"import");
   Check(fs::file_size(project / L"TAGNAME.DB") == 12544 + 60000ull * 1024,
         L"import: TAGNAME.DB holds the 60,000 tags");
 
-  // The export likewise; another conversion asked for meanwhile is refused. (The import, which
-  // writes its database in a few large writes, ends too soon for that.)
+  // The export likewise; another conversion asked for meanwhile is refused.
   const Call exported = Menu(main, kExportCommand);
-  const Watched exporting = Watch(program, main, exported, nullptr, true);
+  const Watched exporting = Watch(program, main, exported, watcher, nullptr, true);
   CheckCounters(exporting, L"export", L"已转换 ", L" / 60,000 个变量");
   Check(exporting.second_refused, L"export: a second conversion is refused meanwhile");
   ExpectQuiet(program, exported, main, L"export");
