@@ -23,6 +23,11 @@ inline constexpr std::string_view kBackupFileName = "TAGNAME.BAK";
 // the project directory; no longer than TAGNAME.CSV, so that they fit wherever it fits.
 inline constexpr std::string_view kNewDatabaseFileName = "TAGNAME.NEW";
 inline constexpr std::string_view kLockFileName = "TAGNAME.LCK";
+// The steps of a replacement of TAGNAME.DB that keeps TAGNAME.BAK (base/file_replacement.h): the
+// new database, complete and on the disk, on its way to TAGNAME.DB, and TAGNAME.DB's second name
+// on its way to TAGNAME.BAK.
+inline constexpr std::string_view kReadyDatabaseFileName = "TAGNAME.SWP";
+inline constexpr std::string_view kBackupCopyFileName = "TAGNAME.OLD";
 inline constexpr std::size_t kConfigPathFieldSize = 256;
 inline constexpr std::size_t kConfigFileSize = 276;
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/file_replacement.h"
 #include "base/file_services.h"
 #include "base/gbk.h"
 #include "file_services_contract.h"
@@ -87,7 +88,7 @@ fsys::perms Mode(const fsys::path& path) {
 }
 
 // The new file takes the mode bits of the one it replaces; the backup is the old file itself,
-// under a second name that the replacement leaves as its only one.
+// under a second name that the replacement leaves as its only one, with its own mode.
 TEST(PosixFileServicesTest, ReplaceKeepsTheModeAndLinksTheBackup) {
   TempDir dir;
   FileSystem& fs = PlatformFileSystem();
@@ -98,8 +99,12 @@ TEST(PosixFileServicesTest, ReplaceKeepsTheModeAndLinksTheBackup) {
   fsys::permissions(dir.path() / "DB", mode);
   struct stat old {};
   ASSERT_EQ(::stat((dir / "DB").c_str(), &old), 0);
-  fs.ReplaceWithBackup(dir / "NEW", dir / "DB", dir / "BAK");
+  FileReplacement replacement(fs, dir / "NEW", dir / "DB");
+  replacement.file().Write("new");
+  replacement.CommitKeepingBackup(
+      {.target = dir / "DB", .backup = dir / "BAK", .ready = dir / "SWP", .copy = dir / "OLD"});
   EXPECT_EQ(Mode(dir.path() / "DB"), mode);
+  EXPECT_EQ(Mode(dir.path() / "BAK"), mode);
   struct stat backup {};
   ASSERT_EQ(::stat((dir / "BAK").c_str(), &backup), 0);
   EXPECT_EQ(backup.st_ino, old.st_ino);
