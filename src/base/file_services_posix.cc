@@ -372,6 +372,12 @@ class PosixFileSystem final : public FileSystem {
     if (::rename(native_from.c_str(), native_to.c_str()) != 0) {
       Fail(errno == ENOENT ? from : to, errno);
     }
+    // Where both are names of one file (a backup that is already a second name of the database),
+    // rename does nothing and succeeds: the name `from` goes here, as a rename would take it.
+    struct stat left {};
+    if (::lstat(native_from.c_str(), &left) == 0 && ::unlink(native_from.c_str()) != 0) {
+      Fail(from, errno);
+    }
     FlushDirectoryOf(native_to);
   }
 

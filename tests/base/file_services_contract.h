@@ -239,6 +239,12 @@ TYPED_TEST_P(FileServicesContractTest, RenameReplacesAndLinkNamesTheSameFile) {
   EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
   EXPECT_EQ(this->platform.ReadFile("OLD"), std::nullopt);
   EXPECT_EQ(this->platform.ReadFile("DB"), "old");
+  // A name renamed over another name of the same file goes too.
+  if (fs.Link(this->Path("DB"), this->Path("OLD"))) {
+    fs.Rename(this->Path("OLD"), this->Path("BAK"));
+    EXPECT_EQ(this->platform.ReadFile("OLD"), std::nullopt);
+    EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
+  }
 
   for (const bool rename : {false, true}) {
     const std::optional<FileError> error = ErrorOf([&] {
