@@ -278,12 +278,27 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<FileLock> Lock(const std::string& path) override {
     const std::string native = NativePath(path);
     for (;;) {
-      const int fd = OpenFd(native, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      // Anything but a file of its own at the name (a symbolic link, dangling or not, a second
+      // name of another file, a pipe) is no lock of the system's: it is removed, never followed,
+      // and the lock file made anew. A holder's lock file has one name only.
+      struct stat planted {};
+      if (::lstat(native.c_str(), &planted) == 0 &&
+          (!S_ISREG(planted.st_mode) || planted.st_nlink > 1)) {
+        if (::unlink(native.c_str()) != 0 && errno != ENOENT) Fail(path, errno);
+        continue;
+      }
+      // Made exclusively where nothing is; a lock file that is there is opened as it is.
+      int fd = OpenFd(native, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && errno == EEXIST) {
+        fd = OpenFd(native, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      }
+      // Gone or replaced meanwhile: looked at again.
+      if (fd < 0 && (errno == ENOENT || errno == ELOOP)) continue;
       if (fd < 0) Fail(path, errno);
       auto lock = std::make_unique<PosixLock>(fd);
       struct stat held {};
       if (::fstat(fd, &held) != 0) Fail(path, errno);
-      if (!S_ISREG(held.st_mode)) throw FileError(FileCause::kAccessDenied, path);
+      if (!S_ISREG(held.st_mode) || held.st_nlink > 1) continue;
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return nullptr;
         Fail(path, errno);

@@ -276,15 +276,29 @@ class Win32FileSystem final : public FileSystem {
     const std::wstring wide = WidePathOrFail(path);
     // Opened without sharing, the file is the lock itself: no other opening succeeds while it is
     // open, and the system removes it when the handle closes, also when the process is killed.
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_SHARING_VIOLATION) return nullptr;
-      Fail(path, error);
+    // A link at the name is opened itself, never what it points to (FILE_FLAG_OPEN_REPARSE_POINT),
+    // so that closing it deletes the link: it is removed, and the lock file made anew.
+    for (int attempt = 0;; ++attempt) {
+      const HANDLE handle = ::CreateFileW(
+          wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+          nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) return nullptr;
+        Fail(path, error);
+      }
+      auto lock = std::make_unique<Win32Lock>(handle);
+      BY_HANDLE_FILE_INFORMATION information;
+      if (!::GetFileInformationByHandle(handle, &information)) FailWithLastError(path);
+      const bool planted = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+                           information.nNumberOfLinks > 1 ||
+                           ::GetFileType(handle) != FILE_TYPE_DISK;
+      if (!planted) return lock;
+      // Closed, which deletes the link or the second name; what closing does not remove is
+      // refused after a few tries.
+      if (attempt == 3) Fail(path, ERROR_ACCESS_DENIED);
     }
-    return std::make_unique<Win32Lock>(handle);
   }
 
   PathStyle path_style() const override { return {'\\', true}; }
