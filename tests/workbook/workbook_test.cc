@@ -385,6 +385,10 @@ std::vector<HostileCase> HostileCases() {
        BuildZip({{"xl/workbook.xml", "<workbook>" + big + "</workbook>", true, 100}}),
        "压缩炸弹"_gbk},
       {"entity bomb", BuildWorkbook({{"S", laughs}}), "DOCTYPE"},
+      {"part declared in another encoding",
+       BuildWorkbook({{"S", "<?xml version='1.0' encoding = 'gbk'?>\r\n" +
+                                good_sheet.substr(good_sheet.find("?>") + 4)}}),
+       "部件xl/worksheets/sheet1.xml第1行: 声明的编码“gbk”不受支持"_gbk},
       {"undeclared entity",
        BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>")}}),
        "&lol;"},
