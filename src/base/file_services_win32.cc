@@ -338,6 +338,12 @@ class Win32FileSystem final : public FileSystem {
       const DWORD error = ::GetLastError();
       Fail(error == ERROR_FILE_NOT_FOUND ? from : to, error);
     }
+    // Where both are names of one file, a move may do nothing and succeed (wine renames as POSIX
+    // does): the name `from` goes here, as the move would take it.
+    if (::GetFileAttributesW(wide_from.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !::DeleteFileW(wide_from.c_str())) {
+      FailWithLastError(from);
+    }
   }
 
   static DWORD Attributes(const std::string& path) {
