@@ -385,6 +385,19 @@ std::vector<HostileCase> HostileCases() {
        BuildZip({{"xl/workbook.xml", "<workbook>" + big + "</workbook>", true, 100}}),
        "压缩炸弹"_gbk},
       {"entity bomb", BuildWorkbook({{"S", laughs}}), "DOCTYPE"},
+      {"more sheets than tag types and a few others",
+       BuildWorkbook(std::vector<std::pair<std::string, std::string>>(17, {"S", good_sheet})),
+       "工作表过多(超过16个"_gbk},
+      {"one part listed as two sheets",
+       BuildZip({{"xl/workbook.xml",
+                  "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/><sheet name=\"T\" "
+                  "r:id=\"r2\"/></sheets></workbook>"},
+                 {"xl/_rels/workbook.xml.rels",
+                  "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
+                  "Target=\"worksheets/s.xml\"/><Relationship Id=\"r2\" Type=\"x/worksheet\" "
+                  "Target=\"worksheets/s.xml\"/></Relationships>"},
+                 {"xl/worksheets/s.xml", good_sheet}}),
+       "工作表“T”与工作表“S”是同一部件xl/worksheets/s.xml"_gbk},
       {"part declared in another encoding",
        BuildWorkbook({{"S", "<?xml version='1.0' encoding = 'gbk'?>\r\n" +
                                 good_sheet.substr(good_sheet.find("?>") + 4)}}),
