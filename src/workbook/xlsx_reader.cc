@@ -188,6 +188,8 @@ void SheetRow::Clear() {
   count_ = 0;
   has_text_ = false;
   replaced_ = 0;
+  out_of_order_ = false;
+  cells_out_of_order_ = false;
 }
 
 WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
@@ -420,6 +422,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
           FailInSheet("的行数超出范围。"_gbk);
         }
         row.number_ = number;
+        row.out_of_order_ = number <= last_row_;
         last_row_ = number;
         last_column = 0;
       } else if (!in_cell) {
@@ -431,6 +434,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
           if (!ParseReference(*r, column, cell_row)) {
             FailInSheet(Cat({"的单元格引用“"_gbk, GbkCutToBytes(*r, 32), "”超出范围或有误。"_gbk}));
           }
+          if (column <= last_column) row.cells_out_of_order_ = true;
         } else if (column > kMaxColumn) {
           FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的列数超出范围。"_gbk}));
         }

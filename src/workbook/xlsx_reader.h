@@ -48,6 +48,11 @@ class SheetRow {
   bool IsBlank() const { return !has_text_; }
   // Characters of the row's texts that GBK cannot hold, each replaced by '?'.
   std::size_t replaced_characters() const { return replaced_; }
+  // True when the row's number is not above that of the row before it in the sheet.
+  bool out_of_order() const { return out_of_order_; }
+  // True when a cell's reference names a column at or before that of the cell before it: a
+  // column given twice keeps its last cell.
+  bool cells_out_of_order() const { return cells_out_of_order_; }
 
  private:
   friend class WorkbookReader;
@@ -60,6 +65,8 @@ class SheetRow {
   int count_ = 0;
   bool has_text_ = false;
   std::size_t replaced_ = 0;
+  bool out_of_order_ = false;
+  bool cells_out_of_order_ = false;
 };
 
 class WorkbookReader {

@@ -500,6 +500,31 @@ TEST_F(WorkbookTest, ReadingAheadChangesNeitherAStopNorTheEnd) {
   EXPECT_EQ(UserRecords(*Get("TAGNAME.DB"))[0].Text(kName), "a");
 }
 
+// A row whose number is not above the one before it, and a cell that names a column again, are
+// imported as read and named in the warning.
+TEST_F(WorkbookTest, RowsOutOfOrderAndRepeatedCellsAreFindings) {
+  const std::string type = Utf8("内存信息"_gbk);
+  const auto cell = [](const char* ref, const std::string& text) {
+    return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+  };
+  Set("TAGNAME.XLSX",
+      BuildWorkbook({{"S", SheetXml("<row r=\"2\">" + cell("A2", "a") + cell("B2", type) +
+                                    "</row><row r=\"1\">" + cell("A1", "b") + cell("B1", type) +
+                                    "</row><row r=\"3\">" + cell("A3", "c") + cell("B3", type) +
+                                    cell("A3", "d") + "</row>")}}));
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  const std::vector<TagRecord> records = UserRecords(*Get("TAGNAME.DB"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].Text(kName), "b");
+  EXPECT_EQ(records[2].Text(kName), "d");
+  const std::string warning = ui.First("warning");
+  EXPECT_NE(warning.find("工作表“S”第1行的行号不大于其前一行的行号"_gbk), std::string::npos)
+      << GbkToUtf8(warning);
+  EXPECT_NE(warning.find("工作表“S”第3行的单元格引用重复或顺序颠倒"_gbk), std::string::npos)
+      << GbkToUtf8(warning);
+  EXPECT_EQ(warning.find("第2行"_gbk), std::string::npos) << GbkToUtf8(warning);
+}
+
 TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
   Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex, {}));
   EXPECT_EQ(Import(), Outcome::kFailed);
