@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/file_replacement.h"
 #include "base/gbk.h"
 #include "base/paths.h"
 #include "tagdb/database.h"
@@ -27,6 +28,27 @@ void WriteConfig(File& file, std::string_view directory) {
   file.Seek(0);
   file.Write(signature.data(), signature.size());
   file.Write(field.data(), field.size());
+}
+
+// Replaces TAVORIN.CFG at `path` whole by one with the signature and `directory`, followed by
+// whatever an existing file holds beyond them, so that it is never shortened. A link at `path` is
+// replaced, never written through.
+void ReplaceConfig(FileSystem& fs, std::string_view startup_directory, const std::string& path,
+                   std::string_view directory) {
+  std::unique_ptr<File> previous;
+  if (fs.Exists(path)) previous = fs.Open(path, OpenMode::kReadOnly);
+  FileReplacement replacement(
+      fs, JoinPath(fs.path_style(), startup_directory, kTemporaryConfigFileName), path);
+  WriteConfig(replacement.file(), directory);
+  if (previous != nullptr) {
+    std::array<char, 4096> chunk;
+    previous->Seek(kConfigFileSize);
+    while (const std::size_t n = previous->Read(chunk.data(), chunk.size())) {
+      replacement.file().Write(chunk.data(), n);
+    }
+    previous->Close();
+  }
+  replacement.Commit();
 }
 
 std::optional<std::string> ReadConfigFrom(File& file) {
@@ -101,20 +123,17 @@ std::optional<std::string> ReadConfig(FileSystem& fs, std::string_view startup_d
 }
 
 std::string LoadConfig(FileSystem& fs, std::string_view startup_directory) {
-  std::unique_ptr<File> file = fs.Open(ConfigPath(fs, startup_directory), OpenMode::kKeep);
-  std::optional<std::string> directory = ReadConfigFrom(*file);
-  if (!directory) {
-    directory = std::string(DefaultProjectDirectory());
-    WriteConfig(*file, *directory);
+  const std::string path = ConfigPath(fs, startup_directory);
+  if (std::optional<std::string> directory = ReadConfig(fs, startup_directory)) {
+    return std::move(*directory);
   }
-  file->Close();
-  return std::move(*directory);
+  ReplaceConfig(fs, startup_directory, path, DefaultProjectDirectory());
+  return std::string(DefaultProjectDirectory());
 }
 
 void SaveConfig(FileSystem& fs, std::string_view startup_directory, std::string_view directory) {
-  std::unique_ptr<File> file = fs.Open(ConfigPath(fs, startup_directory), OpenMode::kKeep);
-  WriteConfig(*file, WithoutTrailingSeparator(fs.path_style(), directory));
-  file->Close();
+  ReplaceConfig(fs, startup_directory, ConfigPath(fs, startup_directory),
+                WithoutTrailingSeparator(fs.path_style(), directory));
 }
 
 std::optional<std::string> SetProjectDirectory(FileSystem& fs, UserInterface& ui,

@@ -13,6 +13,8 @@
 namespace tavorin {
 
 inline constexpr std::string_view kConfigFileName = "TAVORIN.CFG";
+// The new TAVORIN.CFG while it is being written; as long as its name.
+inline constexpr std::string_view kTemporaryConfigFileName = "TAVORIN.NEW";
 inline constexpr std::string_view kDatabaseFileName = "TAGNAME.DB";
 inline constexpr std::string_view kCsvFileName = "TAGNAME.CSV";
 inline constexpr std::string_view kWorkbookFileName = "TAGNAME.XLSX";
@@ -23,6 +25,11 @@ inline constexpr std::string_view kBackupFileName = "TAGNAME.BAK";
 // the project directory; no longer than TAGNAME.CSV, so that they fit wherever it fits.
 inline constexpr std::string_view kNewDatabaseFileName = "TAGNAME.NEW";
 inline constexpr std::string_view kLockFileName = "TAGNAME.LCK";
+// The steps of a replacement of TAGNAME.DB that keeps TAGNAME.BAK (base/file_replacement.h): the
+// new database, complete and on the disk, on its way to TAGNAME.DB, and TAGNAME.DB's second name
+// on its way to TAGNAME.BAK.
+inline constexpr std::string_view kReadyDatabaseFileName = "TAGNAME.SWP";
+inline constexpr std::string_view kBackupCopyFileName = "TAGNAME.OLD";
 inline constexpr std::size_t kConfigPathFieldSize = 256;
 inline constexpr std::size_t kConfigFileSize = 276;
 
@@ -89,11 +96,13 @@ std::optional<std::string> SetProjectDirectory(FileSystem& fs, UserInterface& ui
 std::string_view NoProjectDirectoryMessage();
 
 // Reads TAVORIN.CFG like ReadConfig; when it is missing or invalid, writes it with the default
-// project directory and returns that.
+// project directory (replacing it whole, as SaveConfig does) and returns that.
 std::string LoadConfig(FileSystem& fs, std::string_view startup_directory);
 
-// Writes the signature and `directory` (one trailing separator removed) into TAVORIN.CFG, which
-// is created when missing and never shortened.
+// Writes the signature and `directory` (one trailing separator removed) into a new TAVORIN.CFG
+// (TAVORIN.NEW beside it, flushed), which replaces the file whole: created when missing, never
+// shortened (what a longer file holds beyond the two is kept), never written through a link, and
+// refused when it is read-only.
 void SaveConfig(FileSystem& fs, std::string_view startup_directory, std::string_view directory);
 
 }  // namespace tavorin

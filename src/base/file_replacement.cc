@@ -1,8 +1,47 @@
 #include "base/file_replacement.h"
 
 #include <utility>
+#include <vector>
 
 namespace tavorin {
+namespace {
+
+// Removes `path`, ignoring a failure: an error that is being reported matters more.
+void RemoveQuietly(FileSystem& fs, const std::string& path) {
+  try {
+    fs.Remove(path);
+  } catch (const FileError&) {
+    // Left behind; the next command in the directory removes it.
+  }
+}
+
+// True when `path` names a file that holds something.
+bool HoldsSomething(FileSystem& fs, const std::string& path) {
+  if (!fs.Exists(path)) return false;
+  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadOnly);
+  const bool empty = file->Length() == 0;
+  file->Close();
+  return !empty;
+}
+
+// Step 3: the target, when it holds something, under the backup's name, replacing the previous
+// backup in one rename. Throws FileError, having removed `names.copy`; the backup is then as it
+// was.
+void KeepBackup(FileSystem& fs, const BackupNames& names) {
+  // A target that the last step would refuse is refused before the backup changes.
+  fs.CheckReplaceable(names.target);
+  if (!HoldsSomething(fs, names.target)) return;
+  fs.Remove(names.copy);
+  try {
+    if (!fs.Link(names.target, names.copy)) CopyFile(fs, names.target, names.copy);
+    fs.Rename(names.copy, names.backup);
+  } catch (const FileError&) {
+    RemoveQuietly(fs, names.copy);
+    throw;
+  }
+}
+
+}  // namespace
 
 FileReplacement::FileReplacement(FileSystem& fs, std::string temporary, std::string target)
     : fs_(fs), temporary_(std::move(temporary)), target_(std::move(target)) {
@@ -13,11 +52,7 @@ FileReplacement::FileReplacement(FileSystem& fs, std::string temporary, std::str
 FileReplacement::~FileReplacement() {
   if (committed_) return;
   file_.reset();
-  try {
-    fs_.Remove(temporary_);
-  } catch (const FileError&) {
-    // The temporary file stays; the next command in the directory removes it.
-  }
+  RemoveQuietly(fs_, temporary_);
 }
 
 void FileReplacement::FlushAndClose() {
@@ -32,10 +67,39 @@ void FileReplacement::Commit() {
   committed_ = true;
 }
 
-void FileReplacement::CommitKeepingBackup(const std::string& backup) {
+void FileReplacement::CommitKeepingBackup(const BackupNames& names) {
   FlushAndClose();
-  fs_.ReplaceWithBackup(temporary_, target_, backup);
+  fs_.Replace(temporary_, names.ready);
   committed_ = true;
+  try {
+    KeepBackup(fs_, names);
+  } catch (const FileError&) {
+    // The backup is as it was, so the new file is no one's only copy.
+    RemoveQuietly(fs_, names.ready);
+    throw;
+  }
+  fs_.Replace(names.ready, names.target);
+}
+
+void FinishReplacement(FileSystem& fs, const BackupNames& names) {
+  KeepBackup(fs, names);
+  fs.Replace(names.ready, names.target);
+}
+
+void CopyFile(FileSystem& fs, const std::string& from, const std::string& to) {
+  std::unique_ptr<File> in = fs.Open(from, OpenMode::kReadOnly);
+  std::unique_ptr<File> out = fs.Open(to, OpenMode::kCreateNew);
+  try {
+    std::vector<char> chunk(256 * 1024);
+    while (const std::size_t n = in->Read(chunk.data(), chunk.size())) out->Write(chunk.data(), n);
+    in->Close();
+    out->Flush();
+    out->Close();
+  } catch (const FileError&) {
+    out.reset();
+    RemoveQuietly(fs, to);
+    throw;
+  }
 }
 
 }  // namespace tavorin

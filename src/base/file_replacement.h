@@ -1,5 +1,21 @@
 // A file written beside its target under a temporary name and swapped in whole once it is
 // complete, so that the target is at every moment the old file or the new one.
+//
+// A replacement that keeps the previous target as a backup is a small journal kept in file names,
+// each of its states one that the next command can finish:
+//
+//   1. the new file is written under `temporary` (a file left there by an interruption is
+//      incomplete, and the target and the backup are as they were: it is removed);
+//   2. once complete and on the disk it is renamed to `ready`: from then on the replacement is
+//      decided, and a file of that name is finished by FinishReplacement, never removed;
+//   3. the target gets a second name `copy` (a hard link, or a flushed copy where the file system
+//      has none), which is renamed over `backup`: the backup's name is replaced in one step,
+//      never freed first, and the new file is still whole under `ready`;
+//   4. `ready` is renamed over the target.
+//
+// No step removes the only copy of anything: until step 4, the old target is under its own name,
+// and the new file under `ready`. Steps 3 and 4 may be repeated as often as they are interrupted:
+// until step 4 the target is the old file, so step 3 gives the same backup again.
 #ifndef TAVORIN_BASE_FILE_REPLACEMENT_H_
 #define TAVORIN_BASE_FILE_REPLACEMENT_H_
 
@@ -9,6 +25,14 @@
 #include "base/file_services.h"
 
 namespace tavorin {
+
+// The names of a replacement that keeps a backup, all in the target's directory.
+struct BackupNames {
+  std::string target;
+  std::string backup;
+  std::string ready;  // the new file, complete and on the disk, on its way to the target
+  std::string copy;   // the target's second name, on its way to the backup
+};
 
 class FileReplacement {
  public:
@@ -29,8 +53,13 @@ class FileReplacement {
   // Flushes the temporary file to the disk, closes it and replaces the target by it
   // (FileSystem::Replace). Throws FileError.
   void Commit();
-  // The same, keeping the previous target as `backup` (FileSystem::ReplaceWithBackup).
-  void CommitKeepingBackup(const std::string& backup);
+  // The same, keeping the previous target as `names.backup` when it is a file that is not empty
+  // (steps 2 to 4 above; `names.target` is the target given at the construction). When a step
+  // fails before the backup has its new file, the replacement is undone: target and backup are as
+  // they were. When one fails after, the new file stays under `names.ready` for the next command
+  // to finish (FinishReplacement): it may then be the only copy of the previous backup. Throws
+  // FileError.
+  void CommitKeepingBackup(const BackupNames& names);
 
  private:
   void FlushAndClose();
@@ -41,6 +70,14 @@ class FileReplacement {
   std::unique_ptr<File> file_;
   bool committed_ = false;
 };
+
+// Finishes a replacement that was decided (a file named `names.ready` exists): steps 3 and 4
+// above. Throws FileError, leaving a state that a further call finishes.
+void FinishReplacement(FileSystem& fs, const BackupNames& names);
+
+// Copies the file `from` to `to`, which is created exclusively, and flushes it to the disk. A
+// failure removes what was made of `to`. Throws FileError.
+void CopyFile(FileSystem& fs, const std::string& from, const std::string& to);
 
 }  // namespace tavorin
 

@@ -8,8 +8,9 @@
 // the message that the user sees.
 //
 // Files are replaced whole: a command writes the new file beside its target under a temporary
-// name (OpenMode::kCreateNew), flushes it, and swaps it in with Replace or ReplaceWithBackup, so
-// that the target is at every moment complete, the old file or the new one.
+// name (OpenMode::kCreateNew), flushes it, and swaps it in with Replace, so that the target is at
+// every moment complete, the old file or the new one. A replacement that keeps the previous file
+// as a backup is a short series of such steps (base/file_replacement.h).
 #ifndef TAVORIN_BASE_FILE_SERVICES_H_
 #define TAVORIN_BASE_FILE_SERVICES_H_
 
@@ -129,15 +130,25 @@ class FileSystem {
   // Replaces the file `to` by the file `from` in one step, so that `to` always names a complete
   // file, the old one or the new one; `from` no longer exists afterwards. Where `to` exists it
   // must be a file the user may write (a read-only one is refused with kAccessDenied, as
-  // writing it would be), and the new file takes over its permissions (the mode bits; on
-  // Windows its security and attributes). Where `to` does not exist, `from` is renamed. A
+  // writing it would be; a file without any write permission is refused for the administrator
+  // too), and the new file takes over its permissions (the mode bits, and the owner and group
+  // where the process may set them; on Windows its attributes). Where `to` does not exist, `from`
+  // is renamed. A
   // failure names the file it concerns: `from` when that is missing, else `to`.
   virtual void Replace(const std::string& from, const std::string& to) = 0;
-  // Replace, keeping the previous `to` as `backup` (which replaces an older backup). Where `to`
-  // does not exist, `from` is renamed and `backup` is left as it is. If the step fails, `to`
-  // still names a complete file; `backup` may then be the previous `to` already.
-  virtual void ReplaceWithBackup(const std::string& from, const std::string& to,
-                                 const std::string& backup) = 0;
+  // Throws the FileError that Replace(..., `to`) would throw for `to` itself (a read-only file,
+  // anything but a file); nothing when `to` does not exist or may be replaced.
+  virtual void CheckReplaceable(const std::string& to) = 0;
+  // Moves the file `from` to the name `to` in one step, replacing any file of that name, so that
+  // `to` always names a complete file; the file keeps its own permissions. Used for the steps of
+  // a replacement that keeps a backup (FinishReplacement). A failure names `from` when that is
+  // missing, else `to`.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Makes `name`, which must not exist, a second name of the file `existing`. False, changing
+  // nothing, where that cannot be done: a file system without hard links (FAT, exFAT), a link
+  // count at its limit, no room for the entry, an I/O error. The caller then makes a copy, whose
+  // writing reports a cause that stands.
+  virtual bool Link(const std::string& existing, const std::string& name) = 0;
   // Removes a file; a missing file is no error.
   virtual void Remove(const std::string& path) = 0;
   // True when the path names an existing directory, whatever its attributes.

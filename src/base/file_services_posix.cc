@@ -212,20 +212,19 @@ class PosixFileSystem final : public FileSystem {
     Rename(from, native_from, to, native_to);
   }
 
-  void ReplaceWithBackup(const std::string& from, const std::string& to,
-                         const std::string& backup) override {
-    const std::string native_from = NativePath(from);
-    const std::string native_to = NativePath(to);
-    const std::string native_backup = NativePath(backup);
-    if (PrepareTarget(from, native_from, to, native_to)) {
-      // The backup is a second name of the target's file, so the target's name is never
-      // without a file; the rename then moves the new file over it.
-      if (::unlink(native_backup.c_str()) != 0 && errno != ENOENT) Fail(backup, errno);
-      if (::link(native_to.c_str(), native_backup.c_str()) != 0) {
-        Fail(errno == ENOENT ? to : backup, errno);
-      }
-    }
-    Rename(from, native_from, to, native_to);
+  void CheckReplaceable(const std::string& to) override {
+    struct stat target {};
+    CheckTarget(to, NativePath(to), target);
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    Rename(from, NativePath(from), to, NativePath(to));
+  }
+
+  bool Link(const std::string& existing, const std::string& name) override {
+    // Any failure: EPERM, ENOTSUP or EOPNOTSUPP where the file system has no links, EXDEV, EMLINK,
+    // ENOSPC, EIO; the copy made instead reports what stands in its way.
+    return ::link(NativePath(existing).c_str(), NativePath(name).c_str()) == 0;
   }
 
   void Remove(const std::string& path) override {
@@ -279,12 +278,27 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<FileLock> Lock(const std::string& path) override {
     const std::string native = NativePath(path);
     for (;;) {
-      const int fd = OpenFd(native, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      // Anything but a file of its own at the name (a symbolic link, dangling or not, a second
+      // name of another file, a pipe) is no lock of the system's: it is removed, never followed,
+      // and the lock file made anew. A holder's lock file has one name only.
+      struct stat planted {};
+      if (::lstat(native.c_str(), &planted) == 0 &&
+          (!S_ISREG(planted.st_mode) || planted.st_nlink > 1)) {
+        if (::unlink(native.c_str()) != 0 && errno != ENOENT) Fail(path, errno);
+        continue;
+      }
+      // Made exclusively where nothing is; a lock file that is there is opened as it is.
+      int fd = OpenFd(native, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && errno == EEXIST) {
+        fd = OpenFd(native, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      }
+      // Gone or replaced meanwhile: looked at again.
+      if (fd < 0 && (errno == ENOENT || errno == ELOOP)) continue;
       if (fd < 0) Fail(path, errno);
       auto lock = std::make_unique<PosixLock>(fd);
       struct stat held {};
       if (::fstat(fd, &held) != 0) Fail(path, errno);
-      if (!S_ISREG(held.st_mode)) throw FileError(FileCause::kAccessDenied, path);
+      if (!S_ISREG(held.st_mode) || held.st_nlink > 1) continue;
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return nullptr;
         Fail(path, errno);
@@ -326,21 +340,42 @@ class PosixFileSystem final : public FileSystem {
     return fd;
   }
 
-  // Checks an existing target and gives `from` its permission bits. False when there is no
-  // target.
-  static bool PrepareTarget(const std::string& from, const std::string& native_from,
-                            const std::string& to, const std::string& native_to) {
-    struct stat target {};
+  // Fills `target` with what an existing `to` is; false when there is none. A file that the user
+  // may not write is refused, and so is one without any write permission for the administrator,
+  // who may write anything.
+  static bool CheckTarget(const std::string& to, const std::string& native_to,
+                          struct stat& target) {
     if (::stat(native_to.c_str(), &target) != 0) {
       if (errno == ENOENT) return false;
       Fail(to, errno);
     }
-    if (!S_ISREG(target.st_mode)) throw FileError(FileCause::kAccessDenied, to);
-    // A file the user may not write is not replaced either.
+    if (!S_ISREG(target.st_mode) || (target.st_mode & 0222) == 0) {
+      throw FileError(FileCause::kAccessDenied, to);
+    }
     if (::faccessat(AT_FDCWD, native_to.c_str(), W_OK, AT_EACCESS) != 0) Fail(to, errno);
+    return true;
+  }
+
+  // Checks an existing target and gives `from` its owner, group and permission bits: the owner
+  // and group where the process may set them (the administrator, or a group of the user's), the
+  // bits where they differ (a file system such as FAT refuses to change them, and has but one
+  // set). False when there is no target.
+  static bool PrepareTarget(const std::string& from, const std::string& native_from,
+                            const std::string& to, const std::string& native_to) {
+    struct stat target {};
+    if (!CheckTarget(to, native_to, target)) return false;
     const int fd = OpenFd(native_from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) Fail(from, errno);
-    const int changed = ::fchmod(fd, target.st_mode & 07777);
+    struct stat made {};
+    int changed = ::fstat(fd, &made);
+    if (changed == 0 && (made.st_uid != target.st_uid || made.st_gid != target.st_gid)) {
+      if (::fchown(fd, target.st_uid, target.st_gid) != 0) {
+        // Refused (EPERM) to a user who may not give the file away: the new file stays theirs.
+      }
+    }
+    if (changed == 0 && (made.st_mode & 07777) != (target.st_mode & 07777)) {
+      changed = ::fchmod(fd, target.st_mode & 07777);
+    }
     const int error = errno;
     ::close(fd);
     if (changed != 0) Fail(from, error);
@@ -351,6 +386,12 @@ class PosixFileSystem final : public FileSystem {
                      const std::string& native_to) {
     if (::rename(native_from.c_str(), native_to.c_str()) != 0) {
       Fail(errno == ENOENT ? from : to, errno);
+    }
+    // Where both are names of one file (a backup that is already a second name of the database),
+    // rename does nothing and succeeds: the name `from` goes here, as a rename would take it.
+    struct stat left {};
+    if (::lstat(native_from.c_str(), &left) == 0 && ::unlink(native_from.c_str()) != 0) {
+      Fail(from, errno);
     }
     FlushDirectoryOf(native_to);
   }

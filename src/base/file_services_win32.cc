@@ -205,12 +205,33 @@ class Win32FileSystem final : public FileSystem {
   }
 
   void Replace(const std::string& from, const std::string& to) override {
-    ReplaceKeeping(from, to, nullptr);
+    const std::wstring wide_from = WidePathOrFail(from);
+    const std::wstring wide_to = WidePathOrFail(to);
+    const DWORD attributes = TargetAttributes(to, wide_to);
+    // The new file takes the attributes of the one it replaces (archive, hidden, system, not
+    // indexed); security descriptors, inherited from the directory, are the same for both.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) != 0 &&
+        !::SetFileAttributesW(wide_from.c_str(), attributes & kKept)) {
+      FailWithLastError(from);
+    }
+    Move(from, wide_from, to, wide_to);
   }
 
-  void ReplaceWithBackup(const std::string& from, const std::string& to,
-                         const std::string& backup) override {
-    ReplaceKeeping(from, to, &backup);
+  void CheckReplaceable(const std::string& to) override {
+    TargetAttributes(to, WidePathOrFail(to));
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    Move(from, WidePathOrFail(from), to, WidePathOrFail(to));
+  }
+
+  bool Link(const std::string& existing, const std::string& name) override {
+    // Fails on FAT and exFAT, which have no links, and wherever the links of a file are at their
+    // limit; the copy made instead reports what stands in its way.
+    return ::CreateHardLinkW(WidePathOrFail(name).c_str(), WidePathOrFail(existing).c_str(),
+                             nullptr) != 0;
   }
 
   void Remove(const std::string& path) override {
@@ -255,15 +276,29 @@ class Win32FileSystem final : public FileSystem {
     const std::wstring wide = WidePathOrFail(path);
     // Opened without sharing, the file is the lock itself: no other opening succeeds while it is
     // open, and the system removes it when the handle closes, also when the process is killed.
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_SHARING_VIOLATION) return nullptr;
-      Fail(path, error);
+    // A link at the name is opened itself, never what it points to (FILE_FLAG_OPEN_REPARSE_POINT),
+    // so that closing it deletes the link: it is removed, and the lock file made anew.
+    for (int attempt = 0;; ++attempt) {
+      const HANDLE handle = ::CreateFileW(
+          wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+          nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) return nullptr;
+        Fail(path, error);
+      }
+      auto lock = std::make_unique<Win32Lock>(handle);
+      BY_HANDLE_FILE_INFORMATION information;
+      if (!::GetFileInformationByHandle(handle, &information)) FailWithLastError(path);
+      const bool planted = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+                           information.nNumberOfLinks > 1 ||
+                           ::GetFileType(handle) != FILE_TYPE_DISK;
+      if (!planted) return lock;
+      // Closed, which deletes the link or the second name; what closing does not remove is
+      // refused after a few tries.
+      if (attempt == 3) Fail(path, ERROR_ACCESS_DENIED);
     }
-    return std::make_unique<Win32Lock>(handle);
   }
 
   PathStyle path_style() const override { return {'\\', true}; }
@@ -278,52 +313,36 @@ class Win32FileSystem final : public FileSystem {
     HANDLE handle_;
   };
 
-  // ReplaceFileW keeps the replaced file's security and attributes and makes the backup in the
-  // same step; without a file to replace, the new one is renamed.
-  static void ReplaceKeeping(const std::string& from, const std::string& to,
-                             const std::string* backup) {
-    const std::wstring wide_from = WidePathOrFail(from);
-    const std::wstring wide_to = WidePathOrFail(to);
-    const std::wstring wide_backup = backup != nullptr ? WidePathOrFail(*backup) : std::wstring();
+  // The attributes of an existing target, or INVALID_FILE_ATTRIBUTES when there is none. A
+  // read-only file is refused, as it would not be written, and so is a directory.
+  static DWORD TargetAttributes(const std::string& to, const std::wstring& wide_to) {
     const DWORD attributes = ::GetFileAttributesW(wide_to.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_NOT_FOUND) Fail(to, error);
-      if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD move_error = ::GetLastError();
-        Fail(move_error == ERROR_FILE_NOT_FOUND ? from : to, move_error);
-      }
-      return;
+      return attributes;
     }
-    // A read-only file is not replaced, as it would not be written.
     if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
       Fail(to, ERROR_ACCESS_DENIED);
     }
-    if (::ReplaceFileW(wide_to.c_str(), wide_from.c_str(),
-                       backup != nullptr ? wide_backup.c_str() : nullptr,
-                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-      return;
+    return attributes;
+  }
+
+  // One rename over whatever has the name `to`, written through to the disk. ReplaceFileW is not
+  // used: it promises no single step (it may move the old file away before the new one takes
+  // its name), where a rename that replaces is one.
+  static void Move(const std::string& from, const std::wstring& wide_from, const std::string& to,
+                   const std::wstring& wide_to) {
+    if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const DWORD error = ::GetLastError();
+      Fail(error == ERROR_FILE_NOT_FOUND ? from : to, error);
     }
-    const DWORD error = ::GetLastError();
-    switch (error) {
-      case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
-        // The new file could not take the name; without a backup the old file is gone already,
-        // so the new one is moved in as a rename would.
-        if (backup == nullptr &&
-            ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-          return;
-        }
-        Fail(to, error);
-      case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-        // The old file has moved to the backup name and the new one did not follow: it is moved
-        // in now, or else the old file is moved back.
-        if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) return;
-        if (backup != nullptr) ::MoveFileExW(wide_backup.c_str(), wide_to.c_str(), 0);
-        Fail(to, error);
-      case ERROR_FILE_NOT_FOUND:
-        Fail(from, error);
-      default:
-        Fail(to, error);
+    // Where both are names of one file, a move may do nothing and succeed (wine renames as POSIX
+    // does): the name `from` goes here, as the move would take it.
+    if (::GetFileAttributesW(wide_from.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !::DeleteFileW(wide_from.c_str())) {
+      FailWithLastError(from);
     }
   }
 

@@ -23,8 +23,10 @@ bool StderrIsTerminal();
 // Ctrl+C interrupts the reading.
 std::optional<std::string> ReadLine();
 
-// From now on, Ctrl+C (SIGINT; on Windows the console's Ctrl+C and Ctrl+Break) only asks the
-// running command to stop, which Interrupted() then tells; a second one ends the program at once.
+// From now on, Ctrl+C (SIGINT, and SIGTERM and SIGHUP alike; on Windows the console's Ctrl+C and
+// Ctrl+Break) only asks the running command to stop, which Interrupted() then tells; a second one
+// ends the program at once. On POSIX, SIGXFSZ is ignored: a write past the file size limit fails
+// as a full disk does.
 void WatchInterrupt();
 bool Interrupted();
 

@@ -46,7 +46,12 @@ void WatchInterrupt() {
   // No SA_RESTART: a question waiting at the terminal ends; the file seam repeats what EINTR
   // cut short. SA_RESETHAND: a second Ctrl+C ends the program.
   action.sa_flags = SA_RESETHAND;
-  ::sigaction(SIGINT, &action, nullptr);
+  // A request to end from elsewhere (kill, a closed terminal) stops the command as Ctrl+C does:
+  // nothing changed and nothing left behind, the lock file included.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // A file grown past the size limit of the process (ulimit -f) fails its write with EFBIG,
+  // reported as a full disk and cleaned up, instead of ending the program where it stands.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool Interrupted() { return interrupted != 0; }

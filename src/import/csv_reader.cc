@@ -48,6 +48,8 @@ void CsvRow::Clear() {
   has_text_ = false;
   too_long_ = false;
   replaced_ = 0;
+  out_of_order_ = false;
+  cells_out_of_order_ = false;
 }
 
 CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes) {

@@ -57,6 +57,14 @@ class CsvRow {
   // For a UTF-8 file: the number of characters of this row that GBK cannot hold, and of invalid
   // UTF-8 sequences, each replaced by '?'. Always 0 for a GBK file and for a too-long row.
   std::size_t replaced_characters() const { return replaced_; }
+  // For a sheet's row: its number is not above the row's before it; a cell reference names a
+  // column at or before the cell's before it. Always false for a CSV line.
+  bool out_of_order() const { return out_of_order_; }
+  bool cells_out_of_order() const { return cells_out_of_order_; }
+  void MarkOutOfOrder(bool row, bool cells) {
+    out_of_order_ = row;
+    cells_out_of_order_ = cells;
+  }
 
   // For sources other than the CSV reader: starts the row anew at `line` of `sheet`, then adds
   // its fields one after another.
@@ -75,6 +83,8 @@ class CsvRow {
   bool has_text_ = false;
   bool too_long_ = false;
   std::size_t replaced_ = 0;
+  bool out_of_order_ = false;
+  bool cells_out_of_order_ = false;
 };
 
 // Reads TAGNAME.CSV sequentially from offset 0 to its end through one fixed buffer.

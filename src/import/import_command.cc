@@ -55,14 +55,10 @@ bool ConfirmOverwrite(UserInterface& ui, const PreviousDatabase& previous,
 }
 
 // Replaces TAGNAME.DB by the new database, keeping the previous one as TAGNAME.BAK when there is
-// one to keep.
+// one to keep (a file that is not empty).
 void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previous) {
   if (previous.file != nullptr) previous.file->Close();
-  if (previous.occupied) {
-    replacement.CommitKeepingBackup(ProjectFilePath(ws.fs, ws.project_directory, kBackupFileName));
-  } else {
-    replacement.Commit();
-  }
+  replacement.CommitKeepingBackup(DatabaseReplacementNames(ws));
 }
 
 void AppendNoTagRows(std::string& warning, std::string_view source_name,
@@ -162,7 +158,8 @@ Outcome Restore(Workspace& ws) {
   PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
   if (!ConfirmOverwrite(ui, previous)) return Outcome::kDeclined;
 
-  // A copy of the backup replaces TAGNAME.DB, which becomes the backup in the same step.
+  // A copy of the backup replaces TAGNAME.DB, which becomes the backup: TAGNAME.BAK itself is only
+  // ever replaced by a rename, and its database is under TAGNAME.SWP until it is TAGNAME.DB.
   FileReplacement replacement(fs, JoinPath(fs.path_style(), directory, kNewDatabaseFileName),
                               database_path);
   std::vector<char> chunk(256 * 1024);

@@ -88,6 +88,14 @@ void ReportDuplicateName(ReportList& findings, const CsvRow& line, std::string_v
   *text += "重复。"_gbk;
 }
 
+// One finding for a row: its place, then `what`.
+void ReportRow(ReportList& findings, const CsvRow& line, std::string_view what) {
+  std::string* text = findings.Add();
+  if (text == nullptr) return;
+  AppendRowPlace(*text, line);
+  *text += what;
+}
+
 void ReportReplacedCharacters(ReportList& findings, const CsvRow& line, std::size_t replaced) {
   std::string* text = findings.Add();
   if (text == nullptr) return;
@@ -180,6 +188,12 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     }
     if (row.replaced_characters() > 0) {
       ReportReplacedCharacters(findings, row, row.replaced_characters());
+    }
+    if (row.out_of_order()) {
+      ReportRow(findings, row, "的行号不大于其前一行的行号(行的顺序颠倒或行号重复)。"_gbk);
+    }
+    if (row.cells_out_of_order()) {
+      ReportRow(findings, row, "的单元格引用重复或顺序颠倒，同一列取其最后一个单元格。"_gbk);
     }
     if (filled.not_gbk.count > 0) {
       ReportTextColumns(findings, row, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);

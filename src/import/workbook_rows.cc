@@ -28,6 +28,7 @@ bool WorkbookRowSource::Next(CsvRow& row) {
   const SheetRow& sheet_row = ready_.rows[taken_];
   row.Start(sheet_row.number(), reader_.sheets()[ready_.sheets[taken_]].name,
             sheet_row.replaced_characters());
+  row.MarkOutOfOrder(sheet_row.out_of_order(), sheet_row.cells_out_of_order());
   for (int column = 1; column <= sheet_row.cell_count(); ++column) {
     row.AddField(sheet_row.Cell(column));
   }

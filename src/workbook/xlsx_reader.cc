@@ -188,6 +188,8 @@ void SheetRow::Clear() {
   count_ = 0;
   has_text_ = false;
   replaced_ = 0;
+  out_of_order_ = false;
+  cells_out_of_order_ = false;
 }
 
 WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
@@ -211,6 +213,10 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     std::unique_ptr<XmlReader> xml = OpenPart(workbook);
     for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
       if (e != XmlReader::Event::kStart || xml->name() != "sheet") continue;
+      if (entries.size() == kMaxSheets) {
+        xml->Fail(Cat({"工作表过多(超过"_gbk, std::to_string(kMaxSheets),
+                       "个：每种变量类型一个，另有至多6个)。"_gbk}));
+      }
       const std::string_view* name = xml->Attribute("name");
       const std::string_view* id = xml->Attribute("id");
       if (name == nullptr || id == nullptr) xml->Fail("工作表缺少名称或关系标识。"_gbk);
@@ -235,6 +241,15 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
                                              entry.id, ")。"_gbk}));
     }
     if (!r->type.ends_with("/worksheet")) continue;  // a chart sheet or a dialog sheet
+    // Each part is read once.
+    const auto same = std::find_if(sheets_.begin(), sheets_.end(), [&](const WorkbookSheet& sheet) {
+      return sheet.part == r->target;
+    });
+    if (same != sheets_.end()) {
+      throw WorkbookError(file_.path(),
+                          Cat({"工作表"_gbk, Quoted(entry.name), "与工作表"_gbk, Quoted(same->name),
+                               "是同一部件"_gbk, r->target, "。"_gbk}));
+    }
     sheets_.push_back({entry.name, r->target});
   }
   for (const Relationship& r : relationships) {
@@ -407,6 +422,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
           FailInSheet("的行数超出范围。"_gbk);
         }
         row.number_ = number;
+        row.out_of_order_ = number <= last_row_;
         last_row_ = number;
         last_column = 0;
       } else if (!in_cell) {
@@ -418,6 +434,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
           if (!ParseReference(*r, column, cell_row)) {
             FailInSheet(Cat({"的单元格引用“"_gbk, GbkCutToBytes(*r, 32), "”超出范围或有误。"_gbk}));
           }
+          if (column <= last_column) row.cells_out_of_order_ = true;
         } else if (column > kMaxColumn) {
           FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的列数超出范围。"_gbk}));
         }

@@ -10,7 +10,8 @@
 //
 // Limits: a cell's text is kept up to kMaxCellBytes GBK bytes and the columns up to
 // kKeptColumns (the rest of a longer row only counts for IsBlank); the shared strings up to
-// kMaxSharedStrings strings and kMaxSharedStringBytes bytes. Memory: the shared strings, one row
+// kMaxSharedStrings strings and kMaxSharedStringBytes bytes; the workbook lists kMaxSheets sheets
+// at most, each of its own part. Memory: the shared strings, one row
 // and the buffers of the part being read.
 #ifndef TAVORIN_WORKBOOK_XLSX_READER_H_
 #define TAVORIN_WORKBOOK_XLSX_READER_H_
@@ -47,6 +48,11 @@ class SheetRow {
   bool IsBlank() const { return !has_text_; }
   // Characters of the row's texts that GBK cannot hold, each replaced by '?'.
   std::size_t replaced_characters() const { return replaced_; }
+  // True when the row's number is not above that of the row before it in the sheet.
+  bool out_of_order() const { return out_of_order_; }
+  // True when a cell's reference names a column at or before that of the cell before it: a
+  // column given twice keeps its last cell.
+  bool cells_out_of_order() const { return cells_out_of_order_; }
 
  private:
   friend class WorkbookReader;
@@ -59,6 +65,8 @@ class SheetRow {
   int count_ = 0;
   bool has_text_ = false;
   std::size_t replaced_ = 0;
+  bool out_of_order_ = false;
+  bool cells_out_of_order_ = false;
 };
 
 class WorkbookReader {
@@ -66,6 +74,9 @@ class WorkbookReader {
   static constexpr std::size_t kMaxCellBytes = 4096;
   static constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 21;
   static constexpr std::size_t kMaxSharedStringBytes = 24 * 1024 * 1024;
+  // Sheets listed in the workbook: one for each of the ten tag types and six others (notes, a
+  // chart sheet). Each part is read as one sheet at most.
+  static constexpr std::size_t kMaxSheets = 16;
 
   // Reads the zip directory, the workbook with its relationships and the shared strings of
   // `file`, which must outlive the reader. Throws WorkbookError for a file that is not such a

@@ -137,6 +137,42 @@ void XmlReader::Decode(std::string_view raw, std::string& out, std::size_t tag_b
   }
 }
 
+void XmlReader::CheckDeclaredEncoding() {
+  // A declaration is short: one that does not end within this many bytes is refused.
+  constexpr std::size_t kMaxDeclaration = 256;
+  Available(kMaxDeclaration);
+  const std::string_view data(buffer_.data() + pos_,
+                              std::min<std::size_t>(end_ - pos_, kMaxDeclaration));
+  const std::size_t close = data.find("?>");
+  if (close == std::string_view::npos) Fail("XML声明过长或未结束。"_gbk);
+  const std::string_view declaration = data.substr(0, close);
+  const std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return;  // UTF-8, as XML says
+  std::size_t i = at + 8;
+  while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
+  if (i < declaration.size() && declaration[i] == '=') ++i;
+  while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
+  if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) {
+    Fail("XML声明中的编码无法识别。"_gbk);
+  }
+  const std::size_t end = declaration.find(declaration[i], i + 1);
+  if (end == std::string_view::npos) Fail("XML声明中的编码无法识别。"_gbk);
+  const std::string_view name = declaration.substr(i + 1, end - i - 1);
+  const auto is = [&](std::string_view expected) {
+    return name.size() == expected.size() &&
+           std::equal(name.begin(), name.end(), expected.begin(), [](char a, char b) {
+             return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+           });
+  };
+  // The bytes are read as UTF-8; a part in UTF-16 would not begin with these bytes at all.
+  if (is("UTF-8") || is("UTF8") || is("UTF-16")) return;
+  std::string what(Cat({"声明的编码“"_gbk}));
+  std::size_t replaced = 0;
+  AppendUtf8AsGbk(name.substr(0, 40), what, replaced);
+  what += "”不受支持(只读取UTF-8编码的部件)。"_gbk;
+  Fail(what);
+}
+
 void XmlReader::SkipPast(std::string_view terminator) {
   for (;;) {
     if (!Available(terminator.size())) Fail("文档意外结束。"_gbk);
@@ -353,6 +389,9 @@ XmlReader::Event XmlReader::Next() {
     if (second != '?' && second != '!') return ReadTag();
     const std::string_view head(buffer_.data() + pos_, std::min<std::size_t>(end_ - pos_, 9));
     if (head.starts_with("<?")) {
+      if (head.size() > 5 && head.starts_with("<?xml") && IsXmlSpace(head[5])) {
+        CheckDeclaredEncoding();
+      }
       SkipPast("?>");
       continue;
     }

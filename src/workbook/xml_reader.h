@@ -63,6 +63,9 @@ class XmlReader {
   [[noreturn]] void Fail(std::string_view what) const;
 
  private:
+  // Refuses the XML declaration at the position when it names an encoding other than UTF-8
+  // (or UTF-16, which bytes that begin with "<?xml" cannot be).
+  void CheckDeclaredEncoding();
   bool Available(std::size_t n);  // at least n bytes from pos_ in the buffer, reading as needed
   void SkipPast(std::string_view terminator);
   void ReadText();

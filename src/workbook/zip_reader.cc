@@ -302,6 +302,24 @@ ZipReader::ZipReader(File& file, const ZipLimits& limits) : file_(file), limits_
     entries_.push_back(std::move(entry));
     pos += record_size;
   }
+  // Each entry's local header and data lie apart from every other's: entries that share them
+  // would have the same bytes inflated over and over.
+  std::uint64_t total = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // offset, least end
+  spans.reserve(entries_.size());
+  for (const ZipEntry& entry : entries_) {
+    total += entry.size;
+    spans.emplace_back(entry.header_offset, entry.header_offset + zip::kLocalHeaderSize +
+                                                entry.name.size() + entry.compressed_size);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].second) fail("ZIP文件的条目相互重叠(数据已损坏)。"_gbk);
+  }
+  if (total > limits.max_total_bytes) {
+    fail(Cat({"ZIP文件解压后共有"_gbk, std::to_string(total), "字节, 超过上限"_gbk,
+              std::to_string(limits.max_total_bytes), "字节(可能是压缩炸弹)。"_gbk}));
+  }
 }
 
 const ZipEntry* ZipReader::Find(std::string_view name) const {

@@ -29,6 +29,9 @@ struct ZipLimits {
   // The largest inflated size of one part: a sheet of 65,434 full rows as a spreadsheet writes it
   // is about 100 MB.
   std::uint64_t max_part_bytes = std::uint64_t{1} << 30;
+  // The largest inflated size of all parts together, which bounds the work of reading a
+  // workbook, since each part inflates to its recorded size at most.
+  std::uint64_t max_total_bytes = std::uint64_t{2} << 30;
 };
 
 inline constexpr std::uint64_t kMaxDirectoryBytes = 4 * 1024 * 1024;

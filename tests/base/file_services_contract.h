@@ -221,28 +221,35 @@ TYPED_TEST_P(FileServicesContractTest, DirectoriesAndFilesExist) {
   EXPECT_FALSE(fs.Exists(""));
 }
 
-// A file replaced whole keeps the previous one as the backup (an older backup replaced); without
-// a file to replace, the new one is renamed and the backup stays. A missing new file is what the
-// error names.
-TYPED_TEST_P(FileServicesContractTest, ReplaceWithBackupKeepsThePreviousFile) {
+// A rename replaces what has the new name in one step; a link gives a file a second name, or
+// says that it cannot; a missing file is what the errors name.
+TYPED_TEST_P(FileServicesContractTest, RenameReplacesAndLinkNamesTheSameFile) {
   FileSystem& fs = this->fs();
   this->platform.WriteFile("DB", "old");
   this->platform.WriteFile("BAK", "older");
-  this->platform.WriteFile("NEW", "new");
-  fs.ReplaceWithBackup(this->Path("NEW"), this->Path("DB"), this->Path("BAK"));
-  EXPECT_EQ(this->platform.ReadFile("DB"), "new");
+  if (fs.Link(this->Path("DB"), this->Path("OLD"))) {
+    EXPECT_EQ(this->platform.ReadFile("OLD"), "old");
+  } else {
+    this->platform.WriteFile("OLD", "old");  // the copy that the caller makes instead
+  }
+  EXPECT_FALSE(fs.Link(this->Path("DB"), this->Path("BAK")));  // never over an existing name
+  EXPECT_FALSE(fs.Link(this->Path("NONE"), this->Path("ANY")));
+  EXPECT_EQ(this->platform.ReadFile("ANY"), std::nullopt);
+  fs.Rename(this->Path("OLD"), this->Path("BAK"));
   EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
-  EXPECT_EQ(this->platform.ReadFile("NEW"), std::nullopt);
+  EXPECT_EQ(this->platform.ReadFile("OLD"), std::nullopt);
+  EXPECT_EQ(this->platform.ReadFile("DB"), "old");
+  // A name renamed over another name of the same file goes too.
+  if (fs.Link(this->Path("DB"), this->Path("OLD"))) {
+    fs.Rename(this->Path("OLD"), this->Path("BAK"));
+    EXPECT_EQ(this->platform.ReadFile("OLD"), std::nullopt);
+    EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
+  }
 
-  this->platform.WriteFile("NEW", "fresh");
-  fs.ReplaceWithBackup(this->Path("NEW"), this->Path("NONE"), this->Path("BAK"));
-  EXPECT_EQ(this->platform.ReadFile("NONE"), "fresh");
-  EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
-
-  for (const bool with_backup : {false, true}) {
+  for (const bool rename : {false, true}) {
     const std::optional<FileError> error = ErrorOf([&] {
-      if (with_backup) {
-        fs.ReplaceWithBackup(this->Path("NEW"), this->Path("DB"), this->Path("BAK"));
+      if (rename) {
+        fs.Rename(this->Path("NEW"), this->Path("DB"));
       } else {
         fs.Replace(this->Path("NEW"), this->Path("DB"));
       }
@@ -251,8 +258,7 @@ TYPED_TEST_P(FileServicesContractTest, ReplaceWithBackupKeepsThePreviousFile) {
     EXPECT_EQ(error->cause(), FileCause::kNotFound);
     EXPECT_EQ(error->path(), this->Path("NEW"));
   }
-  EXPECT_EQ(this->platform.ReadFile("DB"), "new");
-  EXPECT_EQ(this->platform.ReadFile("BAK"), "old");
+  EXPECT_EQ(this->platform.ReadFile("DB"), "old");
 }
 
 // A read-only file is not replaced, as it would not be written: the access-denied error names it,
@@ -262,10 +268,10 @@ TYPED_TEST_P(FileServicesContractTest, ReplaceRefusesAReadOnlyTarget) {
   this->platform.WriteFile("BAK", "older");
   this->platform.WriteFile("NEW", "new");
   if (!this->platform.MakeReadOnly("DB")) GTEST_SKIP() << "read-only files are writable here";
-  for (const bool with_backup : {false, true}) {
+  for (const bool check_only : {false, true}) {
     const std::optional<FileError> error = ErrorOf([&] {
-      if (with_backup) {
-        this->fs().ReplaceWithBackup(this->Path("NEW"), this->Path("DB"), this->Path("BAK"));
+      if (check_only) {
+        this->fs().CheckReplaceable(this->Path("DB"));
       } else {
         this->fs().Replace(this->Path("NEW"), this->Path("DB"));
       }
@@ -274,6 +280,7 @@ TYPED_TEST_P(FileServicesContractTest, ReplaceRefusesAReadOnlyTarget) {
     EXPECT_EQ(error->cause(), FileCause::kAccessDenied);
     EXPECT_EQ(error->path(), this->Path("DB"));
   }
+  this->fs().CheckReplaceable(this->Path("NONE"));
   EXPECT_EQ(this->platform.ReadFile("DB"), "old");
   EXPECT_EQ(this->platform.ReadFile("BAK"), "older");
   EXPECT_EQ(this->platform.ReadFile("NEW"), "new");
@@ -311,7 +318,7 @@ REGISTER_TYPED_TEST_SUITE_P(FileServicesContractTest, ModesCreateKeepAndEmpty,
                             SetLengthGrowsWithZerosCutsAndKeepsThePosition,
                             FailuresCarryTheirCauseAndPath, ReadOnlyFilesAreOnlyRead,
                             ReplaceRenamesOverTheTarget, GbkPathsNameTheFilesOfThePlatform,
-                            DirectoriesAndFilesExist, ReplaceWithBackupKeepsThePreviousFile,
+                            DirectoriesAndFilesExist, RenameReplacesAndLinkNamesTheSameFile,
                             ReplaceRefusesAReadOnlyTarget, CreateNewNeverOpensAnExistingFile,
                             LockIsHeldOnceAndItsFileRemovedAtTheEnd);
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/file_replacement.h"
 #include "base/file_services.h"
 #include "base/gbk.h"
 #include "file_services_contract.h"
@@ -87,7 +88,7 @@ fsys::perms Mode(const fsys::path& path) {
 }
 
 // The new file takes the mode bits of the one it replaces; the backup is the old file itself,
-// under a second name that the replacement leaves as its only one.
+// under a second name that the replacement leaves as its only one, with its own mode.
 TEST(PosixFileServicesTest, ReplaceKeepsTheModeAndLinksTheBackup) {
   TempDir dir;
   FileSystem& fs = PlatformFileSystem();
@@ -98,8 +99,12 @@ TEST(PosixFileServicesTest, ReplaceKeepsTheModeAndLinksTheBackup) {
   fsys::permissions(dir.path() / "DB", mode);
   struct stat old {};
   ASSERT_EQ(::stat((dir / "DB").c_str(), &old), 0);
-  fs.ReplaceWithBackup(dir / "NEW", dir / "DB", dir / "BAK");
+  FileReplacement replacement(fs, dir / "NEW", dir / "DB");
+  replacement.file().Write("new");
+  replacement.CommitKeepingBackup(
+      {.target = dir / "DB", .backup = dir / "BAK", .ready = dir / "SWP", .copy = dir / "OLD"});
   EXPECT_EQ(Mode(dir.path() / "DB"), mode);
+  EXPECT_EQ(Mode(dir.path() / "BAK"), mode);
   struct stat backup {};
   ASSERT_EQ(::stat((dir / "BAK").c_str(), &backup), 0);
   EXPECT_EQ(backup.st_ino, old.st_ino);
@@ -107,6 +112,32 @@ TEST(PosixFileServicesTest, ReplaceKeepsTheModeAndLinksTheBackup) {
   dir.Write("NEW", "newer");
   fs.Replace(dir / "NEW", dir / "DB");
   EXPECT_EQ(Mode(dir.path() / "DB"), mode);
+}
+
+// The administrator, who may write any file, replaces one that belongs to a user as that user's
+// (owner and group kept), and refuses one without any write permission as read-only all the same.
+TEST(PosixFileServicesTest, AdministratorKeepsTheOwnerAndRefusesAFileWithoutWriteBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the administrator may give a file away";
+  TempDir dir;
+  FileSystem& fs = PlatformFileSystem();
+  dir.Write("DB", "old");
+  ASSERT_EQ(::chown((dir / "DB").c_str(), 65534, 65534), 0);
+  dir.Write("NEW", "new");
+  fs.Replace(dir / "NEW", dir / "DB");
+  struct stat replaced {};
+  ASSERT_EQ(::stat((dir / "DB").c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_uid, 65534u);
+  EXPECT_EQ(replaced.st_gid, 65534u);
+  EXPECT_EQ(dir.Read("DB"), "new");
+
+  fsys::permissions(dir.path() / "DB",
+                    fsys::perms::owner_read | fsys::perms::group_read | fsys::perms::others_read);
+  dir.Write("NEW", "newer");
+  const std::optional<FileError> error = ErrorOf([&] { fs.Replace(dir / "NEW", dir / "DB"); });
+  ASSERT_TRUE(error.has_value()) << "a file without write permission replaced";
+  EXPECT_EQ(error->cause(), FileCause::kAccessDenied);
+  EXPECT_EQ(error->path(), dir / "DB");
+  EXPECT_EQ(dir.Read("DB"), "new");
 }
 
 // A new file is made where nothing is: never through a link of that name, symbolic or hard.
@@ -126,10 +157,34 @@ TEST(PosixFileServicesTest, CreateNewNeverOpensALink) {
   }
   EXPECT_EQ(outside.Read("victim"), "keep");
   EXPECT_FALSE(fsys::exists(outside.path() / "none"));
-  // A lock file is not taken through a link either.
-  fsys::create_symlink(outside.path() / "victim", dir.path() / "TAGNAME.LCK");
-  EXPECT_THROW(PlatformFileSystem().Lock(dir / "TAGNAME.LCK"), FileError);
+  // A lock file is not taken through a link either: whatever else is at its name (a link,
+  // dangling or not, a second name of another file, a pipe) is removed and the lock made anew.
+  const auto plant = [&](int kind) {
+    const fsys::path lock = dir.path() / "TAGNAME.LCK";
+    switch (kind) {
+      case 0:
+        return fsys::create_symlink(outside.path() / "victim", lock);
+      case 1:
+        return fsys::create_symlink(outside.path() / "none", lock);
+      case 2:
+        return fsys::create_hard_link(outside.path() / "victim", lock);
+      default:
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+    }
+  };
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(kind);
+    plant(kind);
+    {
+      const std::unique_ptr<FileLock> lock = PlatformFileSystem().Lock(dir / "TAGNAME.LCK");
+      ASSERT_NE(lock, nullptr);
+      EXPECT_EQ(fsys::status(dir.path() / "TAGNAME.LCK").type(), fsys::file_type::regular);
+      EXPECT_EQ(fsys::hard_link_count(dir.path() / "TAGNAME.LCK"), 1u);
+    }
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(dir.path() / "TAGNAME.LCK")));
+  }
   EXPECT_EQ(outside.Read("victim"), "keep");
+  EXPECT_FALSE(fsys::exists(outside.path() / "none"));
 }
 
 // A pipe or a device in place of a file is refused at once, in every mode, instead of being
@@ -145,7 +200,7 @@ TEST(PosixFileServicesTest, OnlyRegularFilesAreOpened) {
     }
   }
   EXPECT_EQ(fsys::status(dir.path() / "fifo").type(), fsys::file_type::fifo);
-  EXPECT_THROW(PlatformFileSystem().Lock(dir / "fifo"), FileError);
+  // A pipe at the name of a lock file is removed instead (CreateNewNeverOpensALink).
 }
 
 // A file larger than the process may make is a full disk for the user, not a failed seek.

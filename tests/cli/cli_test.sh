@@ -60,6 +60,18 @@ want=$(printf '%s' "$work/项目" | iconv -f UTF-8 -t GBK | od -An -tx1)
 got=$(dd if="$work/TAVORIN.CFG" bs=1 skip=20 count=${#want} 2>/dev/null | head -c "$(printf '%s' "$work/项目" | iconv -f UTF-8 -t GBK | wc -c)" | od -An -tx1)
 [ "$want" = "$got" ] || fail "TAVORIN.CFG holds $got"
 
+# TAVORIN.CFG is replaced whole: a link there is replaced, and what it points to stays as it was.
+if ! $under_wine; then
+  mv "$work/TAVORIN.CFG" "$work/cfg.before"
+  printf 'a file of another program' >"$work/cfg.victim"
+  ln -s "$work/cfg.victim" "$work/TAVORIN.CFG"
+  check accepted-through-link 0 "" -- "$cli" set-dir "$work/项目"
+  [ -L "$work/TAVORIN.CFG" ] && fail "set-dir left the link at TAVORIN.CFG"
+  same "$work/TAVORIN.CFG" "$work/cfg.before" "set-dir over a link wrote another TAVORIN.CFG"
+  [ "$(cat "$work/cfg.victim")" = "a file of another program" ] || fail "set-dir wrote through a link"
+  rm "$work/cfg.victim" "$work/cfg.before"
+fi
+
 # export and import on a copy of the example project.
 rm -f "$work/TAVORIN.CFG"
 check export-no-config 1 "错误信息: 请先选择应用程序目录!" -- "$cli" export
@@ -243,6 +255,45 @@ if ! $under_wine && command -v flock >/dev/null; then
   wait "$holder"
   same "$work/p/TAGNAME.DB" "$work/db.before" "a refused import changed TAGNAME.DB"
   check unlocked-export 0 "" -- "$cli" export "$work/p"
+fi
+
+# A request to end (SIGTERM, SIGHUP) stops a large import as Ctrl+C does: status 130, the
+# database as it was, no TAGNAME.NEW and no lock file left; one that comes after the last moment
+# to stop lets it finish. A file size limit (ulimit -f) is a full disk: status 1, its message,
+# nothing changed or left.
+if ! $under_wine; then
+  mkdir "$work/s"
+  cp "$examples/DEVICE.DRV" "$work/s/"
+  for _ in $(seq 1500); do cat "$examples/TAGNAME.CSV"; done >"$work/s/TAGNAME.CSV"
+  "$cli" import -y "$work/s" >/dev/null 2>&1
+  cp "$work/s/TAGNAME.DB" "$work/s.db"
+  stopped=0
+  for signal in TERM HUP TERM HUP; do
+    "$cli" import -y "$work/s" >"$work/out" 2>&1 &
+    pid=$!
+    # Once the new database is being written: the program watches for the signal by then.
+    for _ in $(seq 2000); do [ -e "$work/s/TAGNAME.NEW" ] && break; sleep 0.001; done
+    kill -s "$signal" "$pid"
+    wait "$pid"
+    status=$?
+    if [ "$status" -eq 130 ]; then
+      stopped=$((stopped + 1))
+      grep -q 'Tavorin: 转换已取消，工程中的文件未作任何改动。' "$work/out" ||
+        fail "SIG$signal: $(cat "$work/out")"
+      same "$work/s/TAGNAME.DB" "$work/s.db" "SIG$signal changed TAGNAME.DB"
+    elif [ "$status" -ne 0 ] && [ "$status" -ne 3 ]; then
+      fail "SIG$signal: status $status, $(cat "$work/out")"
+    fi
+    ls "$work/s" | grep -q -e NEW -e LCK -e SWP -e OLD && fail "SIG$signal left $(ls "$work/s")"
+  done
+  echo "cli end to end: $stopped of 4 requests to end stopped the import"
+  rm -f "$work/s/TAGNAME.DB" "$work/s/TAGNAME.BAK"
+  (ulimit -f 64 && exec "$cli" import -y "$work/s") >"$work/out" 2>&1
+  status=$?
+  [ "$status" -eq 1 ] && grep -q "TAGNAME.NEW 时磁盘已满" "$work/out" ||
+    fail "import past the file size limit: status $status, $(cat "$work/out")"
+  [ "$(ls "$work/s")" = "$(printf 'DEVICE.DRV\nTAGNAME.CSV')" ] ||
+    fail "import past the file size limit left $(ls "$work/s")"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -1,14 +1,19 @@
-// The console program killed (SIGKILL) at random moments of its imports and exports of a large
-// project: after every kill TAGNAME.DB, and for the export TAGNAME.CSV, must be the old file or
-// the new one, byte for byte, and the next command must run as if nothing had happened.
+// The console program killed (SIGKILL) at random moments of its imports, exports and restores of a
+// large project: after every kill TAGNAME.DB and TAGNAME.BAK, and for the exports TAGNAME.CSV or
+// TAGNAME.XLSX, must each be the old file or the new one, byte for byte; and when the kill left a
+// replacement unfinished, the next command that takes the lock (a restore answered No, here)
+// finishes or undoes it, so that the files are then all the old ones or all the new ones. The
+// commands: the import of a CSV, the export to CSV, the restore, the export to a workbook and the
+// import of a workbook.
 //
 //   tavorin-crash-test CLI EXAMPLES_DIR [KILLS_PER_COMMAND]
 //
-// Without KILLS_PER_COMMAND each command is killed up to 200 times, as often as fits in its share
-// of a 60 s clock, but at least 12 times. The clock counts all that a kill costs (the run up to the
-// kill, the kill itself, the checks of the files and putting the old file back), so that a native
-// build makes its 200 kills well inside its share, a slower one (the sanitizers) fewer, and a
-// loaded machine fewer again instead of running into the test's timeout.
+// Without KILLS_PER_COMMAND the commands share 300 kills, as many of them as fit in the command's
+// share of a 60 s clock, but at least 8 for each. The clock counts all that a kill costs (the run
+// up to the kill, the kill itself, the checks of the files, the command that finishes what the
+// kill left, and putting the old files back), so that a native build makes its kills well inside
+// its share, a slower one (the sanitizers) fewer, and a loaded machine fewer again instead of
+// running into the test's timeout.
 //
 // The moments are drawn from the length of an undisturbed run, half of them over the whole run
 // and half around its end, where the new file is swapped in; when they all left the same file, a
@@ -55,29 +60,87 @@ bool Run(const std::vector<std::string>& words) {
   return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
 }
 
+// A file of the project that a command replaces, before the command and after an undisturbed run.
+struct Tracked {
+  std::string name;
+  std::string old_bytes;
+  std::string new_bytes;
+};
+
 struct Command {
   const char* name;
   std::vector<std::string> words;
-  std::string target;     // the file of the project that the command replaces
-  std::string old_bytes;  // the target before the command
-  std::string new_bytes;  // the target after an undisturbed run
-  double seconds = 0;     // the median undisturbed run
+  // The files that the command replaces, the first the one whose swap the kills look for.
+  std::vector<Tracked> files;
+  double seconds = 0;  // the median undisturbed run
 };
 
-// Kills a run of the command `at` seconds after its start; true when it left the old target,
-// false when the new one. Fails when the target is neither.
-bool KilledBeforeTheSwap(const tavorin::TempDir& dir, const Command& c, double at) {
-  if (dir.Read(c.target) != c.old_bytes) dir.Write(c.target, c.old_bytes);
+// What a replacement of TAGNAME.DB leaves while it is under way.
+const char* const kUnfinished[] = {"TAGNAME.NEW", "TAGNAME.SWP", "TAGNAME.OLD"};
+
+// For each file of the command, whether it is the old one (else it is the new one). Fails when
+// one is neither.
+std::vector<bool> OldFiles(const tavorin::TempDir& dir, const Command& c, const std::string& when) {
+  std::vector<bool> old_files;
+  for (const Tracked& t : c.files) {
+    const std::string now = dir.Read(t.name);
+    if (now != t.old_bytes && now != t.new_bytes) {
+      Die(std::string(c.name) + ": " + when + ", " + t.name +
+          " is neither the old nor the new file (" + std::to_string(now.size()) + " bytes)");
+    }
+    old_files.push_back(now == t.old_bytes);
+  }
+  return old_files;
+}
+
+bool All(const std::vector<bool>& values, bool value) {
+  return std::all_of(values.begin(), values.end(), [&](bool v) { return v == value; });
+}
+
+// Puts back the old files that `old_files` does not mark as old, each under a name of its own (a
+// file can have a second name while a replacement is under way, which writing in place would
+// change too).
+void PutOldFiles(const tavorin::TempDir& dir, const Command& c,
+                 const std::vector<bool>& old_files) {
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    if (old_files[i]) continue;
+    fs::remove(dir.path() / c.files[i].name);
+    dir.Write(c.files[i].name, c.files[i].old_bytes);
+  }
+}
+
+// Kills a run of the command `at` seconds after its start, checks what it left, and has the next
+// command finish what it left unfinished; true when it left the old main file, false when the new
+// one. `old_files` says which files are the old ones before, and then after. Fails when a file is
+// neither the old nor the new one, or when the next command leaves the old and the new mixed.
+bool KilledBeforeTheSwap(const tavorin::TempDir& dir, const Command& c,
+                         const std::vector<std::string>& next, double at,
+                         std::vector<bool>& old_files, int& finished) {
+  PutOldFiles(dir, c, old_files);
   const pid_t pid = Start(c.words);
   std::this_thread::sleep_for(std::chrono::duration<double>(at));
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  const std::string now = dir.Read(c.target);
-  if (now == c.old_bytes) return true;
-  if (now == c.new_bytes) return false;
-  Die(std::string(c.name) + ": killed after " + std::to_string(at) + " s, " + c.target +
-      " is neither the old nor the new file (" + std::to_string(now.size()) + " bytes)");
+  const std::string when = "killed after " + std::to_string(at) + " s";
+  old_files = OldFiles(dir, c, when);
+  const bool before_the_swap = old_files.front();
+  bool unfinished = !All(old_files, true) && !All(old_files, false);
+  for (const char* name : kUnfinished) unfinished = unfinished || fs::exists(dir.path() / name);
+  if (unfinished) {
+    ++finished;
+    Run(next);
+    old_files = OldFiles(dir, c, when + " and the next command run");
+    if (!All(old_files, true) && !All(old_files, false)) {
+      Die(std::string(c.name) + ": " + when + ", the next command left the old and new mixed");
+    }
+    for (const char* name : kUnfinished) {
+      if (fs::exists(dir.path() / name)) {
+        Die(std::string(c.name) + ": " + when + ", the next command left " + name);
+      }
+    }
+  }
+  return before_the_swap;
 }
 
 // The further kills, at most, for a side of the swap that the planned ones never met.
@@ -96,19 +159,22 @@ double SecondsSince(Clock::time_point start) {
 }
 
 // Kills runs of the command at random moments, as many as the budget gives; fails at the first
-// target that is neither the old nor the new file.
-void KillRepeatedly(const tavorin::TempDir& dir, const Command& c, const KillBudget& budget,
+// file that is neither the old nor the new one.
+void KillRepeatedly(const tavorin::TempDir& dir, const Command& c,
+                    const std::vector<std::string>& next, const KillBudget& budget,
                     std::mt19937& random) {
   std::uniform_real_distribution<double> whole(0.0, 1.2);
   std::uniform_real_distribution<double> end(0.85, 1.3);
   const auto start = Clock::now();
   int old_seen = 0;
   int new_seen = 0;
+  int finished = 0;
+  std::vector<bool> old_files(c.files.size(), false);
   int kills = 0;
   for (; kills < budget.most && (kills < budget.least || SecondsSince(start) < budget.seconds);
        ++kills) {
     const double at = (kills % 2 == 0 ? whole(random) : end(random)) * c.seconds;
-    ++(KilledBeforeTheSwap(dir, c, at) ? old_seen : new_seen);
+    ++(KilledBeforeTheSwap(dir, c, next, at, old_files, finished) ? old_seen : new_seen);
   }
   // The kills must have met both sides of the swap, or they tested nothing. A busy machine can
   // make the runs slower or faster than the undisturbed ones, so that every kill fell on one
@@ -119,32 +185,37 @@ void KillRepeatedly(const tavorin::TempDir& dir, const Command& c, const KillBud
   int extra = 0;
   for (; extra < kExtraKills && (old_seen == 0 || new_seen == 0); ++extra) {
     const double at = (old_seen == 0 ? early(random) : late(random)) * c.seconds;
-    ++(KilledBeforeTheSwap(dir, c, at) ? old_seen : new_seen);
+    ++(KilledBeforeTheSwap(dir, c, next, at, old_files, finished) ? old_seen : new_seen);
   }
   std::printf(
       "%s: %d kills (%d more for a side not yet met) in %.1f s, %d left the old %s, %d the new "
-      "one (undisturbed run %.3f s)\n",
-      c.name, kills + extra, extra, SecondsSince(start), old_seen, c.target.c_str(), new_seen,
-      c.seconds);
+      "one, %d left work that the next command finished or undid (undisturbed run %.3f s)\n",
+      c.name, kills + extra, extra, SecondsSince(start), old_seen, c.files.front().name.c_str(),
+      new_seen, finished, c.seconds);
   if (old_seen == 0 || new_seen == 0) Die(std::string(c.name) + ": the kills missed the swap");
   // The next undisturbed run cleans up after the killed ones.
-  dir.Write(c.target, c.old_bytes);
-  if (!Run(c.words) || dir.Read(c.target) != c.new_bytes) {
+  PutOldFiles(dir, c, old_files);
+  if (!Run(c.words) || !All(OldFiles(dir, c, "after the run that followed the kills"), false)) {
     Die(std::string(c.name) + ": the run after the kills failed");
   }
 }
 
-double MedianSeconds(const tavorin::TempDir& dir, const std::vector<std::string>& words,
-                     const std::string& target, const std::string& old_bytes) {
+// Measures the command from its old files and leaves its new ones, which it records.
+void Measure(const tavorin::TempDir& dir, Command& c) {
   std::vector<double> times;
   for (int i = 0; i < 3; ++i) {
-    dir.Write(target, old_bytes);
+    PutOldFiles(dir, c, std::vector<bool>(c.files.size(), false));
     const auto start = Clock::now();
-    if (!Run(words)) Die("an undisturbed run failed");
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    if (!Run(c.words)) Die(std::string(c.name) + ": an undisturbed run failed");
+    times.push_back(SecondsSince(start));
+    for (Tracked& t : c.files) {
+      const std::string now = dir.Read(t.name);
+      if (i > 0 && now != t.new_bytes) Die(std::string(c.name) + ": two runs gave two files");
+      t.new_bytes = now;
+    }
   }
   std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  c.seconds = times[times.size() / 2];
 }
 
 }  // namespace
@@ -155,11 +226,13 @@ int main(int argc, char** argv) {
   const fs::path examples = argv[2];
   const int given_kills = argc > 3 ? std::max(2, std::atoi(argv[3])) : 0;
   const auto test_start = Clock::now();
-  // The kills' clock, shared evenly by the commands.
+  // The kills and their clock, shared evenly by the commands.
   constexpr double kKillSeconds = 60.0;
-  constexpr int kCommands = 2;
-  const KillBudget budget = given_kills > 0 ? KillBudget{given_kills, given_kills, 0.0}
-                                            : KillBudget{12, 200, kKillSeconds / kCommands};
+  constexpr int kKills = 300;
+  constexpr int kCommands = 5;
+  const KillBudget budget = given_kills > 0
+                                ? KillBudget{given_kills, given_kills, 0.0}
+                                : KillBudget{8, kKills / kCommands, kKillSeconds / kCommands};
   unsigned seed = std::random_device()();
   if (const char* given = std::getenv("TAVORIN_CRASH_SEED"))
     seed = std::strtoul(given, nullptr, 10);
@@ -171,31 +244,68 @@ int main(int argc, char** argv) {
   fs::copy_file(examples / "DEVICE.DRV", dir.path() / "DEVICE.DRV");
   fs::copy_file(examples / "TAGNAME.CSV", dir.path() / "TAGNAME.CSV");
   const std::string example_csv = dir.Read("TAGNAME.CSV");
-  // About 20,000 tags: the example's rows over and over.
+  // About 20,000 tags, the example's rows over and over, for the CSV and the restore; about a
+  // quarter of that for the workbook, whose reading and writing take longer.
   std::string large_csv;
   while (large_csv.size() < 5'500'000) large_csv += example_csv;
+  std::string medium_csv;
+  while (medium_csv.size() < 1'400'000) medium_csv += example_csv;
 
-  const std::vector<std::string> import{cli, "import", "--yes", dir.path().string()};
-  const std::vector<std::string> export_words{cli, "export", dir.path().string()};
+  const std::string project = dir.path().string();
+  const std::vector<std::string> import{cli, "import", "--yes", project};
+  const std::vector<std::string> export_csv{cli, "export", project};
+  const std::vector<std::string> export_workbook{cli, "export", "--format", "xlsx", project};
+  const std::vector<std::string> import_workbook{cli,        "import", "--yes",
+                                                 "--format", "xlsx",   project};
+  const std::vector<std::string> restore{cli, "restore", "--yes", project};
+  // A command that takes the lock and changes nothing: a restore that the missing terminal
+  // answers No.
+  const std::vector<std::string> next{cli, "restore", project};
+
+  // The small database of the example, the medium and the large one, and the workbook of the
+  // small one.
   if (!Run(import)) Die("the import of the example failed");
-  Command import_command{"import", import, "TAGNAME.DB", dir.Read("TAGNAME.DB"), {}};
+  const std::string small_db = dir.Read("TAGNAME.DB");
+  if (!Run(export_workbook)) Die("the export of the example to a workbook failed");
+  const std::string small_workbook = dir.Read("TAGNAME.XLSX");
+  dir.Write("TAGNAME.CSV", medium_csv);
+  if (!Run(import)) Die("the import of the medium CSV failed");
+  const std::string medium_db = dir.Read("TAGNAME.DB");
   dir.Write("TAGNAME.CSV", large_csv);
   if (!Run(import)) Die("the import of the large CSV failed");
-  import_command.new_bytes = dir.Read("TAGNAME.DB");
-  import_command.seconds =
-      MedianSeconds(dir, import, import_command.target, import_command.old_bytes);
+  const std::string large_db = dir.Read("TAGNAME.DB");
 
-  // The export of the large database over the example's CSV.
-  Command export_command{"export", export_words, "TAGNAME.CSV", example_csv, {}};
-  dir.Write("TAGNAME.DB", import_command.new_bytes);
-  if (!Run(export_words)) Die("the export failed");
-  export_command.new_bytes = dir.Read("TAGNAME.CSV");
-  export_command.seconds = MedianSeconds(dir, export_words, export_command.target, example_csv);
+  // Each command from the small database with a larger one as its backup, or from a larger
+  // database: the files it writes are large.
+  Command import_command{
+      "import", import, {{"TAGNAME.DB", small_db, {}}, {"TAGNAME.BAK", large_db, {}}}};
+  Command restore_command{
+      "restore", restore, {{"TAGNAME.DB", small_db, {}}, {"TAGNAME.BAK", large_db, {}}}};
+  Command export_command{"export", export_csv, {{"TAGNAME.CSV", example_csv, {}}}};
+  Command workbook_export{
+      "workbook_export", export_workbook, {{"TAGNAME.XLSX", small_workbook, {}}}};
+  Command workbook_import{"workbook_import",
+                          import_workbook,
+                          {{"TAGNAME.DB", small_db, {}}, {"TAGNAME.BAK", medium_db, {}}}};
+  const auto database = [&](const std::string& bytes) {
+    fs::remove(dir.path() / "TAGNAME.DB");
+    dir.Write("TAGNAME.DB", bytes);
+  };
+  Measure(dir, import_command);
+  Measure(dir, restore_command);
+  database(large_db);
+  Measure(dir, export_command);
+  database(medium_db);
+  Measure(dir, workbook_export);  // leaves the medium workbook, which the import reads
+  Measure(dir, workbook_import);
 
-  dir.Write("TAGNAME.CSV", large_csv);
-  KillRepeatedly(dir, import_command, budget, random);
-  dir.Write("TAGNAME.DB", import_command.new_bytes);
-  KillRepeatedly(dir, export_command, budget, random);
+  KillRepeatedly(dir, import_command, next, budget, random);
+  KillRepeatedly(dir, restore_command, next, budget, random);
+  database(large_db);
+  KillRepeatedly(dir, export_command, next, budget, random);
+  database(medium_db);
+  KillRepeatedly(dir, workbook_export, next, budget, random);
+  KillRepeatedly(dir, workbook_import, next, budget, random);
 
   // Nothing of the killed runs is left once a command has run to its end.
   std::vector<std::string> names;
@@ -203,7 +313,8 @@ int main(int argc, char** argv) {
     names.push_back(entry.path().filename());
   }
   std::sort(names.begin(), names.end());
-  const std::vector<std::string> expected{"DEVICE.DRV", "TAGNAME.BAK", "TAGNAME.CSV", "TAGNAME.DB"};
+  const std::vector<std::string> expected{"DEVICE.DRV", "TAGNAME.BAK", "TAGNAME.CSV", "TAGNAME.DB",
+                                          "TAGNAME.XLSX"};
   if (names != expected) {
     std::string listed;
     for (const std::string& name : names) listed += " " + name;

@@ -1,6 +1,12 @@
 // Runs the exports, the imports and the restore over the fixture project once for every file
 // operation they perform, with that operation failing, for each cause of failure that a project
-// directory on a local or network drive meets, and checks what each failure leaves behind.
+// directory on a local or network drive meets, and checks what each failure leaves behind: every
+// file of the project the old one or the new one, byte for byte, and a state that the next
+// command finishes or has undone. The replacement of TAGNAME.DB that keeps TAGNAME.BAK is a series
+// of steps (a rename to TAGNAME.SWP, a link or a flushed copy, a rename over the backup, a rename
+// over the database), each failing on its own; a failing link is what a file system without links
+// does, and the commands then go on with a copy. The imports and the restore also run where there
+// are no links at all, so that every step of the copy fails too.
 //
 // The workbook import reads TAGNAME.XLSX on a thread of its own while it writes TAGNAME.NEW, so
 // the order of its operations over all files differs from run to run; the order on each file does
@@ -34,6 +40,7 @@ struct Command {
   Outcome (*run)(Workspace&);
   // The files the command replaces when it succeeds.
   std::vector<const char*> changes;
+  bool links = true;  // whether the file system has hard links
 };
 
 void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
@@ -52,6 +59,15 @@ const Command kWorkbookImport = {
 const Command kRestore = {"restore",
                           [](Workspace& ws) { return RestoreCommand(ws); },
                           {kFixtureDatabase, kFixtureBackup}};
+Command WithoutLinks(Command command, const char* name) {
+  command.name = name;
+  command.links = false;
+  return command;
+}
+const Command kImportWithoutLinks = WithoutLinks(kImport, "import_without_links");
+const Command kRestoreWithoutLinks = WithoutLinks(kRestore, "restore_without_links");
+
+constexpr char kFixtureReady[] = "/project/TAGNAME.SWP";
 
 constexpr const char* kProjectFiles[] = {kFixtureDatabase, kFixtureBackup, kFixtureCsv,
                                          kFixtureWorkbook, kFixtureDevices};
@@ -63,12 +79,23 @@ struct Project {
   RecordingUi ui;
   Workspace ws{fs, ui, "/", kFixtureDirectory};
 
-  Project() { AddFixtureProject(base); }
+  explicit Project(bool links) {
+    AddFixtureProject(base);
+    base.SetLinksSupported(links);
+  }
   std::string Bytes(const char* path) const {
     const std::string* bytes = base.FileBytes(path);
     return bytes == nullptr ? "<missing>" : *bytes;
   }
 };
+
+// Which of the two a file's bytes are, for a message that stays short.
+std::string Which(const std::string& bytes, const std::string& old_bytes,
+                  const std::string& new_bytes) {
+  if (bytes == old_bytes) return "old";
+  if (bytes == new_bytes) return "new";
+  return "neither (" + std::to_string(bytes.size()) + " bytes)";
+}
 
 std::string Describe(const LoggedOperation& op) {
   return std::string(FileOperationName(op.operation)) + " " + op.path;
@@ -102,41 +129,49 @@ void ExpectValidDatabase(const std::string& db) {
 
 class FaultInjectionTest : public ::testing::TestWithParam<Command> {};
 
-TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
+TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
   const Command& command = GetParam();
 
   // The run without a fault: what the command does, operation by operation.
-  Project clean;
-  std::vector<std::string> before;
+  Project clean(command.links);
+  std::vector<std::string> before, after;
   for (const char* path : kProjectFiles) before.push_back(clean.Bytes(path));
   ASSERT_EQ(command.run(clean.ws), Outcome::kDone);
   ASSERT_EQ(clean.base.open_files(), 0);
+  for (const char* path : kProjectFiles) after.push_back(clean.Bytes(path));
   const std::vector<LoggedOperation> log = clean.fs.log();
   const std::int64_t operations = clean.fs.operations();
+  const auto changes = [&](std::size_t f) {
+    return std::count(command.changes.begin(), command.changes.end(),
+                      std::string_view(kProjectFiles[f])) > 0;
+  };
   for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
-    const bool changes = std::count(command.changes.begin(), command.changes.end(),
-                                    std::string_view(kProjectFiles[f])) > 0;
-    EXPECT_EQ(clean.Bytes(kProjectFiles[f]) != before[f], changes) << kProjectFiles[f];
+    EXPECT_EQ(after[f] != before[f], changes(f)) << kProjectFiles[f];
   }
-  // The new file reaches the disk before it is swapped in, and nothing is written after: the
-  // last three operations of all, on every thread (a thread that reads ahead has ended by then),
-  // flush and close the file that the command created and replace the target by it.
+  // Every file that the command creates reaches the disk before it is closed, and nothing is
+  // written once the first file is put in place; the last operation of all puts the target in
+  // place.
   ASSERT_GE(operations, 3);
-  const LoggedOperation& flush = log[operations - 3];
-  const LoggedOperation& close = log[operations - 2];
-  const LoggedOperation& replace = log[operations - 1];
-  EXPECT_EQ(flush.operation, FileOperation::kFlush);
-  EXPECT_EQ(close.operation, FileOperation::kClose);
-  EXPECT_EQ(replace.operation, FileOperation::kReplace);
-  EXPECT_EQ(close.path, flush.path);
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [&](const LoggedOperation& op) {
-                            return op.operation == FileOperation::kOpen &&
-                                   op.mode == OpenMode::kCreateNew && op.path == flush.path;
-                          }),
-            1)
-      << flush.path << " is not a file that the command created";
-  EXPECT_EQ(replace.path, command.changes.front());
+  EXPECT_EQ(log.back().operation, FileOperation::kReplace);
+  EXPECT_EQ(log.back().path, command.changes.front());
+  const auto first_swap = std::find_if(log.begin(), log.end(), [](const LoggedOperation& op) {
+    return op.operation == FileOperation::kReplace || op.operation == FileOperation::kRename;
+  });
+  EXPECT_TRUE(std::none_of(first_swap, log.end(), [](const LoggedOperation& op) {
+    return op.operation == FileOperation::kWrite && op.path.ends_with(".NEW");
+  }));
+  for (const std::vector<LoggedOperation>& file : OperationsByFile(log)) {
+    const bool created = std::any_of(file.begin(), file.end(), [](const LoggedOperation& op) {
+      return op.operation == FileOperation::kOpen && op.mode == OpenMode::kCreateNew;
+    });
+    if (!created) continue;
+    const auto close = std::find_if(file.begin(), file.end(), [](const LoggedOperation& op) {
+      return op.operation == FileOperation::kClose;
+    });
+    ASSERT_NE(close, file.begin()) << file.front().path << " is never closed";
+    EXPECT_EQ((close - 1)->operation, FileOperation::kFlush)
+        << file.front().path << " is closed before it is flushed";
+  }
 
   const std::vector<std::vector<LoggedOperation>> files = OperationsByFile(log);
   for (const std::vector<LoggedOperation>& file : files) {
@@ -146,9 +181,9 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
         SCOPED_TRACE(std::string(command.name) + ": operation " + std::to_string(k) + " on " +
                      path + " (" + Describe(file[k - 1]) + ") fails with cause " +
                      std::to_string(static_cast<int>(cause)));
-        Project p;
+        Project p(command.links);
         p.fs.FailAtOperationOn(path, static_cast<std::int64_t>(k), cause);
-        EXPECT_EQ(command.run(p.ws), Outcome::kFailed);
+        const Outcome outcome = command.run(p.ws);
         ASSERT_TRUE(p.fs.injected().has_value());
         EXPECT_EQ(p.fs.injected()->path(), path);
         // The file's operations up to the failing one are those of the run without a fault.
@@ -158,7 +193,19 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
           if (op.path == path && done.size() < k) done.push_back(Describe(op));
         }
         EXPECT_EQ(done, expected);
+        EXPECT_EQ(p.base.open_files(), 0);
+        EXPECT_FALSE(p.ui.progress_open);
 
+        if (file[k - 1].operation == FileOperation::kLink) {
+          // A link that fails is a file system without links: the backup is a copy instead.
+          EXPECT_EQ(outcome, Outcome::kDone);
+          for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
+            EXPECT_TRUE(p.Bytes(kProjectFiles[f]) == after[f]) << kProjectFiles[f];
+          }
+          EXPECT_FALSE(p.base.Exists(kFixtureReady));
+          continue;
+        }
+        EXPECT_EQ(outcome, Outcome::kFailed);
         // One file-error message, of the injected error; the question before it is the only
         // other message the user sees.
         std::vector<std::string> shown;
@@ -166,22 +213,41 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
           if (m.rfind("question: ", 0) != 0) shown.push_back(m);
         }
         EXPECT_EQ(shown, std::vector<std::string>{"file-error: " + p.fs.injected()->message()});
-        EXPECT_EQ(p.base.open_files(), 0);
-        EXPECT_FALSE(p.ui.progress_open);
 
-        // Every file of the project byte for byte as it was, the database a valid one, and no
-        // file that the command made (temporary file, lock file) left behind.
+        // Every file of the project the old one or the new one, the database a valid one; a
+        // replacement that cannot be undone any more (the backup replaced already) waits under
+        // TAGNAME.SWP, and nothing else that the command made (temporary file, second name, lock
+        // file) is left behind.
+        const bool pending = p.base.Exists(kFixtureReady);
         for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
-          EXPECT_EQ(p.Bytes(kProjectFiles[f]), before[f]) << kProjectFiles[f];
+          EXPECT_EQ(Which(p.Bytes(kProjectFiles[f]), before[f], after[f]),
+                    pending && kProjectFiles[f] == std::string_view(kFixtureBackup) ? "new" : "old")
+              << kProjectFiles[f];
         }
         ExpectValidDatabase(p.Bytes(kFixtureDatabase));
         for (const LoggedOperation& op : p.fs.log()) {
           const bool made =
-              op.operation == FileOperation::kLock ||
+              op.operation == FileOperation::kLock || op.operation == FileOperation::kLink ||
               (op.operation == FileOperation::kOpen && op.mode != OpenMode::kReadOnly);
-          if (made) {
+          if (made && op.path != kFixtureReady) {
             EXPECT_FALSE(p.base.Exists(op.path)) << op.path << " is left behind";
           }
+        }
+
+        // The next command that takes the lock (an export, here) finishes what is pending, and
+        // says so; the database and the backup are then both the old ones or both the new ones.
+        RecordingUi next_ui;
+        Workspace next{p.base, next_ui, "/", kFixtureDirectory};
+        EXPECT_EQ(ExportCommand(next), Outcome::kDone);
+        EXPECT_EQ(next_ui.First("notice").empty(), !pending);
+        EXPECT_FALSE(p.base.Exists(kFixtureReady));
+        for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
+          if (kProjectFiles[f] != std::string_view(kFixtureDatabase) &&
+              kProjectFiles[f] != std::string_view(kFixtureBackup)) {
+            continue;
+          }
+          EXPECT_EQ(Which(p.Bytes(kProjectFiles[f]), before[f], after[f]), pending ? "new" : "old")
+              << kProjectFiles[f] << " after the next command";
         }
       }
     }
@@ -197,7 +263,8 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheProjectAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultInjectionTest,
                          ::testing::Values(kExport, kImport, kRestore, kWorkbookExport,
-                                           kWorkbookImport),
+                                           kWorkbookImport, kImportWithoutLinks,
+                                           kRestoreWithoutLinks),
                          [](const ::testing::TestParamInfo<Command>& info) {
                            return std::string(info.param.name);
                          });

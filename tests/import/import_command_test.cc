@@ -289,6 +289,94 @@ TEST_F(ImportCommandTest, LeftoversOfAKilledImportAreRemoved) {
   EXPECT_EQ(Records().size(), 1u);
   EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
   EXPECT_EQ(Get("TAGNAME.LCK"), nullptr);
+  EXPECT_NE(ui.First("notice").find("TAGNAME.NEW"), std::string::npos);
+}
+
+// What a command killed while it replaced TAGNAME.DB left, as the next command that takes the
+// lock (an export, here) finds it: finished or undone, with a notice, never losing a database.
+TEST_F(ImportCommandTest, AnInterruptedReplacementIsFinishedOrUndone) {
+  const std::string older = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "older")});
+  const std::string old = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "old")});
+  const std::string fresh = DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "new")});
+  const std::string half = fresh.substr(0, fresh.size() - 100);  // short of the record it counts
+  const std::string none = "<missing>";
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> left;
+    std::string database, backup;  // afterwards
+    const char* notice;            // a part of it
+  } cases[] = {
+      // Decided (TAGNAME.SWP): finished, before or after the backup took its new file.
+      {"ready",
+       {{"TAGNAME.DB", old}, {"TAGNAME.BAK", older}, {"TAGNAME.SWP", fresh}},
+       fresh,
+       old,
+       "已完成"},
+      {"ready with the backup in place",
+       {{"TAGNAME.DB", old}, {"TAGNAME.BAK", old}, {"TAGNAME.SWP", fresh}, {"TAGNAME.OLD", old}},
+       fresh,
+       old,
+       "已完成"},
+      // A restore's: the previous backup is only under TAGNAME.SWP.
+      {"restore ready",
+       {{"TAGNAME.DB", old}, {"TAGNAME.BAK", old}, {"TAGNAME.SWP", older}},
+       older,
+       old,
+       "已完成"},
+      {"ready but not a database",
+       {{"TAGNAME.DB", old}, {"TAGNAME.BAK", older}, {"TAGNAME.SWP", "x"}},
+       old,
+       older,
+       "不是有效的变量数据库"},
+      // Still being written (TAGNAME.NEW): undone.
+      {"new, unfinished",
+       {{"TAGNAME.DB", old}, {"TAGNAME.BAK", older}, {"TAGNAME.NEW", half}},
+       old,
+       older,
+       "已撤销"},
+      {"second name only",
+       {{"TAGNAME.DB", old}, {"TAGNAME.BAK", older}, {"TAGNAME.OLD", old}},
+       old,
+       older,
+       "TAGNAME.OLD"},
+      // A complete database where one of the two names is missing may be its only copy.
+      {"new and complete, no backup",
+       {{"TAGNAME.DB", old}, {"TAGNAME.NEW", fresh}},
+       old,
+       fresh,
+       "已保留为TAGNAME.BAK"},
+      {"new and complete, no database",
+       {{"TAGNAME.BAK", older}, {"TAGNAME.NEW", fresh}},
+       fresh,
+       older,
+       "已成为TAGNAME.DB"},
+      {"new but unfinished, no backup",
+       {{"TAGNAME.DB", old}, {"TAGNAME.NEW", half}},
+       old,
+       none,
+       "已撤销"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"TAGNAME.DB", "TAGNAME.BAK", "TAGNAME.NEW", "TAGNAME.SWP",
+                             "TAGNAME.OLD", "TAGNAME.CSV"}) {
+      fs.Remove(Path(name));
+    }
+    ui.messages.clear();
+    for (const auto& [name, bytes] : c.left) Set(name, bytes);
+    Workspace ws = workspace();
+    ExportCommand(ws);
+    const auto bytes = [&](const char* name) { return Get(name) ? *Get(name) : none; };
+    EXPECT_TRUE(bytes("TAGNAME.DB") == c.database);
+    EXPECT_TRUE(bytes("TAGNAME.BAK") == c.backup);
+    for (const char* name : {"TAGNAME.NEW", "TAGNAME.SWP", "TAGNAME.OLD"}) {
+      EXPECT_EQ(Get(name), nullptr) << name;
+    }
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages.front().starts_with("notice: ")) << ui.messages.front();
+    EXPECT_NE(ui.messages.front().find(*Utf8ToGbk(c.notice)), std::string::npos)
+        << ui.messages.front();
+  }
 }
 
 TEST_F(ImportCommandTest, ReadOnlyDatabaseIsRefusedAndKept) {

@@ -22,6 +22,10 @@ std::string_view FileOperationName(FileOperation operation) {
       return "Close";
     case FileOperation::kReplace:
       return "Replace";
+    case FileOperation::kRename:
+      return "Rename";
+    case FileOperation::kLink:
+      return "Link";
     case FileOperation::kRemove:
       return "Remove";
     case FileOperation::kLock:
@@ -156,11 +160,25 @@ void FaultInjectingFileSystem::Replace(const std::string& from, const std::strin
   base_.Replace(from, to);
 }
 
-void FaultInjectingFileSystem::ReplaceWithBackup(const std::string& from, const std::string& to,
-                                                 const std::string& backup) {
+void FaultInjectingFileSystem::CheckReplaceable(const std::string& to) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  Count(FileOperation::kReplace, to);
-  base_.ReplaceWithBackup(from, to, backup);
+  base_.CheckReplaceable(to);
+}
+
+void FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Count(FileOperation::kRename, to);
+  base_.Rename(from, to);
+}
+
+bool FaultInjectingFileSystem::Link(const std::string& existing, const std::string& name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  try {
+    Count(FileOperation::kLink, name);
+  } catch (const FileError&) {
+    return false;
+  }
+  return base_.Link(existing, name);
 }
 
 std::unique_ptr<FileLock> FaultInjectingFileSystem::Lock(const std::string& path) {

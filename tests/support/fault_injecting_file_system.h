@@ -2,12 +2,14 @@
 // test can run a command once for every operation it performs and check what a failure there
 // leaves behind.
 //
-// The operations counted are those that can fail: Open, Replace, ReplaceWithBackup (as Replace),
-// Remove and Lock of the file system, and Seek, Read, Write, Length, SetLength, Flush and Close
-// of the files it opened. The failing operation throws FileError with the chosen cause and the
-// path of its file (for a replacement, the file being replaced) and changes nothing, except that a
-// failing Close still releases the file as a real close does. The queries (IsDirectory, Exists,
-// FindNameIgnoringCase, CurrentDirectory) are never counted and never fail.
+// The operations counted are those that can fail: Open, Replace, Rename, Link, Remove and Lock of
+// the file system, and Seek, Read, Write, Length, SetLength, Flush and Close of the files it
+// opened. The failing operation throws FileError with the chosen cause and the path of its file
+// (for a replacement or a rename, the name being replaced; for a link, the new name) and changes
+// nothing, except that a failing Close still releases the file as a real close does, and that a
+// failing Link returns false, as a file system without links does. The queries (IsDirectory,
+// Exists, FindNameIgnoringCase, CheckReplaceable, CurrentDirectory) are never counted and never
+// fail.
 //
 // Two threads may use it at once (the workbook import reads TAGNAME.XLSX on a thread of its own
 // while the caller writes TAGNAME.NEW): every operation, the queries and the release of a file or
@@ -42,6 +44,8 @@ enum class FileOperation {
   kFlush,
   kClose,
   kReplace,
+  kRename,
+  kLink,
   kRemove,
   kLock,
 };
@@ -78,8 +82,9 @@ class FaultInjectingFileSystem : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   void Replace(const std::string& from, const std::string& to) override;
-  void ReplaceWithBackup(const std::string& from, const std::string& to,
-                         const std::string& backup) override;
+  void CheckReplaceable(const std::string& to) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  bool Link(const std::string& existing, const std::string& name) override;
   void Remove(const std::string& path) override;
   std::unique_ptr<FileLock> Lock(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;

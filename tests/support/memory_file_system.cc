@@ -94,20 +94,38 @@ std::unique_ptr<File> MemoryFileSystem::FileOf(std::string path, std::string byt
 }
 
 void MemoryFileSystem::Replace(const std::string& from, const std::string& to) {
-  const auto it = files_.find(from);
-  if (it == files_.end()) throw FileError(FileCause::kNotFound, from);
-  if (read_only_.count(to) != 0) throw FileError(FileCause::kAccessDenied, to);
-  files_[to] = std::make_shared<std::string>(*it->second);
-  files_.erase(from);
+  if (files_.count(from) == 0) throw FileError(FileCause::kNotFound, from);
+  CheckReplaceable(to);
+  Rename(from, to);
 }
 
-void MemoryFileSystem::ReplaceWithBackup(const std::string& from, const std::string& to,
-                                         const std::string& backup) {
-  if (files_.count(from) == 0) throw FileError(FileCause::kNotFound, from);
-  if (read_only_.count(to) != 0) throw FileError(FileCause::kAccessDenied, to);
-  const auto old = files_.find(to);
-  if (old != files_.end()) files_[backup] = std::make_shared<std::string>(*old->second);
-  Replace(from, to);
+void MemoryFileSystem::CheckReplaceable(const std::string& to) {
+  if (read_only_.count(to) != 0 || directories_.count(to) != 0) {
+    throw FileError(FileCause::kAccessDenied, to);
+  }
+}
+
+void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  const auto it = files_.find(from);
+  if (it == files_.end()) throw FileError(FileCause::kNotFound, from);
+  if (directories_.count(to) != 0) throw FileError(FileCause::kAccessDenied, to);
+  if (from == to) return;
+  std::shared_ptr<std::string> bytes = it->second;
+  files_.erase(it);
+  files_[to] = std::move(bytes);
+  // The mark goes with the file.
+  const bool read_only = read_only_.erase(from) != 0;
+  read_only_.erase(to);
+  if (read_only) read_only_.insert(to);
+}
+
+bool MemoryFileSystem::Link(const std::string& existing, const std::string& name) {
+  const auto it = files_.find(existing);
+  if (!links_ || it == files_.end() || files_.count(name) != 0 || directories_.count(name) != 0) {
+    return false;
+  }
+  files_[name] = it->second;
+  return true;
 }
 
 std::unique_ptr<FileLock> MemoryFileSystem::Lock(const std::string& path) {

@@ -1,6 +1,8 @@
 // An in-memory FileSystem for tests and fuzz targets: files are byte strings, directories a set of
-// paths, and a file can be marked read-only. A lock taken through Lock stands for one that
-// another process holds while the test keeps it.
+// paths, and a file can be marked read-only. A name is bound to its bytes as a directory entry is
+// to its file: a rename moves them, a hard link shares them, so that the steps of a replacement
+// with a backup are each a step of their own here too. A lock taken through Lock stands for one
+// that another process holds while the test keeps it.
 //
 // Not safe for threads: where a command uses files from two threads, a FaultInjectingFileSystem
 // in front of it lets one thread in at a time.
@@ -27,6 +29,8 @@ class MemoryFileSystem : public FileSystem {
   const std::string* FileBytes(const std::string& path) const;
   void SetReadOnly(const std::string& path) { read_only_.insert(path); }
   void SetCurrentDirectory(std::string path) { current_ = std::move(path); }
+  // Makes the file system one without hard links, as FAT is: Link fails.
+  void SetLinksSupported(bool supported) { links_ = supported; }
   // The number of files open now.
   int open_files() const { return open_files_; }
 
@@ -36,8 +40,9 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   void Replace(const std::string& from, const std::string& to) override;
-  void ReplaceWithBackup(const std::string& from, const std::string& to,
-                         const std::string& backup) override;
+  void CheckReplaceable(const std::string& to) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  bool Link(const std::string& existing, const std::string& name) override;
   std::unique_ptr<FileLock> Lock(const std::string& path) override;
   void Remove(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
@@ -66,6 +71,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> locked_;
   std::string current_ = "/";
   int open_files_ = 0;
+  bool links_ = true;
 };
 
 }  // namespace tavorin

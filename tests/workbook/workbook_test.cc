@@ -386,6 +386,32 @@ std::vector<HostileCase> HostileCases() {
        BuildZip({{"xl/workbook.xml", "<workbook>" + big + "</workbook>", true, 100}}),
        "压缩炸弹"_gbk},
       {"entity bomb", BuildWorkbook({{"S", laughs}}), "DOCTYPE"},
+      {"entries sharing their data",
+       WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}, {"xl/other.xml", "<other/>"}}),
+                 "PK\1\2", 42, 0),
+       "ZIP文件的条目相互重叠"_gbk},
+      {"parts larger than the limit together",
+       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 0x30000000},
+                 {"xl/a.xml", "<a/>", true, 0x30000000},
+                 {"xl/b.xml", "<b/>", true, 0x30000000}}),
+       "ZIP文件解压后共有2415919104字节, 超过上限2147483648字节"_gbk},
+      {"more sheets than tag types and a few others",
+       BuildWorkbook(std::vector<std::pair<std::string, std::string>>(17, {"S", good_sheet})),
+       "工作表过多(超过16个"_gbk},
+      {"one part listed as two sheets",
+       BuildZip({{"xl/workbook.xml",
+                  "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/><sheet name=\"T\" "
+                  "r:id=\"r2\"/></sheets></workbook>"},
+                 {"xl/_rels/workbook.xml.rels",
+                  "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
+                  "Target=\"worksheets/s.xml\"/><Relationship Id=\"r2\" Type=\"x/worksheet\" "
+                  "Target=\"worksheets/s.xml\"/></Relationships>"},
+                 {"xl/worksheets/s.xml", good_sheet}}),
+       "工作表“T”与工作表“S”是同一部件xl/worksheets/s.xml"_gbk},
+      {"part declared in another encoding",
+       BuildWorkbook({{"S", "<?xml version='1.0' encoding = 'gbk'?>\r\n" +
+                                good_sheet.substr(good_sheet.find("?>") + 4)}}),
+       "部件xl/worksheets/sheet1.xml第1行: 声明的编码“gbk”不受支持"_gbk},
       {"undeclared entity",
        BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>")}}),
        "&lol;"},
@@ -473,6 +499,31 @@ TEST_F(WorkbookTest, ReadingAheadChangesNeitherAStopNorTheEnd) {
   EXPECT_EQ(Import(), Outcome::kWarned) << GbkToUtf8(ui.messages.back());
   ASSERT_EQ(UserRecords(*Get("TAGNAME.DB")).size(), 1u);
   EXPECT_EQ(UserRecords(*Get("TAGNAME.DB"))[0].Text(kName), "a");
+}
+
+// A row whose number is not above the one before it, and a cell that names a column again, are
+// imported as read and named in the warning.
+TEST_F(WorkbookTest, RowsOutOfOrderAndRepeatedCellsAreFindings) {
+  const std::string type = Utf8("内存信息"_gbk);
+  const auto cell = [](const char* ref, const std::string& text) {
+    return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+  };
+  Set("TAGNAME.XLSX",
+      BuildWorkbook({{"S", SheetXml("<row r=\"2\">" + cell("A2", "a") + cell("B2", type) +
+                                    "</row><row r=\"1\">" + cell("A1", "b") + cell("B1", type) +
+                                    "</row><row r=\"3\">" + cell("A3", "c") + cell("B3", type) +
+                                    cell("A3", "d") + "</row>")}}));
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  const std::vector<TagRecord> records = UserRecords(*Get("TAGNAME.DB"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].Text(kName), "b");
+  EXPECT_EQ(records[2].Text(kName), "d");
+  const std::string warning = ui.First("warning");
+  EXPECT_NE(warning.find("工作表“S”第1行的行号不大于其前一行的行号"_gbk), std::string::npos)
+      << GbkToUtf8(warning);
+  EXPECT_NE(warning.find("工作表“S”第3行的单元格引用重复或顺序颠倒"_gbk), std::string::npos)
+      << GbkToUtf8(warning);
+  EXPECT_EQ(warning.find("第2行"_gbk), std::string::npos) << GbkToUtf8(warning);
 }
 
 TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
