@@ -16,9 +16,38 @@
 namespace tavorin::win32 {
 namespace {
 
+constexpr wchar_t kAboutIconProperty[] = L"Tavorin about icon";
+
+// The application icon at 32 pixels of a display at 100 %, so many more at a higher scaling, and
+// its control sized to it.
+void SetAboutIcon(HWND dialog) {
+  const HWND control = ::GetDlgItem(dialog, IDC_ABOUT_ICON);
+  const HDC dc = ::GetDC(dialog);
+  const int dpi = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSX) : USER_DEFAULT_SCREEN_DPI;
+  if (dc != nullptr) ::ReleaseDC(dialog, dc);
+  const int size = AboutIconSize(dpi);
+  const auto icon = static_cast<HICON>(
+      ::LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
+  if (control == nullptr || icon == nullptr) {
+    if (icon != nullptr) ::DestroyIcon(icon);
+    return;
+  }
+  // The icon the template loaded is the system's shared one, not to be destroyed; this one is
+  // destroyed with the dialog.
+  ::SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  ::SetPropW(dialog, kAboutIconProperty, icon);
+  ::SetWindowPos(control, nullptr, 0, 0, size, size, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
+    case WM_DESTROY:
+      if (const auto icon = static_cast<HICON>(::RemovePropW(dialog, kAboutIconProperty))) {
+        ::DestroyIcon(icon);
+      }
+      return FALSE;
     case WM_INITDIALOG:
+      SetAboutIcon(dialog);
       HwndSetText(dialog, texts::kAboutCaption);
       DialogItemSetText(dialog, IDC_ABOUT_TEXT, texts::kAboutText);
       DialogItemSetText(dialog, IDC_ABOUT_VERSION, texts::kAboutVersion);
@@ -125,6 +154,8 @@ INT_PTR CALLBACK ProjectDirProc(HWND dialog, UINT message, WPARAM wparam, LPARAM
 }
 
 }  // namespace
+
+int AboutIconSize(int dpi) { return ::MulDiv(32, dpi, USER_DEFAULT_SCREEN_DPI); }
 
 void RunAboutBox(HWND owner) {
   ::DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_ABOUTBOX), owner, AboutProc, 0);

@@ -13,8 +13,9 @@
 
 namespace tavorin::win32 {
 
-// The About box (resource 100).
+// The About box (resource 100), its icon at AboutIconSize of the display's dots per inch.
 void RunAboutBox(HWND owner);
+int AboutIconSize(int dpi);
 
 // The project-directory dialog (resource 214), its edit filled with `directory`. OK accepts only
 // an existing directory with a valid TAGNAME.DB, and saves it in TAVORIN.CFG of
