@@ -217,12 +217,77 @@ int CALLBACK BrowseCallback(HWND picker, UINT message, LPARAM lparam, LPARAM dat
   return 0;
 }
 
+// `path` in its full form, without the "." and ".." that a name typed into a picker may leave
+// (wine's gives D:\proj\. for "." typed there); `path` itself when that fails.
+std::wstring FullPath(const wchar_t* path) {
+  const DWORD size = ::GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD got = ::GetFullPathNameW(path, size, full.data(), nullptr);
+  if (got == 0 || got >= size) return path;
+  full.resize(got);
+  return full;
+}
+
+// Releases a COM interface.
+template <typename Interface>
+struct ComPtr {
+  Interface* p = nullptr;
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() {
+    if (p != nullptr) p->Release();
+  }
+};
+
+// The folder picker of Windows Vista and later. nullopt in `chosen` when the user cancelled;
+// false when that picker is not there (or fails before it is shown).
+bool PickFolder(HWND owner, const std::wstring& title, const std::wstring& start,
+                std::optional<std::wstring>& chosen) {
+  ComPtr<IFileOpenDialog> dialog;
+  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog.p)))) {
+    return false;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (FAILED(dialog.p->GetOptions(&options)) ||
+      FAILED(dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM |
+                                  FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR))) {
+    return false;
+  }
+  dialog.p->SetTitle(title.c_str());
+  if (!start.empty()) {
+    ComPtr<IShellItem> folder;
+    if (SUCCEEDED(::SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(&folder.p)))) {
+      dialog.p->SetFolder(folder.p);
+    }
+  }
+  // OK without a choice picks the folder shown, the one it opened at.
+  const HRESULT shown = dialog.p->Show(owner);
+  chosen.reset();
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return true;
+  if (FAILED(shown)) return false;
+  ComPtr<IShellItem> result;
+  if (FAILED(dialog.p->GetResult(&result.p))) return true;
+  PWSTR path = nullptr;
+  if (SUCCEEDED(result.p->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path != nullptr) {
+    chosen = FullPath(path);
+  }
+  ::CoTaskMemFree(path);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title,
                                             const std::wstring& start) {
   const std::wstring title = GbkToWide(gbk_title);
   const std::wstring start_directory = NearestExistingDirectory(start);
+  if (std::optional<std::wstring> chosen; PickFolder(owner, title, start_directory, chosen)) {
+    return chosen;
+  }
+  // Where that picker is missing, the older one, with the tree.
   wchar_t display_name[MAX_PATH] = {};
   BROWSEINFOW info{};
   info.hwndOwner = owner;

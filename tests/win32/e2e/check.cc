@@ -15,26 +15,6 @@
 namespace tavorin::e2e {
 namespace {
 
-// The first descendant of `parent` of the class Edit whose text holds `part`.
-HWND FindEdit(HWND parent, const std::wstring& part) {
-  struct Search {
-    std::wstring part;
-    HWND found = nullptr;
-  } search{part};
-  ::EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM lparam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lparam);
-        if (s->found == nullptr && _wcsicmp(ClassName(hwnd).c_str(), L"Edit") == 0 &&
-            Text(hwnd).find(s->part) != std::wstring::npos) {
-          s->found = hwnd;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // Replaces the first `from` in `bytes` by `to`.
 void ReplaceBytes(std::string& bytes, std::string_view from, std::string_view to) {
   const std::size_t at = bytes.find(from);
