@@ -114,6 +114,26 @@ void CheckAndReport(const Paths& paths) {
   Check(WaitGone(dialog), L"OK closes the report");
   ExpectQuiet(program, check, main, L"the check");
   Check(Snapshot(project) == before, L"the check leaves every file of the project as it was");
+
+  // The workbook's check, beside the CSV file's: a workbook just exported agrees with the
+  // database, and the check changes no file.
+  const Call exported = Menu(main, kExportWorkbookCommand);
+  ExpectQuiet(program, exported, main, L"the workbook's export");
+  const auto with_workbook = Snapshot(project);
+  const Call workbook_check = Menu(main, kCheckWorkbookCommand);
+  const HWND workbook_dialog = WaitForDialog(program.pid(), L"检查EXCEL工作簿(TAGNAME.XLSX)");
+  if (Check(workbook_dialog != nullptr, L"the workbook's check: its report")) {
+    CheckEq(LongText(::GetDlgItem(workbook_dialog, kReportText)),
+            L"TAGNAME.XLSX：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。",
+            L"the workbook's check: the report");
+    Check(::GetWindow(workbook_dialog, GW_OWNER) == main,
+          L"the workbook's check: the main window owns the report");
+    Press(workbook_dialog, IDOK);
+    Check(WaitGone(workbook_dialog), L"the workbook's check: OK closes the report");
+  }
+  ExpectQuiet(program, workbook_check, main, L"the workbook's check");
+  Check(Snapshot(project) == with_workbook,
+        L"the workbook's check leaves every file of the project as it was");
   Menu(main, kExitCommand);
   program.WaitExit();
 }

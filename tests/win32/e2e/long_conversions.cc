@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/gbk.h"
@@ -84,6 +85,7 @@ class Watcher {
 struct Watched {
   std::vector<std::wstring> counters;  // every distinct text of the fourth line, in order
   int readings = 0;                    // of them, those read while the program waited
+  int all_readings = 0;                // every reading, with a counter or not
   int probes = 0;
   int unanswered = 0;
   bool second_refused = true;  // another conversion asked for meanwhile started nothing
@@ -109,6 +111,7 @@ Watched Watch(const Program& program, HWND main, const Call& call, Watcher& watc
   };
   bool first = true;
   watcher.on_reading = [&](HWND progress) {
+    ++seen.all_readings;
     if (!read(progress)) return;
     ++seen.readings;
     if (!first) return;
@@ -153,6 +156,14 @@ bool AtOnceOnProgress(const Program& program, const Call& call,
       return true;
     }
     ::Sleep(1);
+  }
+  return false;
+}
+
+// An open menu of the process: its pop-up window, of the class that menus have.
+bool MenuOpen(DWORD pid) {
+  for (HWND hwnd : TopLevelWindows(pid)) {
+    if (ClassName(hwnd) == L"#32768") return true;
   }
   return false;
 }
@@ -233,6 +244,76 @@ void LongConversions(const Paths& paths) {
   ExpectQuiet(program, exported, main, L"export");
   Check(ReadAll(project / L"TAGNAME.CSV") == many,
         L"export: TAGNAME.CSV holds the 60,000 tags, byte for byte as they were imported");
+
+  // A menu opened while the export runs, from the keyboard as a person would (Alt+O opens
+  // 选项): the export goes on meanwhile, reading after reading, and the command ends once the
+  // menu is closed again.
+  {
+    fs::remove(project / L"TAGNAME.CSV");
+    int readings = 0;
+    std::vector<std::wstring> with_menu;  // the counters read while the menu was open
+    watcher.on_reading = [&](HWND progress) {
+      if (readings++ == 0) {
+        ::PostMessageW(main, WM_SYSCOMMAND, SC_KEYMENU, 'o');
+        return;
+      }
+      if (!MenuOpen(program.pid())) return;
+      with_menu.push_back(ControlText(progress, kProgressFourthLine));
+      if (with_menu.size() == 2) Shot(paths, L"conversion-menu-open");
+    };
+    const Call call = Menu(main, kExportCommand);
+    WaitFor([&] { return *call || with_menu.size() >= 3; }, 120000);
+    // Closed as by a click elsewhere.
+    ::PostMessageW(main, WM_CANCELMODE, 0, 0);
+    Check(WaitFor([&] { return !MenuOpen(program.pid()); }),
+          L"export with a menu open: the menu closes");
+    ExpectQuiet(program, call, main, L"export with a menu open");
+    watcher.on_reading = nullptr;
+    std::wstring read;
+    for (const std::wstring& counter : with_menu) read += L" \"" + counter + L"\"";
+    Check(with_menu.size() >= 3 && FirstNumber(with_menu.back()) > FirstNumber(with_menu.front()),
+          L"export with a menu open: the counter goes on while the menu is open (" +
+              std::to_wstring(with_menu.size()) + L" readings with it open:" + read + L")");
+    Check(ReadAll(project / L"TAGNAME.CSV") == many,
+          L"export with a menu open: TAGNAME.CSV holds the 60,000 tags");
+  }
+
+  // Cancel at every stage, at a reading of the progress window while the program waits: when
+  // the window opens, midway, and at the last reading, after the last row. Every file of the
+  // project stays byte for byte, and a notice says so.
+  const auto cancel_at = [&](int command, int at, const std::wstring& what) {
+    const auto before = Snapshot(project);
+    int reading = 0;
+    watcher.on_reading = [&](HWND progress) {
+      if (reading++ != at) return;
+      // Sent, not posted: the request is there before the conversion goes on.
+      ::SendMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(progress, IDCANCEL)));
+    };
+    const Call call = Menu(main, command);
+    if (command == kImportCommand && !answer_question(IDYES)) return;
+    const HWND notice = WaitForDialog(program.pid(), L"Tavorin");
+    if (Check(notice != nullptr, what + L": a notice")) {
+      CheckEq(MessageText(notice), L"转换已取消，工程中的文件未作任何改动。", what + L": its text");
+      Press(notice, IDOK);
+    }
+    ExpectQuiet(program, call, main, what);
+    watcher.on_reading = nullptr;
+    Check(reading > at, what + L": cancelled at reading " + std::to_wstring(at) + L" of " +
+                            std::to_wstring(reading));
+    Check(Snapshot(project) == before, what + L": every file of the project as it was");
+  };
+  // The readings of a whole run: one when the window opens, one at every 10,000th update.
+  const int import_readings = imported.all_readings;
+  const int export_readings = exporting.all_readings;
+  for (const auto& [command, at, what] :
+       {std::tuple{kImportCommand, 0, L"import cancelled as the window opens"},
+        std::tuple{kImportCommand, import_readings / 2, L"import cancelled midway"},
+        std::tuple{kImportCommand, import_readings - 1, L"import cancelled after its last row"},
+        std::tuple{kExportCommand, export_readings / 2, L"export cancelled midway"},
+        std::tuple{kExportCommand, export_readings - 1, L"export cancelled after its last row"}}) {
+    cancel_at(command, at, what);
+  }
 
   // Cancel: the button for the export, Escape for the import. Every file of the project stays
   // byte for byte, and no file is added; a notice says so.
