@@ -56,7 +56,6 @@ void DirectoryDialog(const Paths& paths) {
       if (!Check(name != nullptr, what + L": the picker's edit")) return;
       ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"."));
     }
-    if (button == IDOK && edit == deep.wstring()) Shot(paths, L"folder-picker-deep");
     Press(picker, button);
     Check(WaitGone(picker), what + L": the picker closes");
     WaitIdle(dialog);
