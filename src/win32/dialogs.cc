@@ -18,14 +18,29 @@ namespace {
 
 constexpr wchar_t kAboutIconProperty[] = L"Tavorin about icon";
 
+// The dots per inch of the monitor the window is on (Windows 10 1607 and later), else of the
+// system.
+int WindowDpi(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  const FARPROC found = user32 != nullptr ? ::GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+  if (found != nullptr) {
+    // Through void (*)(), the type that converts to any other function's without a warning.
+    const auto get_dpi =
+        reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(found));
+    if (const UINT dpi = get_dpi(window); dpi != 0) return static_cast<int>(dpi);
+  }
+  const HDC dc = ::GetDC(window);
+  const int dpi = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSX) : USER_DEFAULT_SCREEN_DPI;
+  if (dc != nullptr) ::ReleaseDC(window, dc);
+  return dpi;
+}
+
 // The application icon at 32 pixels of a display at 100 %, so many more at a higher scaling, and
 // its control sized to it.
 void SetAboutIcon(HWND dialog) {
   const HWND control = ::GetDlgItem(dialog, IDC_ABOUT_ICON);
-  const HDC dc = ::GetDC(dialog);
-  const int dpi = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSX) : USER_DEFAULT_SCREEN_DPI;
-  if (dc != nullptr) ::ReleaseDC(dialog, dc);
-  const int size = AboutIconSize(dpi);
+  const int size = AboutIconSize(WindowDpi(dialog));
   const auto icon = static_cast<HICON>(
       ::LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
   if (control == nullptr || icon == nullptr) {
