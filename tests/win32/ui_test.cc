@@ -264,6 +264,34 @@ TEST(ProgressWindowTest, UpdatesSoonerThanTheIntervalWaitForTheNextPainting) {
   DrainMessages();
 }
 
+// A window class of the test with its own procedure, and one window of it (a message-only one
+// under HWND_MESSAGE); the class is unregistered at the end.
+class TestWindow {
+ public:
+  TestWindow(const wchar_t* class_name, WNDPROC proc, HWND parent) : class_name_(class_name) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = proc;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.lpszClassName = class_name;
+    if (::RegisterClassW(&window_class) == 0) return;
+    window_.reset(::CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, parent, nullptr,
+                                    window_class.hInstance, nullptr));
+  }
+  ~TestWindow() {
+    window_.reset();
+    ::UnregisterClassW(class_name_, ::GetModuleHandleW(nullptr));
+  }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  HWND get() const { return window_.get(); }
+  void reset() { window_.reset(); }
+
+ private:
+  const wchar_t* class_name_;
+  UniqueWindow window_;
+};
+
 // A watcher of this thread: notes the fourth line at every reading.
 std::vector<std::wstring> watched_counters;
 LRESULT CALLBACK WatcherProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -275,14 +303,8 @@ LRESULT CALLBACK WatcherProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 TEST(ProgressWindowTest, AWatcherReadsTheWindowAtFixedPointsWhateverTheTime) {
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = WatcherProc;
-  window_class.hInstance = ::GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"Tavorin test watcher";
-  ASSERT_NE(::RegisterClassW(&window_class), 0);
-  UniqueWindow watcher(::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0,
-                                         HWND_MESSAGE, nullptr, window_class.hInstance, nullptr));
-  ASSERT_TRUE(watcher);
+  TestWindow watcher(L"Tavorin test watcher", WatcherProc, HWND_MESSAGE);
+  ASSERT_NE(watcher.get(), nullptr);
 
   // The window names its watcher by its handle in decimal, and nothing else.
   const std::wstring handle = std::to_wstring(reinterpret_cast<std::uintptr_t>(watcher.get()));
@@ -309,7 +331,6 @@ TEST(ProgressWindowTest, AWatcherReadsTheWindowAtFixedPointsWhateverTheTime) {
   progress.Show({"", "", "", "a"});
   EXPECT_EQ(watched_counters.size(), 3u);
   progress.Close();
-  ::UnregisterClassW(window_class.lpszClassName, window_class.hInstance);
   DrainMessages();
 }
 
@@ -322,15 +343,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 // A conversion on a thread of its own: the window, its texts, Cancel and Close all belong to the
 // owner's thread, which goes on handling its messages; Hold keeps the conversion waiting.
 TEST(ProgressWindowTest, ShownOnTheOwnersThreadForAConversionOnAnother) {
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = OwnerProc;
-  window_class.hInstance = ::GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"Tavorin test owner";
-  ASSERT_NE(::RegisterClassW(&window_class), 0);
-  UniqueWindow owner(::CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0,
-                                       0, 100, 100, nullptr, nullptr, window_class.hInstance,
-                                       nullptr));
-  ASSERT_TRUE(owner);
+  TestWindow owner(L"Tavorin test owner", OwnerProc, nullptr);
+  ASSERT_NE(owner.get(), nullptr);
   ProgressWindow progress(owner.get(), std::chrono::milliseconds(0));
   const auto pump_until = [](const std::function<bool()>& done,
                              std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -371,8 +385,6 @@ TEST(ProgressWindowTest, ShownOnTheOwnersThreadForAConversionOnAnother) {
   conversion.join();
   EXPECT_FALSE(::IsWindow(window));
   EXPECT_EQ(progress.hwnd(), nullptr);
-  owner.reset();
-  ::UnregisterClassW(window_class.lpszClassName, window_class.hInstance);
   DrainMessages();
 }
 
