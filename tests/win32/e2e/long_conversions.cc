@@ -160,14 +160,6 @@ bool AtOnceOnProgress(const Program& program, const Call& call,
   return false;
 }
 
-// An open menu of the process: its pop-up window, of the class that menus have.
-bool MenuOpen(DWORD pid) {
-  for (HWND hwnd : TopLevelWindows(pid)) {
-    if (ClassName(hwnd) == L"#32768") return true;
-  }
-  return false;
-}
-
 // The number in a counter text: "已转换 12,345 / 60,000 个变量" gives 12345.
 long long FirstNumber(const std::wstring& text) {
   long long value = -1;
@@ -245,37 +237,62 @@ void LongConversions(const Paths& paths) {
   Check(ReadAll(project / L"TAGNAME.CSV") == many,
         L"export: TAGNAME.CSV holds the 60,000 tags, byte for byte as they were imported");
 
-  // A menu opened while the export runs, from the keyboard as a person would (Alt+O opens
-  // 选项): the export goes on meanwhile, reading after reading, and the command ends once the
-  // menu is closed again.
-  {
+  // The window's thread in a loop of its own while the export runs, as a person puts it there
+  // from the keyboard: a menu open (Alt+O opens 选项), the main window being moved (Alt+Space,
+  // 移动). The export goes on meanwhile, reading after reading, and the command ends once the
+  // loop has ended.
+  const DWORD window_thread = ::GetWindowThreadProcessId(main, nullptr);
+  const auto in_mode = [&](DWORD flag) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(window_thread, &info) && (info.flags & flag) != 0;
+  };
+  struct Loop {
+    const wchar_t* what;
+    WPARAM command;  // of WM_SYSCOMMAND
+    LPARAM key;
+    DWORD flag;  // of GetGUIThreadInfo while the loop runs
+    UINT end;    // the message that ends it, posted to the main window
+    WPARAM end_wparam;
+    const wchar_t* shot;
+  };
+  for (const Loop& loop : {
+           Loop{L"export with a menu open", SC_KEYMENU, 'o', GUI_INMENUMODE, WM_CANCELMODE, 0,
+                L"conversion-menu-open"},
+           Loop{L"export while the window is moved", SC_MOVE, 0, GUI_INMOVESIZE, WM_KEYDOWN,
+                VK_RETURN, nullptr},
+       }) {
+    const std::wstring what = loop.what;
     fs::remove(project / L"TAGNAME.CSV");
+    // A maximised window cannot be moved.
+    if (loop.command == SC_MOVE) {
+      ::ShowWindowAsync(main, SW_RESTORE);
+      WaitFor([&] { return !::IsZoomed(main); }, 5000);
+    }
     int readings = 0;
-    std::vector<std::wstring> with_menu;  // the counters read while the menu was open
+    std::vector<std::wstring> in_loop;  // the counters read while the loop ran
     watcher.on_reading = [&](HWND progress) {
       if (readings++ == 0) {
-        ::PostMessageW(main, WM_SYSCOMMAND, SC_KEYMENU, 'o');
+        ::PostMessageW(main, WM_SYSCOMMAND, loop.command, loop.key);
         return;
       }
-      if (!MenuOpen(program.pid())) return;
-      with_menu.push_back(ControlText(progress, kProgressFourthLine));
-      if (with_menu.size() == 2) Shot(paths, L"conversion-menu-open");
+      if (!in_mode(loop.flag)) return;
+      in_loop.push_back(ControlText(progress, kProgressFourthLine));
+      if (in_loop.size() == 2 && loop.shot != nullptr) Shot(paths, loop.shot);
     };
     const Call call = Menu(main, kExportCommand);
-    WaitFor([&] { return *call || with_menu.size() >= 3; }, 120000);
-    // Closed as by a click elsewhere.
-    ::PostMessageW(main, WM_CANCELMODE, 0, 0);
-    Check(WaitFor([&] { return !MenuOpen(program.pid()); }),
-          L"export with a menu open: the menu closes");
-    ExpectQuiet(program, call, main, L"export with a menu open");
+    WaitFor([&] { return *call || in_loop.size() >= 3; }, 120000);
+    if (in_mode(loop.flag)) ::PostMessageW(main, loop.end, loop.end_wparam, 0);
+    Check(WaitFor([&] { return !in_mode(loop.flag); }), what + L": the loop ends");
+    ExpectQuiet(program, call, main, what);
     watcher.on_reading = nullptr;
+    if (loop.command == SC_MOVE) ::ShowWindowAsync(main, SW_MAXIMIZE);
     std::wstring read;
-    for (const std::wstring& counter : with_menu) read += L" \"" + counter + L"\"";
-    Check(with_menu.size() >= 3 && FirstNumber(with_menu.back()) > FirstNumber(with_menu.front()),
-          L"export with a menu open: the counter goes on while the menu is open (" +
-              std::to_wstring(with_menu.size()) + L" readings with it open:" + read + L")");
-    Check(ReadAll(project / L"TAGNAME.CSV") == many,
-          L"export with a menu open: TAGNAME.CSV holds the 60,000 tags");
+    for (const std::wstring& counter : in_loop) read += L" \"" + counter + L"\"";
+    Check(in_loop.size() >= 3 && FirstNumber(in_loop.back()) > FirstNumber(in_loop.front()),
+          what + L": the counter goes on meanwhile (" + std::to_wstring(in_loop.size()) +
+              L" readings:" + read + L")");
+    Check(ReadAll(project / L"TAGNAME.CSV") == many, what + L": TAGNAME.CSV holds the 60,000 tags");
   }
 
   // Cancel at every stage, at a reading of the progress window while the program waits: when
