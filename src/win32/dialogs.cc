@@ -16,9 +16,53 @@
 namespace tavorin::win32 {
 namespace {
 
+constexpr wchar_t kAboutIconProperty[] = L"Tavorin about icon";
+
+// The dots per inch of the monitor the window is on (Windows 10 1607 and later), else of the
+// system.
+int WindowDpi(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  const FARPROC found = user32 != nullptr ? ::GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+  if (found != nullptr) {
+    // Through void (*)(), the type that converts to any other function's without a warning.
+    const auto get_dpi =
+        reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(found));
+    if (const UINT dpi = get_dpi(window); dpi != 0) return static_cast<int>(dpi);
+  }
+  const HDC dc = ::GetDC(window);
+  const int dpi = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSX) : USER_DEFAULT_SCREEN_DPI;
+  if (dc != nullptr) ::ReleaseDC(window, dc);
+  return dpi;
+}
+
+// The application icon at 32 pixels of a display at 100 %, so many more at a higher scaling, and
+// its control sized to it.
+void SetAboutIcon(HWND dialog) {
+  const HWND control = ::GetDlgItem(dialog, IDC_ABOUT_ICON);
+  const int size = AboutIconSize(WindowDpi(dialog));
+  const auto icon = static_cast<HICON>(
+      ::LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
+  if (control == nullptr || icon == nullptr) {
+    if (icon != nullptr) ::DestroyIcon(icon);
+    return;
+  }
+  // The icon the template loaded is the system's shared one, not to be destroyed; this one is
+  // destroyed with the dialog.
+  ::SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  ::SetPropW(dialog, kAboutIconProperty, icon);
+  ::SetWindowPos(control, nullptr, 0, 0, size, size, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
+    case WM_DESTROY:
+      if (const auto icon = static_cast<HICON>(::RemovePropW(dialog, kAboutIconProperty))) {
+        ::DestroyIcon(icon);
+      }
+      return FALSE;
     case WM_INITDIALOG:
+      SetAboutIcon(dialog);
       HwndSetText(dialog, texts::kAboutCaption);
       DialogItemSetText(dialog, IDC_ABOUT_TEXT, texts::kAboutText);
       DialogItemSetText(dialog, IDC_ABOUT_VERSION, texts::kAboutVersion);
@@ -126,6 +170,8 @@ INT_PTR CALLBACK ProjectDirProc(HWND dialog, UINT message, WPARAM wparam, LPARAM
 
 }  // namespace
 
+int AboutIconSize(int dpi) { return ::MulDiv(32, dpi, USER_DEFAULT_SCREEN_DPI); }
+
 void RunAboutBox(HWND owner) {
   ::DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_ABOUTBOX), owner, AboutProc, 0);
 }
@@ -186,12 +232,77 @@ int CALLBACK BrowseCallback(HWND picker, UINT message, LPARAM lparam, LPARAM dat
   return 0;
 }
 
+// `path` in its full form, without the "." and ".." that a name typed into a picker may leave
+// (wine's gives D:\proj\. for "." typed there); `path` itself when that fails.
+std::wstring FullPath(const wchar_t* path) {
+  const DWORD size = ::GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD got = ::GetFullPathNameW(path, size, full.data(), nullptr);
+  if (got == 0 || got >= size) return path;
+  full.resize(got);
+  return full;
+}
+
+// Releases a COM interface.
+template <typename Interface>
+struct ComPtr {
+  Interface* p = nullptr;
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() {
+    if (p != nullptr) p->Release();
+  }
+};
+
+// The folder picker of Windows Vista and later. nullopt in `chosen` when the user cancelled;
+// false when that picker is not there (or fails before it is shown).
+bool PickFolder(HWND owner, const std::wstring& title, const std::wstring& start,
+                std::optional<std::wstring>& chosen) {
+  ComPtr<IFileOpenDialog> dialog;
+  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog.p)))) {
+    return false;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (FAILED(dialog.p->GetOptions(&options)) ||
+      FAILED(dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM |
+                                  FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR))) {
+    return false;
+  }
+  dialog.p->SetTitle(title.c_str());
+  if (!start.empty()) {
+    ComPtr<IShellItem> folder;
+    if (SUCCEEDED(::SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(&folder.p)))) {
+      dialog.p->SetFolder(folder.p);
+    }
+  }
+  // OK without a choice picks the folder shown, the one it opened at.
+  const HRESULT shown = dialog.p->Show(owner);
+  chosen.reset();
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return true;
+  if (FAILED(shown)) return false;
+  ComPtr<IShellItem> result;
+  if (FAILED(dialog.p->GetResult(&result.p))) return true;
+  PWSTR path = nullptr;
+  if (SUCCEEDED(result.p->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path != nullptr) {
+    chosen = FullPath(path);
+  }
+  ::CoTaskMemFree(path);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title,
                                             const std::wstring& start) {
   const std::wstring title = GbkToWide(gbk_title);
   const std::wstring start_directory = NearestExistingDirectory(start);
+  if (std::optional<std::wstring> chosen; PickFolder(owner, title, start_directory, chosen)) {
+    return chosen;
+  }
+  // Where that picker is missing, the older one, with the tree.
   wchar_t display_name[MAX_PATH] = {};
   BROWSEINFOW info{};
   info.hwndOwner = owner;

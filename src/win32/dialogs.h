@@ -13,8 +13,9 @@
 
 namespace tavorin::win32 {
 
-// The About box (resource 100).
+// The About box (resource 100), its icon at AboutIconSize of the display's dots per inch.
 void RunAboutBox(HWND owner);
+int AboutIconSize(int dpi);
 
 // The project-directory dialog (resource 214), its edit filled with `directory`. OK accepts only
 // an existing directory with a valid TAGNAME.DB, and saves it in TAVORIN.CFG of
@@ -24,10 +25,12 @@ std::optional<std::string> RunProjectDirDialog(HWND owner, FileSystem& fs,
                                                std::string_view startup_directory,
                                                std::string_view directory);
 
-// The shell's folder picker: file-system folders only, the desktop as the root, `gbk_title` above
-// the tree and the selected folder's path below it. It opens at `start` when that directory
-// exists, else at its nearest existing parent (at the desktop when none exists). The chosen
-// folder's path, or nullopt when the user cancelled or the folder has no file-system path.
+// The shell's folder picker, titled `gbk_title`: that of Windows Vista and later, for file-system
+// folders only; where it is missing, the older one with its tree (the desktop as the root,
+// `gbk_title` above the tree and the selected folder's path below it). It opens at `start` when
+// that directory exists, else at its nearest existing parent (without one, where the shell
+// chooses); OK without a choice gives the folder it shows. The chosen folder's path, or nullopt
+// when the user cancelled or the folder has no file-system path.
 std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title,
                                             const std::wstring& start);
 

@@ -79,12 +79,7 @@ int Run() {
     } else {
       MSG message;
       while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        const HWND progress = window->progress_hwnd();
-        if (progress != nullptr && ::IsDialogMessageW(progress, &message)) continue;
-        if (window->hwnd() != nullptr &&
-            ::TranslateAcceleratorW(window->hwnd(), window->accelerators(), &message)) {
-          continue;
-        }
+        if (window->TranslateProgramMessage(message)) continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
       }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "base/paths.h"
 #include "base/wide_text.h"
@@ -32,7 +34,7 @@ static_assert(kClassStyle == (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS));
 // About box would each run inside it.
 constexpr UINT kCommandsOfTheIdle[] = {ID_SET_DIRECTORY,   ID_EXPORT,          ID_IMPORT,
                                        ID_EXPORT_WORKBOOK, ID_IMPORT_WORKBOOK, ID_CHECK,
-                                       ID_APP_ABOUT};
+                                       ID_CHECK_WORKBOOK,  ID_APP_ABOUT};
 
 void EnableCommands(HWND window, bool enable) {
   const HMENU menu = ::GetMenu(window);
@@ -42,6 +44,9 @@ void EnableCommands(HWND window, bool enable) {
   }
   ::DrawMenuBar(window);
 }
+
+// Posted by the conversion's thread when it has finished.
+constexpr UINT kConversionDoneMessage = WM_APP + 1;
 
 bool RegisterMainClass(WNDPROC proc) {
   WNDCLASSEXW window_class{};
@@ -101,8 +106,18 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, 
   return self->HandleMessage(message, wparam, lparam);
 }
 
+bool MainWindow::TranslateProgramMessage(MSG& message) {
+  const HWND progress = progress_.hwnd();
+  if (progress != nullptr && ::IsDialogMessageW(progress, &message)) return true;
+  return hwnd_ != nullptr && ::TranslateAcceleratorW(hwnd_, accelerators_.get(), &message);
+}
+
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (HandleRunOnThread(message, lparam)) return 0;
   switch (message) {
+    case kConversionDoneMessage:
+      conversion_done_ = true;
+      return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wparam));
       return 0;
@@ -172,7 +187,10 @@ void MainWindow::OnCommand(UINT id) {
         });
         break;
       case ID_CHECK:
-        CheckCsvCommand();
+        RunCheck(ImportFormat::kCsv);
+        break;
+      case ID_CHECK_WORKBOOK:
+        RunCheck(ImportFormat::kWorkbook);
         break;
       case ID_APP_ABOUT:
         RunAboutBox(hwnd_);
@@ -190,9 +208,9 @@ void MainWindow::OnCommand(UINT id) {
   }
 }
 
-template <typename Conversion>
-void MainWindow::RunConversion(Conversion&& conversion) {
+void MainWindow::RunConversion(const std::function<void()>& conversion) {
   converting_ = true;
+  conversion_done_ = false;
   EnableCommands(hwnd_, false);
   struct Done {
     MainWindow& window;
@@ -202,26 +220,59 @@ void MainWindow::RunConversion(Conversion&& conversion) {
       if (window.close_when_done_) ::PostMessageW(window.hwnd_, WM_CLOSE, 0, 0);
     }
   } done{*this};
-  conversion();
+  const HWND window = hwnd_;
+  std::thread worker([&] {
+    // No exception may end the thread: one that is not a file error (the commands report those
+    // themselves) ends the command like a generic file error.
+    try {
+      conversion();
+    } catch (const std::exception&) {
+      ui_.CloseProgress();
+      ui_.ShowFileError(FileError(FileCause::kGeneric, workspace_.project_directory));
+    }
+    ::PostMessageW(window, kConversionDoneMessage, 0, 0);
+  });
+  // The program's message loop, until the conversion has finished. A quit message stops the
+  // conversion and is passed on to the program's own loop afterwards.
+  std::optional<int> quit;
+  while (!conversion_done_) {
+    MSG message;
+    if (::GetMessageW(&message, nullptr, 0, 0) <= 0) {
+      quit = static_cast<int>(message.wParam);
+      progress_.RequestCancel();
+      continue;
+    }
+    if (TranslateProgramMessage(message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  worker.join();
+  if (quit) ::PostQuitMessage(*quit);
 }
 
 void MainWindow::OnCloseDuringConversion() {
   if (close_when_done_) return;
+  // The conversion waits for the answer before its next row, and before it puts a file in place.
+  progress_.Hold(true);
   progress_.Flush();
-  if (MsgBox(hwnd_, texts::kCloseDuringConversion, texts::kWarningCaption,
-             MB_ICONQUESTION | MB_YESNO) != IDYES) {
-    return;
+  const bool stop = MsgBox(hwnd_, texts::kCloseDuringConversion, texts::kWarningCaption,
+                           MB_ICONQUESTION | MB_YESNO) == IDYES;
+  if (stop) {
+    close_when_done_ = true;
+    progress_.RequestCancel();
   }
-  close_when_done_ = true;
-  progress_.RequestCancel();
+  progress_.Hold(false);
 }
 
-void MainWindow::CheckCsvCommand() {
+void MainWindow::RunCheck(ImportFormat format) {
   CheckResult result;
-  if (CheckCommand(workspace_, result) != Outcome::kDone) return;
+  if (CheckCommand(workspace_, result, format) != Outcome::kDone) return;
   const std::string report_path =
       JoinPath(workspace_.fs.path_style(), workspace_.project_directory, texts::kCheckReportFile);
-  RunReportDialog(hwnd_, texts::kCheckCaption, CheckReport(result), workspace_.fs, report_path);
+  RunReportDialog(
+      hwnd_,
+      format == ImportFormat::kWorkbook ? texts::kCheckWorkbookCaption : texts::kCheckCaption,
+      CheckReport(result), workspace_.fs, report_path);
 }
 
 void MainWindow::SetDirectoryCommand() {

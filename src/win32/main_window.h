@@ -1,15 +1,20 @@
 // The main window of Tavorin.exe: it owns the state of the conversions (the workspace with its
 // project directory, and the progress window) and dispatches the menu commands to them. Every
-// command runs to its end inside its handler; while a conversion runs, its progress window
-// handles the program's messages between rows, so the main window may be asked for another
-// command (refused) or to close (which first asks whether to cancel the conversion).
+// command runs to its end inside its handler. A conversion runs on a thread of its own while the
+// handler goes on handling the program's messages, so the window paints, its menus open and it
+// can be moved while the conversion goes on; it may be asked for another command (refused) or to
+// close (which first asks whether to cancel the conversion). The conversion shows its boxes and
+// its progress through the window's thread (WindowUi).
 #ifndef TAVORIN_WIN32_MAIN_WINDOW_H_
 #define TAVORIN_WIN32_MAIN_WINDOW_H_
 
 #include <windows.h>
 
+#include <functional>
+
 #include "app/project.h"
 #include "base/file_services.h"
+#include "import/import_command.h"
 #include "win32/progress_window.h"
 #include "win32/window_ui.h"
 #include "win32/window_util.h"
@@ -30,22 +35,22 @@ class MainWindow {
   bool Create();
 
   HWND hwnd() const { return hwnd_; }
-  HACCEL accelerators() const { return accelerators_.get(); }
-  // The progress window while one is open, for IsDialogMessage.
-  HWND progress_hwnd() const { return progress_.hwnd(); }
+  // What the program's message loop does with a message before it dispatches it: the keys of
+  // the progress window and the accelerators. True when the message was handled so.
+  bool TranslateProgramMessage(MSG& message);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(UINT id);
   void SetDirectoryCommand();
-  // Runs a conversion with the commands of the menu greyed; afterwards closes the window when
-  // that was asked meanwhile.
-  template <typename Conversion>
-  void RunConversion(Conversion&& conversion);
+  // Runs a conversion on a thread of its own with the commands of the menu greyed, handling the
+  // program's messages until it has ended; afterwards closes the window when that was asked
+  // meanwhile.
+  void RunConversion(const std::function<void()>& conversion);
   void OnCloseDuringConversion();
-  // The check of TAGNAME.CSV, its report in the report dialog.
-  void CheckCsvCommand();
+  // The check of TAGNAME.CSV or TAGNAME.XLSX, its report in the report dialog.
+  void RunCheck(ImportFormat format);
 
   HWND hwnd_ = nullptr;
   ProgressWindow progress_;
@@ -53,6 +58,7 @@ class MainWindow {
   Workspace workspace_;
   UniqueAccel accelerators_;
   bool converting_ = false;
+  bool conversion_done_ = false;  // the conversion's thread has finished
   bool close_when_done_ = false;
 };
 

@@ -22,6 +22,7 @@ constexpr MenuRow kMainMenu[] = {
     {MenuRow::kCommand, ID_IMPORT_WORKBOOK, texts::kMenuImportWorkbook},
     {MenuRow::kSeparator, 0, ""},
     {MenuRow::kCommand, ID_CHECK, texts::kMenuCheck},
+    {MenuRow::kCommand, ID_CHECK_WORKBOOK, texts::kMenuCheckWorkbook},
     {MenuRow::kPopupEnd, 0, ""},
     {MenuRow::kSeparator, 0, ""},
     {MenuRow::kPopup, 0, texts::kMenuAbout},

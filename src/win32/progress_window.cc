@@ -47,31 +47,26 @@ void ProgressWindow::Show(const std::array<std::string_view, 4>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines_[i] != lines[i]) lines_[i].assign(lines[i]);
   }
-  if (!window_ && !creation_failed_) {
+  const bool first = !started_;
+  started_ = true;
+  if (first) updates_ = 0;
+  const bool reading = !first && watcher_ != nullptr && ++updates_ % kReadingInterval == 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (!first && !reading && now - last_paint_ < repaint_interval_) return;
+  last_paint_ = now;
+  RunOnThreadOf(owner_, [&] { Update(first, first || reading); });
+}
+
+void ProgressWindow::Update(bool open, bool reading) {
+  if (open && !window_ && !creation_failed_) {
     shown_ = lines_;
     window_.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_PROGRESS), owner_,
                                        DialogProc, reinterpret_cast<LPARAM>(this)));
-    if (window_) {
-      if (cancel_requested_) ::EnableWindow(::GetDlgItem(window_.get(), IDCANCEL), FALSE);
-      Paint(true);
-      PumpMessages();
-      updates_ = 0;
-      TakeReading();
-      return;
-    }
-    // The conversion goes on without a window; its messages are still handled in turn.
-    creation_failed_ = true;
+    // Without a window the conversion goes on; no second try for every row.
+    if (!window_) creation_failed_ = true;
+    if (window_ && cancel_requested_) ::EnableWindow(::GetDlgItem(window_.get(), IDCANCEL), FALSE);
+    if (window_) Paint(true);
   }
-  const bool reading = watcher_ != nullptr && window_ && ++updates_ % kReadingInterval == 0;
-  const auto now = std::chrono::steady_clock::now();
-  if (!reading && now - last_paint_ < repaint_interval_) return;
-  last_paint_ = now;
-  Flush();
-  PumpMessages();
-  if (reading) TakeReading();
-}
-
-void ProgressWindow::Flush() {
   if (!window_) return;
   bool changed = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -81,19 +76,40 @@ void ProgressWindow::Flush() {
     changed = true;
   }
   if (changed) Paint(false);
+  if (reading) TakeReading();
+}
+
+void ProgressWindow::Flush() {
+  RunOnThreadOf(owner_, [&] { Update(false, false); });
 }
 
 void ProgressWindow::Close() {
-  window_.reset();
+  RunOnThreadOf(owner_, [&] {
+    window_.reset();
+    for (std::string& line : shown_) line.clear();
+    creation_failed_ = false;
+  });
   for (std::string& line : lines_) line.clear();
-  for (std::string& line : shown_) line.clear();
+  started_ = false;
   cancel_requested_ = false;
-  creation_failed_ = false;
 }
 
 void ProgressWindow::RequestCancel() {
   cancel_requested_ = true;
   if (window_) ::EnableWindow(::GetDlgItem(window_.get(), IDCANCEL), FALSE);
+}
+
+void ProgressWindow::Hold(bool held) {
+  {
+    const std::lock_guard lock(hold_mutex_);
+    held_ = held;
+  }
+  hold_changed_.notify_all();
+}
+
+void ProgressWindow::WaitWhileHeld() {
+  std::unique_lock lock(hold_mutex_);
+  hold_changed_.wait(lock, [&] { return !held_; });
 }
 
 void ProgressWindow::Paint(bool whole) {
@@ -106,7 +122,7 @@ void ProgressWindow::Paint(bool whole) {
 
 void ProgressWindow::set_watcher(HWND watcher) {
   watcher_ = watcher;
-  if (watcher_ != nullptr && reading_message_ == 0) {
+  if (watcher != nullptr && reading_message_ == 0) {
     reading_message_ = ::RegisterWindowMessageW(kReadingMessageName);
     if (reading_message_ == 0) watcher_ = nullptr;
   }
@@ -127,28 +143,13 @@ HWND ProgressWindow::WatcherFromEnvironment() {
 }
 
 void ProgressWindow::TakeReading() {
-  if (watcher_ == nullptr || !window_) return;
+  const HWND watcher = watcher_;
+  if (watcher == nullptr || !window_) return;
   DWORD_PTR ignored = 0;
-  if (!::SendMessageTimeoutW(watcher_, reading_message_, 0, reinterpret_cast<LPARAM>(window_.get()),
+  if (!::SendMessageTimeoutW(watcher, reading_message_, 0, reinterpret_cast<LPARAM>(window_.get()),
                              SMTO_NORMAL, kReadingTimeout, &ignored) &&
-      !::IsWindow(watcher_)) {
+      !::IsWindow(watcher)) {
     watcher_ = nullptr;  // the watcher has gone
-  }
-}
-
-void ProgressWindow::PumpMessages() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      // The program is to end: the conversion stops, and the program's own loop sees the quit
-      // message again once the command has ended.
-      ::PostQuitMessage(static_cast<int>(message.wParam));
-      RequestCancel();
-      return;
-    }
-    if (window_ && ::IsDialogMessageW(window_.get(), &message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
   }
 }
 

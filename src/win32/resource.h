@@ -15,6 +15,7 @@
 #define IDD_ABOUTBOX 100
 #define IDC_ABOUT_TEXT 1001
 #define IDC_ABOUT_VERSION 1002
+#define IDC_ABOUT_ICON 1003
 
 // The project-directory dialog.
 #define IDD_PROJECT_DIR 214
@@ -42,6 +43,7 @@
 #define ID_EXPORT_WORKBOOK 32776
 #define ID_IMPORT_WORKBOOK 32777
 #define ID_CHECK 32778
+#define ID_CHECK_WORKBOOK 32779
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665
 

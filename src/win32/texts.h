@@ -44,8 +44,9 @@ inline constexpr std::string_view kTextFilesFilter = "文本文件 (*.txt)"_gbk;
 inline constexpr std::string_view kAllFilesFilter = "所有文件 (*.*)"_gbk;
 inline constexpr std::string_view kPathNotGbk = "文件路径含有无法用GBK表示的字符！"_gbk;
 
-// The check's report.
+// The check's report, of the CSV file and of the workbook.
 inline constexpr std::string_view kCheckCaption = "检查EXCEL文件(TAGNAME.CSV)"_gbk;
+inline constexpr std::string_view kCheckWorkbookCaption = "检查EXCEL工作簿(TAGNAME.XLSX)"_gbk;
 inline constexpr std::string_view kCheckReportFile = "TAGNAME检查报告.txt"_gbk;
 
 // The menu bar.
@@ -58,6 +59,7 @@ inline constexpr std::string_view kMenuExportWorkbook =
 inline constexpr std::string_view kMenuImportWorkbook =
     "EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk;
 inline constexpr std::string_view kMenuCheck = "检查EXCEL文件(.CSV)..."_gbk;
+inline constexpr std::string_view kMenuCheckWorkbook = "检查EXCEL工作簿(.XLSX)..."_gbk;
 inline constexpr std::string_view kMenuAbout = "关于[A]"_gbk;
 inline constexpr std::string_view kMenuAboutTavorin = "关于 Tavorin ..."_gbk;
 inline constexpr std::string_view kMenuExit = "退出(&X)"_gbk;

@@ -11,34 +11,45 @@ namespace tavorin::win32 {
 
 void WindowUi::ShowError(std::string_view text) {
   FlushProgress();
-  MsgBox(owner_, text, texts::kErrorCaption, MB_ICONEXCLAMATION | MB_OK);
+  OnOwnerThread([&] { MsgBox(owner_, text, texts::kErrorCaption, MB_ICONEXCLAMATION | MB_OK); });
 }
 
 void WindowUi::ShowWarning(std::string_view text) {
   FlushProgress();
   const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
-  if (lines > kMaxBoxLines || text.size() > kMaxBoxBytes) {
-    RunReportDialog(owner_, texts::kWarningCaption, text, PlatformFileSystem());
-    return;
-  }
-  MsgBox(owner_, text, texts::kWarningCaption, MB_ICONEXCLAMATION | MB_OK);
+  OnOwnerThread([&] {
+    if (lines > kMaxBoxLines || text.size() > kMaxBoxBytes) {
+      RunReportDialog(owner_, texts::kWarningCaption, text, PlatformFileSystem());
+    } else {
+      MsgBox(owner_, text, texts::kWarningCaption, MB_ICONEXCLAMATION | MB_OK);
+    }
+  });
 }
 
 void WindowUi::ShowNotice(std::string_view text) {
   FlushProgress();
-  MsgBox(owner_, text, texts::kAppName, MB_ICONINFORMATION | MB_OK);
+  OnOwnerThread([&] { MsgBox(owner_, text, texts::kAppName, MB_ICONINFORMATION | MB_OK); });
 }
 
-bool WindowUi::CancelRequested() { return progress_ != nullptr && progress_->cancel_requested(); }
+bool WindowUi::CancelRequested() {
+  if (progress_ == nullptr) return false;
+  // While the owner asks whether to stop, the conversion waits here for the answer.
+  progress_->WaitWhileHeld();
+  return progress_->cancel_requested();
+}
 
 bool WindowUi::AskYesNo(std::string_view text) {
   FlushProgress();
-  return MsgBox(owner_, text, texts::kWarningCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+  bool yes = false;
+  OnOwnerThread([&] {
+    yes = MsgBox(owner_, text, texts::kWarningCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+  });
+  return yes;
 }
 
 void WindowUi::ShowFileError(const FileError& error) {
   FlushProgress();
-  MsgBox(owner_, error.message(), texts::kAppName, MB_ICONSTOP | MB_OK);
+  OnOwnerThread([&] { MsgBox(owner_, error.message(), texts::kAppName, MB_ICONSTOP | MB_OK); });
 }
 
 void WindowUi::ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,

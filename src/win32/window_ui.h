@@ -1,15 +1,18 @@
 // The user interface of the commands in Tavorin.exe: message boxes owned by the main window or
 // by the open dialog, the report dialog for a warning too long for a box, and the progress
-// window with its Cancel button.
+// window with its Cancel button. A conversion calls it from a thread of its own: every box and
+// window is shown on the thread of the owner, which the call waits for (RunOnThreadOf).
 #ifndef TAVORIN_WIN32_WINDOW_UI_H_
 #define TAVORIN_WIN32_WINDOW_UI_H_
 
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 
 #include "app/user_interface.h"
 #include "win32/progress_window.h"
+#include "win32/window_util.h"
 
 namespace tavorin::win32 {
 
@@ -36,9 +39,10 @@ class WindowUi final : public UserInterface {
   static constexpr std::size_t kMaxBoxBytes = 600;
 
  private:
-  // A message box lets the window system paint again: the progress window shows the current
-  // texts first.
+  // The progress window shows its current texts before a box covers it.
   void FlushProgress();
+  // Runs `call` on the owner's thread.
+  void OnOwnerThread(const std::function<void()>& call) const { RunOnThreadOf(owner_, call); }
 
   HWND owner_;
   ProgressWindow* progress_;

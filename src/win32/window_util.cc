@@ -1,5 +1,6 @@
 #include "win32/window_util.h"
 
+#include <exception>
 #include <limits>
 
 #include "base/wide_text.h"
@@ -29,6 +30,37 @@ void HwndSetWideText(HWND hwnd, const std::wstring& text) { ::SetWindowTextW(hwn
 
 int MsgBox(HWND owner, std::string_view gbk_text, std::string_view gbk_caption, UINT type) {
   return ::MessageBoxW(owner, GbkToWide(gbk_text).c_str(), GbkToWide(gbk_caption).c_str(), type);
+}
+
+namespace {
+
+struct ThreadCall {
+  const std::function<void()>& call;
+  std::exception_ptr error;
+};
+
+}  // namespace
+
+void RunOnThreadOf(HWND window, const std::function<void()>& call) {
+  if (window == nullptr || ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId()) {
+    call();
+    return;
+  }
+  ThreadCall sent{call, nullptr};
+  ::SendMessageW(window, kRunOnThreadMessage, 0, reinterpret_cast<LPARAM>(&sent));
+  if (sent.error) std::rethrow_exception(sent.error);
+}
+
+bool HandleRunOnThread(UINT message, LPARAM lparam) {
+  if (message != kRunOnThreadMessage) return false;
+  auto* sent = reinterpret_cast<ThreadCall*>(lparam);
+  // No exception may cross the window system's frames: it goes back to the caller's thread.
+  try {
+    sent->call();
+  } catch (...) {
+    sent->error = std::current_exception();
+  }
+  return true;
 }
 
 void SelectAndFocusEdit(HWND edit) {

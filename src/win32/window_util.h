@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ void HwndSetWideText(HWND hwnd, const std::wstring& text);
 
 // A modal message box owned by `owner` (which it disables while it is open); the button pressed.
 int MsgBox(HWND owner, std::string_view gbk_text, std::string_view gbk_caption, UINT type);
+
+// Runs `call` on the thread of `window`: at once when that is this thread (or `window` is
+// nullptr), else through kRunOnThreadMessage sent to the window, which waits until the window's
+// thread has run it; an exception that `call` throws is thrown here. A window that takes such
+// calls passes the message to HandleRunOnThread. A window that has gone runs nothing.
+inline constexpr UINT kRunOnThreadMessage = WM_APP + 0x100;
+void RunOnThreadOf(HWND window, const std::function<void()>& call);
+// True when `message` was kRunOnThreadMessage, now handled.
+bool HandleRunOnThread(UINT message, LPARAM lparam);
 
 // Selects the whole text of an edit control, scrolls the caret into view and focuses it.
 void SelectAndFocusEdit(HWND edit);

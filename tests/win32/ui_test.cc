@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -124,7 +126,8 @@ TEST(MainWindowTest, ClassAndMenuBarHoldTheirValuesAndCommandNumbers) {
         {L"", 0, true, {}},
         {L"EXCEL工作簿(.XLSX) --> 变量数据库(.DB)", 32777, false, {}},
         {L"", 0, true, {}},
-        {L"检查EXCEL文件(.CSV)...", 32778, false, {}}}},
+        {L"检查EXCEL文件(.CSV)...", 32778, false, {}},
+        {L"检查EXCEL工作簿(.XLSX)...", 32779, false, {}}}},
       {L"", 0, true, {}},
       {L"关于[A]", 0, false, {{L"关于 Tavorin ...", 57664, false, {}}}},
       {L"退出(&X)", 57665, false, {}},
@@ -261,6 +264,34 @@ TEST(ProgressWindowTest, UpdatesSoonerThanTheIntervalWaitForTheNextPainting) {
   DrainMessages();
 }
 
+// A window class of the test with its own procedure, and one window of it (a message-only one
+// under HWND_MESSAGE); the class is unregistered at the end.
+class TestWindow {
+ public:
+  TestWindow(const wchar_t* class_name, WNDPROC proc, HWND parent) : class_name_(class_name) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = proc;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.lpszClassName = class_name;
+    if (::RegisterClassW(&window_class) == 0) return;
+    window_.reset(::CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, parent, nullptr,
+                                    window_class.hInstance, nullptr));
+  }
+  ~TestWindow() {
+    window_.reset();
+    ::UnregisterClassW(class_name_, ::GetModuleHandleW(nullptr));
+  }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  HWND get() const { return window_.get(); }
+  void reset() { window_.reset(); }
+
+ private:
+  const wchar_t* class_name_;
+  UniqueWindow window_;
+};
+
 // A watcher of this thread: notes the fourth line at every reading.
 std::vector<std::wstring> watched_counters;
 LRESULT CALLBACK WatcherProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -272,14 +303,8 @@ LRESULT CALLBACK WatcherProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 TEST(ProgressWindowTest, AWatcherReadsTheWindowAtFixedPointsWhateverTheTime) {
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = WatcherProc;
-  window_class.hInstance = ::GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"Tavorin test watcher";
-  ASSERT_NE(::RegisterClassW(&window_class), 0);
-  UniqueWindow watcher(::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0,
-                                         HWND_MESSAGE, nullptr, window_class.hInstance, nullptr));
-  ASSERT_TRUE(watcher);
+  TestWindow watcher(L"Tavorin test watcher", WatcherProc, HWND_MESSAGE);
+  ASSERT_NE(watcher.get(), nullptr);
 
   // The window names its watcher by its handle in decimal, and nothing else.
   const std::wstring handle = std::to_wstring(reinterpret_cast<std::uintptr_t>(watcher.get()));
@@ -306,21 +331,60 @@ TEST(ProgressWindowTest, AWatcherReadsTheWindowAtFixedPointsWhateverTheTime) {
   progress.Show({"", "", "", "a"});
   EXPECT_EQ(watched_counters.size(), 3u);
   progress.Close();
-  ::UnregisterClassW(window_class.lpszClassName, window_class.hInstance);
   DrainMessages();
 }
 
-TEST(ProgressWindowTest, HandlesTheWaitingMessagesWhenItPaints) {
-  ProgressWindow progress(nullptr, std::chrono::milliseconds(0));
-  progress.Show({"", "", "first", ""});
-  // A close request waits in the queue, as one from the window system would; the next update
-  // handles it, and the request to stop is there for the conversion to see.
-  ::PostMessageW(progress.hwnd(), WM_CLOSE, 0, 0);
-  EXPECT_FALSE(progress.cancel_requested());
-  progress.Show({"", "", "second", ""});
-  EXPECT_TRUE(progress.cancel_requested());
-  EXPECT_EQ(ItemText(progress.hwnd(), IDC_PROGRESS_LINE3), L"second");
-  progress.Close();
+// An owner that takes calls from other threads, as the main window does.
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (HandleRunOnThread(message, lparam)) return 0;
+  return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// A conversion on a thread of its own: the window, its texts, Cancel and Close all belong to the
+// owner's thread, which goes on handling its messages; Hold keeps the conversion waiting.
+TEST(ProgressWindowTest, ShownOnTheOwnersThreadForAConversionOnAnother) {
+  TestWindow owner(L"Tavorin test owner", OwnerProc, nullptr);
+  ASSERT_NE(owner.get(), nullptr);
+  ProgressWindow progress(owner.get(), std::chrono::milliseconds(0));
+  const auto pump_until = [](const std::function<bool()>& done,
+                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      MSG message;
+      while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+      ::Sleep(1);
+    }
+    return done();
+  };
+  std::atomic<int> step = 0;
+  std::atomic<bool> saw_cancel = false;
+  std::thread conversion([&] {
+    progress.Show({"", "", "first", ""});
+    step = 1;
+    // Cancel pressed on the owner's thread reaches this one.
+    while (!progress.cancel_requested()) ::Sleep(1);
+    saw_cancel = true;
+    progress.WaitWhileHeld();
+    step = 2;
+    progress.Show({"", "", "second", ""});
+    progress.Close();
+    step = 3;
+  });
+  ASSERT_TRUE(pump_until([&] { return step >= 1; }));
+  const HWND window = progress.hwnd();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(::GetWindowThreadProcessId(window, nullptr), ::GetCurrentThreadId());
+  EXPECT_EQ(ItemText(window, IDC_PROGRESS_LINE3), L"first");
+  progress.Hold(true);
+  ::SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(pump_until([&] { return saw_cancel.load(); }));
+  // Held: the conversion waits, while this thread goes on.
+  EXPECT_FALSE(pump_until([&] { return step != 1; }, std::chrono::milliseconds(200)));
+  progress.Hold(false);
+  EXPECT_TRUE(pump_until([&] { return step == 3; }));
+  conversion.join();
+  EXPECT_FALSE(::IsWindow(window));
+  EXPECT_EQ(progress.hwnd(), nullptr);
   DrainMessages();
 }
 
@@ -413,7 +477,26 @@ TEST(DialogFitTest, TextsFitTheirControls) {
     ExpectTextsFit(dialog);
   };
   {
-    DialogInspector inspector(inspect);
+    // The About box's icon: 32 pixels at 100 %, 48 at 150 %, drawn at that size.
+    DialogInspector inspector([&](HWND dialog) {
+      inspect(dialog);
+      const HDC dc = ::GetDC(dialog);
+      const int size = 32 * ::GetDeviceCaps(dc, LOGPIXELSX) / 96;
+      ::ReleaseDC(dialog, dc);
+      const HWND control = ::GetDlgItem(dialog, IDC_ABOUT_ICON);
+      RECT client{};
+      ::GetClientRect(control, &client);
+      EXPECT_EQ(client.right, size);
+      EXPECT_EQ(client.bottom, size);
+      ICONINFO info{};
+      BITMAP bitmap{};
+      ASSERT_TRUE(::GetIconInfo(reinterpret_cast<HICON>(::SendMessageW(control, STM_GETICON, 0, 0)),
+                                &info));
+      ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+      EXPECT_EQ(bitmap.bmWidth, size);
+      if (info.hbmColor != nullptr) ::DeleteObject(info.hbmColor);
+      if (info.hbmMask != nullptr) ::DeleteObject(info.hbmMask);
+    });
     RunAboutBox(owner.get());
   }
   {

@@ -15,26 +15,6 @@
 namespace tavorin::e2e {
 namespace {
 
-// The first descendant of `parent` of the class Edit whose text holds `part`.
-HWND FindEdit(HWND parent, const std::wstring& part) {
-  struct Search {
-    std::wstring part;
-    HWND found = nullptr;
-  } search{part};
-  ::EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM lparam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lparam);
-        if (s->found == nullptr && _wcsicmp(ClassName(hwnd).c_str(), L"Edit") == 0 &&
-            Text(hwnd).find(s->part) != std::wstring::npos) {
-          s->found = hwnd;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // Replaces the first `from` in `bytes` by `to`.
 void ReplaceBytes(std::string& bytes, std::string_view from, std::string_view to) {
   const std::size_t at = bytes.find(from);
@@ -134,6 +114,26 @@ void CheckAndReport(const Paths& paths) {
   Check(WaitGone(dialog), L"OK closes the report");
   ExpectQuiet(program, check, main, L"the check");
   Check(Snapshot(project) == before, L"the check leaves every file of the project as it was");
+
+  // The workbook's check, beside the CSV file's: a workbook just exported agrees with the
+  // database, and the check changes no file.
+  const Call exported = Menu(main, kExportWorkbookCommand);
+  ExpectQuiet(program, exported, main, L"the workbook's export");
+  const auto with_workbook = Snapshot(project);
+  const Call workbook_check = Menu(main, kCheckWorkbookCommand);
+  const HWND workbook_dialog = WaitForDialog(program.pid(), L"检查EXCEL工作簿(TAGNAME.XLSX)");
+  if (Check(workbook_dialog != nullptr, L"the workbook's check: its report")) {
+    CheckEq(LongText(::GetDlgItem(workbook_dialog, kReportText)),
+            L"TAGNAME.XLSX：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。",
+            L"the workbook's check: the report");
+    Check(::GetWindow(workbook_dialog, GW_OWNER) == main,
+          L"the workbook's check: the main window owns the report");
+    Press(workbook_dialog, IDOK);
+    Check(WaitGone(workbook_dialog), L"the workbook's check: OK closes the report");
+  }
+  ExpectQuiet(program, workbook_check, main, L"the workbook's check");
+  Check(Snapshot(project) == with_workbook,
+        L"the workbook's check leaves every file of the project as it was");
   Menu(main, kExitCommand);
   program.WaitExit();
 }

@@ -34,51 +34,38 @@ void DirectoryDialog(const Paths& paths) {
   Check(group, L"the group box 应用程序目录");
   Shot(paths, L"directory-dialog");
 
-  // Browse opens the shell's folder picker with the title above its tree; Cancel there keeps
-  // the edit's text.
-  Press(dialog, kBrowseButton);
-  const HWND picker =
-      WaitForDialogWhere(program.pid(), [&](HWND other) { return other != dialog; });
-  if (Check(picker != nullptr, L"Browse opens the folder picker")) {
-    bool titled = false;
-    for (const Control& control : Controls(picker)) titled |= control.text == L"选择应用程序目录";
-    Check(titled, L"the picker shows 选择应用程序目录");
-    Press(picker, IDCANCEL);
-    Check(WaitGone(picker), L"Cancel closes the picker");
-    CheckEq(ControlText(dialog, kDirectoryEdit), std::wstring(L"C:\\新工程"),
-            L"Cancel in the picker keeps the edit's text");
-  }
-
-  // The picker opens at the edit's directory, or at its nearest existing parent; the selected
-  // folder's path shows below its tree.
-  for (const auto& [edit, start] :
-       {std::pair{project.wstring(), project.wstring()},
-        std::pair{(project / L"不存在" / L"更深").wstring(), project.wstring()}}) {
+  // Browse opens the shell's folder picker, titled 选择应用程序目录, at the edit's directory,
+  // however deep and though never browsed before in this run, or at its nearest existing parent;
+  // accepting the folder it shows gives that directory. Cancel keeps the edit's text. (Windows
+  // accepts the folder shown with 确定 alone; wine's picker wants a name in its edit for that,
+  // and "." names the folder shown on both.)
+  const fs::path deep = project / L"一层" / L"二层" / L"三层" / L"四层";
+  fs::create_directories(deep);
+  const auto browse = [&](const std::wstring& edit, int button, const std::wstring& want,
+                          const std::wstring& what) {
     SetEditText(dialog, kDirectoryEdit, edit);
     Press(dialog, kBrowseButton);
-    const HWND opened =
+    const HWND picker =
         WaitForDialogWhere(program.pid(), [&](HWND other) { return other != dialog; });
-    if (!Check(opened != nullptr, L"the picker opens for " + edit)) continue;
-    std::wstring shown;
-    const bool at_start = WaitFor(
-        [&] {
-          for (const Control& control : Controls(opened)) {
-            if (control.text == start) return true;
-          }
-          return false;
-        },
-        5000);
-    if (!at_start) {
-      for (const Control& control : Controls(opened)) {
-        shown += L" [" + control.class_name + L" " + std::to_wstring(control.id) + L": " +
-                 control.text + L"]";
-      }
+    if (!Check(picker != nullptr, what + L": Browse opens the folder picker")) return;
+    bool titled = Text(picker) == L"选择应用程序目录";
+    for (const Control& control : Controls(picker)) titled |= control.text == L"选择应用程序目录";
+    Check(titled, what + L": the picker shows 选择应用程序目录");
+    if (button == IDOK) {
+      const HWND name = FindEdit(picker, L"");
+      if (!Check(name != nullptr, what + L": the picker's edit")) return;
+      ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"."));
     }
-    Check(at_start, L"the picker starts at " + start + L" for " + edit +
-                        (at_start ? L"" : L" (shows" + shown + L")"));
-    Press(opened, IDCANCEL);
-    WaitGone(opened);
-  }
+    Press(picker, button);
+    Check(WaitGone(picker), what + L": the picker closes");
+    WaitIdle(dialog);
+    CheckEq(ControlText(dialog, kDirectoryEdit), want, what + L": the edit's text");
+  };
+  browse(deep.wstring(), IDOK, deep.wstring(), L"the folder shown, a deep directory");
+  Shot(paths, L"folder-picker-returned");
+  browse((project / L"不存在" / L"更深").wstring(), IDOK, project.wstring(),
+         L"the folder shown, a directory that does not exist");
+  browse(L"C:\\新工程", IDCANCEL, L"C:\\新工程", L"Cancel");
 
   struct Refusal {
     std::wstring text;

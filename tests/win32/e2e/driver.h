@@ -37,6 +37,7 @@ inline constexpr int kImportCommand = 32771;
 inline constexpr int kExportWorkbookCommand = 32776;
 inline constexpr int kImportWorkbookCommand = 32777;
 inline constexpr int kCheckCommand = 32778;
+inline constexpr int kCheckWorkbookCommand = 32779;
 inline constexpr int kAboutCommand = 57664;
 inline constexpr int kExitCommand = 57665;
 inline constexpr int kDirectoryEdit = 1224;

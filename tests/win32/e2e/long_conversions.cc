@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/gbk.h"
@@ -84,6 +85,7 @@ class Watcher {
 struct Watched {
   std::vector<std::wstring> counters;  // every distinct text of the fourth line, in order
   int readings = 0;                    // of them, those read while the program waited
+  int all_readings = 0;                // every reading, with a counter or not
   int probes = 0;
   int unanswered = 0;
   bool second_refused = true;  // another conversion asked for meanwhile started nothing
@@ -109,6 +111,7 @@ Watched Watch(const Program& program, HWND main, const Call& call, Watcher& watc
   };
   bool first = true;
   watcher.on_reading = [&](HWND progress) {
+    ++seen.all_readings;
     if (!read(progress)) return;
     ++seen.readings;
     if (!first) return;
@@ -233,6 +236,101 @@ void LongConversions(const Paths& paths) {
   ExpectQuiet(program, exported, main, L"export");
   Check(ReadAll(project / L"TAGNAME.CSV") == many,
         L"export: TAGNAME.CSV holds the 60,000 tags, byte for byte as they were imported");
+
+  // The window's thread in a loop of its own while the export runs, as a person puts it there
+  // from the keyboard: a menu open (Alt+O opens 选项), the main window being moved (Alt+Space,
+  // 移动). The export goes on meanwhile, reading after reading, and the command ends once the
+  // loop has ended.
+  const DWORD window_thread = ::GetWindowThreadProcessId(main, nullptr);
+  const auto in_mode = [&](DWORD flag) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(window_thread, &info) && (info.flags & flag) != 0;
+  };
+  struct Loop {
+    const wchar_t* what;
+    WPARAM command;  // of WM_SYSCOMMAND
+    LPARAM key;
+    DWORD flag;  // of GetGUIThreadInfo while the loop runs
+    UINT end;    // the message that ends it, posted to the main window
+    WPARAM end_wparam;
+    const wchar_t* shot;
+  };
+  for (const Loop& loop : {
+           Loop{L"export with a menu open", SC_KEYMENU, 'o', GUI_INMENUMODE, WM_CANCELMODE, 0,
+                L"conversion-menu-open"},
+           Loop{L"export while the window is moved", SC_MOVE, 0, GUI_INMOVESIZE, WM_KEYDOWN,
+                VK_RETURN, nullptr},
+       }) {
+    const std::wstring what = loop.what;
+    fs::remove(project / L"TAGNAME.CSV");
+    // A maximised window cannot be moved.
+    if (loop.command == SC_MOVE) {
+      ::ShowWindowAsync(main, SW_RESTORE);
+      WaitFor([&] { return !::IsZoomed(main); }, 5000);
+    }
+    int readings = 0;
+    std::vector<std::wstring> in_loop;  // the counters read while the loop ran
+    watcher.on_reading = [&](HWND progress) {
+      if (readings++ == 0) {
+        ::PostMessageW(main, WM_SYSCOMMAND, loop.command, loop.key);
+        return;
+      }
+      if (!in_mode(loop.flag)) return;
+      in_loop.push_back(ControlText(progress, kProgressFourthLine));
+      if (in_loop.size() == 2 && loop.shot != nullptr) Shot(paths, loop.shot);
+    };
+    const Call call = Menu(main, kExportCommand);
+    WaitFor([&] { return *call || in_loop.size() >= 3; }, 120000);
+    if (in_mode(loop.flag)) ::PostMessageW(main, loop.end, loop.end_wparam, 0);
+    Check(WaitFor([&] { return !in_mode(loop.flag); }), what + L": the loop ends");
+    ExpectQuiet(program, call, main, what);
+    watcher.on_reading = nullptr;
+    if (loop.command == SC_MOVE) ::ShowWindowAsync(main, SW_MAXIMIZE);
+    std::wstring read;
+    for (const std::wstring& counter : in_loop) read += L" \"" + counter + L"\"";
+    Check(in_loop.size() >= 3 && FirstNumber(in_loop.back()) > FirstNumber(in_loop.front()),
+          what + L": the counter goes on meanwhile (" + std::to_wstring(in_loop.size()) +
+              L" readings:" + read + L")");
+    Check(ReadAll(project / L"TAGNAME.CSV") == many, what + L": TAGNAME.CSV holds the 60,000 tags");
+  }
+
+  // Cancel at every stage, at a reading of the progress window while the program waits: when
+  // the window opens, midway, and at the last reading, after the last row. Every file of the
+  // project stays byte for byte, and a notice says so.
+  const auto cancel_at = [&](int command, int at, const std::wstring& what) {
+    const auto before = Snapshot(project);
+    int reading = 0;
+    watcher.on_reading = [&](HWND progress) {
+      if (reading++ != at) return;
+      // Sent, not posted: the request is there before the conversion goes on.
+      ::SendMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(progress, IDCANCEL)));
+    };
+    const Call call = Menu(main, command);
+    if (command == kImportCommand && !answer_question(IDYES)) return;
+    const HWND notice = WaitForDialog(program.pid(), L"Tavorin");
+    if (Check(notice != nullptr, what + L": a notice")) {
+      CheckEq(MessageText(notice), L"转换已取消，工程中的文件未作任何改动。", what + L": its text");
+      Press(notice, IDOK);
+    }
+    ExpectQuiet(program, call, main, what);
+    watcher.on_reading = nullptr;
+    Check(reading > at, what + L": cancelled at reading " + std::to_wstring(at) + L" of " +
+                            std::to_wstring(reading));
+    Check(Snapshot(project) == before, what + L": every file of the project as it was");
+  };
+  // The readings of a whole run: one when the window opens, one at every 10,000th update.
+  const int import_readings = imported.all_readings;
+  const int export_readings = exporting.all_readings;
+  for (const auto& [command, at, what] :
+       {std::tuple{kImportCommand, 0, L"import cancelled as the window opens"},
+        std::tuple{kImportCommand, import_readings / 2, L"import cancelled midway"},
+        std::tuple{kImportCommand, import_readings - 1, L"import cancelled after its last row"},
+        std::tuple{kExportCommand, export_readings / 2, L"export cancelled midway"},
+        std::tuple{kExportCommand, export_readings - 1, L"export cancelled after its last row"}}) {
+    cancel_at(command, at, what);
+  }
 
   // Cancel: the button for the export, Escape for the import. Every file of the project stays
   // byte for byte, and no file is added; a notice says so.

@@ -73,6 +73,25 @@ HWND WaitForDialogWhere(DWORD pid, const std::function<bool(HWND dialog)>& which
   return found;
 }
 
+HWND FindEdit(HWND parent, const std::wstring& part) {
+  struct Search {
+    std::wstring part;
+    HWND found = nullptr;
+  } search{part};
+  ::EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM lparam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lparam);
+        if (s->found == nullptr && _wcsicmp(ClassName(hwnd).c_str(), L"Edit") == 0 &&
+            Text(hwnd).find(s->part) != std::wstring::npos) {
+          s->found = hwnd;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 HWND FindDialog(DWORD pid, const std::wstring& caption) {
   return FindDialogWhere(pid, [&](HWND dialog) { return Text(dialog) == caption; });
 }

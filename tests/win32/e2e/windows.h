@@ -36,6 +36,9 @@ HWND WaitForDialog(DWORD pid, const std::wstring& caption);
 HWND FindDialogWhere(DWORD pid, const std::function<bool(HWND dialog)>& which);
 HWND WaitForDialogWhere(DWORD pid, const std::function<bool(HWND dialog)>& which);
 
+// The first descendant of `parent` of the class Edit whose text holds `part` ("" for any).
+HWND FindEdit(HWND parent, const std::wstring& part);
+
 struct Control {
   int id;
   std::wstring class_name;
