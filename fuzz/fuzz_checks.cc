@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "import/csv_reader.h"
 #include "layout/column_layout.h"
 #include "support/memory_file_system.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/tag_record.h"
 #include "tagdb/value_codes.h"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "check/check_command.h"
 #include "check/check_report.h"
 #include "export/csv_row.h"
@@ -14,7 +15,6 @@
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 
 namespace tavorin {

@@ -10,6 +10,7 @@
 
 #include "app/project.h"
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "base/paths.h"
 #include "check/check_command.h"
 #include "export/export_command.h"
@@ -17,7 +18,6 @@
 #include "import/import_command.h"
 #include "support/memory_file_system.h"
 #include "support/project_fixture.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
 

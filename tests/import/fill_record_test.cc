@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "support/csv_fixture.h"
 #include "support/project_files.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 
 namespace tavorin {
