@@ -102,7 +102,7 @@ void AppendTypeText(std::int32_t type, std::string& out) {
 
 // "第N行：NAME (TYPE)".
 void AppendRowTag(const CsvRow& row, const TagRecord& record, std::string& out) {
-  AppendRowPlace(out, row);
+  out += RowPlace(row);
   out += "："_gbk;
   AppendShown(record.Text(field::kName), out);
   AppendTypeText(record.Int(field::kType), out);

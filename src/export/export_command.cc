@@ -7,9 +7,9 @@
 
 #include "app/command.h"
 #include "app/conversion.h"
-#include "base/count_text.h"
 #include "base/file_replacement.h"
 #include "base/gbk.h"
+#include "base/message.h"
 #include "base/paths.h"
 #include "export/csv_row.h"
 #include "export/workbook_row.h"
@@ -73,14 +73,10 @@ class TagProgress {
 
   // Shows `record` as the tag `done` of the total. Throws Cancelled when the user asked to stop.
   void Show(const TagRecord& record, std::int64_t done) {
-    line_.assign("正在转换变量“"_gbk);
-    line_ += record.Text(field::kName);
-    line_ += "” ..."_gbk;
-    counter_.assign("已转换 "_gbk);
-    AppendCount(counter_, done);
-    counter_ += " / ";
-    AppendCount(counter_, total_);
-    counter_ += " 个变量"_gbk;
+    line_.clear();
+    AppendMessage(line_, "正在转换变量“%1” ..."_gbk, {record.Text(field::kName)});
+    counter_.clear();
+    AppendMessage(counter_, "已转换 %1 / %2 个变量"_gbk, {done, total_});
     ui_.ShowProgress(title_, {}, line_, counter_, {done, total_});
     StopIfCancelled(ui_);
   }
@@ -214,39 +210,18 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, Workbo
 
 // The findings of the export's warning, each in its own words and on its own line.
 
-void AppendEndedEarly(std::string& warning, std::int64_t announced, const WalkResult& walk) {
+// Adds a line to the warning.
+void AddLine(std::string& warning, std::string_view pattern,
+             std::initializer_list<MessageArg> args) {
   if (!warning.empty()) warning += '\n';
-  warning += "变量数据库文件(TAGNAME.DB)提前结束：应有"_gbk;
-  AppendCount(warning, announced);
-  warning += "个变量，只读到"_gbk;
-  AppendCount(warning, walk.used);
-  warning += "个，已写出"_gbk;
-  AppendCount(warning, walk.rows);
-  warning += "行。"_gbk;
-}
-
-void AppendSkippedTypes(std::string& warning, std::int64_t skipped, std::string_view file) {
-  if (!warning.empty()) warning += '\n';
-  warning += "有"_gbk;
-  AppendCount(warning, skipped);
-  warning += "个变量的类型无法导出(类型代码大于9)，未写入"_gbk;
-  warning += file;
-  warning += "；再次导入后它们将从变量数据库中消失。"_gbk;
+  AppendMessage(warning, pattern, args);
 }
 
 std::string NoTagsWarning(std::string_view target_name, bool target_exists) {
-  std::string warning;
-  warning += "变量数据库文件(TAGNAME.DB)中没有变量，"_gbk;
   if (target_exists) {
-    warning += "原有的"_gbk;
-    warning += target_name;
-    warning += "未被改动。"_gbk;
-  } else {
-    warning += "未生成"_gbk;
-    warning += target_name;
-    warning += "。"_gbk;
+    return Message("变量数据库文件(TAGNAME.DB)中没有变量，原有的%1未被改动。"_gbk, {target_name});
   }
-  return warning;
+  return Message("变量数据库文件(TAGNAME.DB)中没有变量，未生成%1。"_gbk, {target_name});
 }
 
 Outcome Export(Workspace& ws, const ExportOptions& options) {
@@ -314,8 +289,17 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
 
   std::string warning;
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
-  if (walk.used < announced) AppendEndedEarly(warning, announced, walk);
-  if (walk.skipped > 0) AppendSkippedTypes(warning, walk.skipped, target_name);
+  if (walk.used < announced) {
+    AddLine(warning,
+            "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个，已写出%3行。"_gbk,
+            {announced, walk.used, walk.rows});
+  }
+  if (walk.skipped > 0) {
+    AddLine(
+        warning,
+        "有%1个变量的类型无法导出(类型代码大于9)，未写入%2；再次导入后它们将从变量数据库中消失。"_gbk,
+        {walk.skipped, target_name});
+  }
   if (warning.empty()) return Outcome::kDone;
   ws.ui.ShowWarning(warning);
   return Outcome::kWarned;

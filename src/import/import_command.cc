@@ -6,9 +6,9 @@
 
 #include "app/command.h"
 #include "app/conversion.h"
-#include "base/count_text.h"
 #include "base/file_replacement.h"
 #include "base/gbk.h"
+#include "base/message.h"
 #include "base/paths.h"
 #include "import/csv_reader.h"
 #include "import/tag_rows.h"
@@ -68,10 +68,10 @@ void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previ
 void AppendNoTagRows(std::string& warning, std::string_view source_name,
                      std::int64_t previous_tags) {
   if (!warning.empty()) warning += '\n';
-  warning += source_name;
-  warning += "中没有变量行，新的变量数据库不含任何变量；原变量数据库的"_gbk;
-  AppendCount(warning, previous_tags);
-  warning += "个变量保留在TAGNAME.BAK中。"_gbk;
+  AppendMessage(
+      warning,
+      "%1中没有变量行，新的变量数据库不含任何变量；原变量数据库的%2个变量保留在TAGNAME.BAK中。"_gbk,
+      {source_name, previous_tags});
 }
 
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
@@ -119,9 +119,8 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
       ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
         database.Append(record);
         // The fourth line: 已读取 12,345 行.
-        counter.assign("已读取 "_gbk);
-        AppendCount(counter, row.line_number());
-        counter += " 行"_gbk;
+        counter.clear();
+        AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
         ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
         StopIfCancelled(ui);
       });

@@ -3,7 +3,6 @@
 #define TAVORIN_WORKBOOK_WORKBOOK_ERROR_H_
 
 #include <exception>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,9 +26,6 @@ class WorkbookError : public std::exception {
   std::string cause_;
   std::string message_;
 };
-
-// The texts one after another: the pieces of a message.
-std::string Cat(std::initializer_list<std::string_view> pieces);
 
 }  // namespace tavorin
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/gbk.h"
+#include "base/message.h"
 #include "workbook/workbook_error.h"
 
 namespace tavorin {
@@ -165,14 +166,6 @@ bool ParseReference(std::string_view ref, int& column, std::int64_t& row) {
   return true;
 }
 
-std::string Quoted(std::string_view gbk) {
-  std::string text;
-  text += "“"_gbk;
-  text += gbk;
-  text += "”"_gbk;
-  return text;
-}
-
 }  // namespace
 
 std::string_view SheetRow::Cell(int column) const {
@@ -231,8 +224,8 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     const auto r = std::find_if(relationships.begin(), relationships.end(),
                                 [&](const Relationship& x) { return x.id == entry.id; });
     if (r == relationships.end()) {
-      throw WorkbookError(file_.path(), Cat({"工作表"_gbk, Quoted(entry.name), "缺少部件(关系"_gbk,
-                                             entry.id, ")。"_gbk}));
+      throw WorkbookError(file_.path(),
+                          Message("工作表“%1”缺少部件(关系%2)。"_gbk, {entry.name, entry.id}));
     }
     if (!r->type.ends_with("/worksheet")) continue;  // a chart sheet or a dialog sheet
     sheets_.push_back({entry.name, r->target});
@@ -249,7 +242,7 @@ WorkbookReader::~WorkbookReader() = default;
 
 std::unique_ptr<XmlReader> WorkbookReader::OpenPart(const std::string& name) {
   const ZipEntry* entry = zip_.Find(name);
-  if (entry == nullptr) throw WorkbookError(file_.path(), Cat({"缺少部件"_gbk, name, "。"_gbk}));
+  if (entry == nullptr) throw WorkbookError(file_.path(), Message("缺少部件%1。"_gbk, {name}));
   source_ = zip_.Open(*entry);
   return std::make_unique<XmlReader>(*source_, file_.path(), entry->name);
 }
@@ -309,8 +302,7 @@ void WorkbookReader::ReadSharedStrings(const std::string& part) {
       } else if (name == "si" && in_item) {
         in_item = false;
         if (string_ends_.size() == kMaxSharedStrings) {
-          xml->Fail(
-              Cat({"共享字符串过多(超过"_gbk, std::to_string(kMaxSharedStrings), "个)。"_gbk}));
+          xml->Fail(Message("共享字符串过多(超过%1个)。"_gbk, {std::to_string(kMaxSharedStrings)}));
         }
         scratch_.clear();
         AppendUnescaped(utf8, scratch_);
@@ -320,8 +312,8 @@ void WorkbookReader::ReadSharedStrings(const std::string& part) {
         strings_.resize(at +
                         GbkCutToBytes(std::string_view(strings_).substr(at), kMaxCellBytes).size());
         if (strings_.size() > kMaxSharedStringBytes) {
-          xml->Fail(Cat(
-              {"共享字符串过长(超过"_gbk, std::to_string(kMaxSharedStringBytes), "字节)。"_gbk}));
+          xml->Fail(
+              Message("共享字符串过长(超过%1字节)。"_gbk, {std::to_string(kMaxSharedStringBytes)}));
         }
         if (replaced > 0) {
           string_replacements_.emplace_back(static_cast<std::uint32_t>(string_ends_.size()),
@@ -345,7 +337,7 @@ std::string_view WorkbookReader::SharedString(std::size_t index, std::size_t& re
 }
 
 void WorkbookReader::FailInSheet(std::string_view what) const {
-  throw WorkbookError(file_.path(), Cat({"工作表"_gbk, Quoted(sheets_[sheet_].name), what}));
+  throw WorkbookError(file_.path(), Message("工作表“%1”%2"_gbk, {sheets_[sheet_].name, what}));
 }
 
 void WorkbookReader::OpenSheet(std::size_t index) {
@@ -400,7 +392,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
           const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
           if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
               value < 1 || value > kMaxRow) {
-            FailInSheet(Cat({"的行号“"_gbk, GbkCutToBytes(*r, 32), "”超出范围。"_gbk}));
+            FailInSheet(Message("的行号“%1”超出范围。"_gbk, {GbkCutToBytes(*r, 32)}));
           }
           number = value;
         } else if (number > kMaxRow) {
@@ -416,10 +408,10 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         if (const std::string_view* r = xml.Attribute("r")) {
           std::int64_t cell_row = 0;
           if (!ParseReference(*r, column, cell_row)) {
-            FailInSheet(Cat({"的单元格引用“"_gbk, GbkCutToBytes(*r, 32), "”超出范围或有误。"_gbk}));
+            FailInSheet(Message("的单元格引用“%1”超出范围或有误。"_gbk, {GbkCutToBytes(*r, 32)}));
           }
         } else if (column > kMaxColumn) {
-          FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的列数超出范围。"_gbk}));
+          FailInSheet(Message("第%1行的列数超出范围。"_gbk, {std::to_string(row.number_)}));
         }
         last_column = column;
         const std::string_view* t = xml.Attribute("t");
@@ -471,9 +463,9 @@ bool WorkbookReader::NextRow(SheetRow& row) {
                 std::from_chars(digits.data(), digits.data() + digits.size(), index);
             if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
                 index >= string_ends_.size()) {
-              FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的共享字符串索引“"_gbk,
-                               GbkCutToBytes(digits, 32), "”超出范围(共有"_gbk,
-                               std::to_string(string_ends_.size()), "个共享字符串)。"_gbk}));
+              FailInSheet(Message("第%1行的共享字符串索引“%2”超出范围(共有%3个共享字符串)。"_gbk,
+                                  {std::to_string(row.number_), GbkCutToBytes(digits, 32),
+                                   std::to_string(string_ends_.size())}));
             }
             gbk = SharedString(index, replaced);
             from_shared = true;

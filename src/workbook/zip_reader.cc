@@ -9,6 +9,7 @@
 
 #include "base/gbk.h"
 #include "base/little_endian.h"
+#include "base/message.h"
 #include "workbook/background_job.h"
 #include "workbook/workbook_error.h"
 #include "workbook/zip_format.h"
@@ -42,11 +43,7 @@ bool ReadAt(File& file, std::uint64_t offset, void* data, std::size_t size) {
 }
 
 std::string PartCause(std::string_view name, std::string_view what) {
-  std::string cause;
-  cause += "部件"_gbk;
-  cause += name;
-  cause += what;
-  return cause;
+  return Message("部件%1%2"_gbk, {name, what});
 }
 
 // The inflated (or stored) bytes of one entry, checked against the directory at the end.
@@ -343,13 +340,8 @@ std::unique_ptr<ByteSource> ZipReader::Open(const ZipEntry& entry) {
     throw WorkbookError(file_.path(), PartCause(entry.name, what));
   };
   if (entry.size > limits_.max_part_bytes) {
-    std::string what;
-    what += "解压后有"_gbk;
-    what += std::to_string(entry.size);
-    what += "字节, 超过上限"_gbk;
-    what += std::to_string(limits_.max_part_bytes);
-    what += "字节(可能是压缩炸弹)。"_gbk;
-    fail(what);
+    fail(Message("解压后有%1字节, 超过上限%2字节(可能是压缩炸弹)。"_gbk,
+                 {std::to_string(entry.size), std::to_string(limits_.max_part_bytes)}));
   }
   using zip::LocalFileHeader;
   std::array<std::uint8_t, LocalFileHeader::kSize> bytes{};
