@@ -120,7 +120,7 @@ struct Options {
   bool yes = false;
   bool quiet = false;
   std::optional<CsvEncoding> encoding;
-  std::optional<ExportFormat> format;
+  std::optional<Format> format;
 };
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; nullopt when it is missing.
@@ -135,7 +135,7 @@ std::optional<std::string> OptionValue(const std::vector<std::string>& args, std
 }
 
 // Prints the report of a check (or only its summary) to stdout.
-int CheckCli(Workspace& workspace, ImportFormat format, bool quiet) {
+int CheckCli(Workspace& workspace, Format format, bool quiet) {
   CheckResult result;
   const Outcome outcome = CheckCommand(workspace, result, format);
   if (outcome != Outcome::kDone) return ExitStatus(outcome);
@@ -173,9 +173,9 @@ int Main(const std::vector<std::string>& args) {
       const std::optional<std::string> value = OptionValue(args, i, "--format");
       if (!value) return Usage("--format needs a value: csv or xlsx");
       if (*value == "csv" || *value == "CSV") {
-        options.format = ExportFormat::kCsv;
+        options.format = Format::kCsv;
       } else if (*value == "xlsx" || *value == "XLSX") {
-        options.format = ExportFormat::kWorkbook;
+        options.format = Format::kWorkbook;
       } else {
         return Usage("unknown format " + *value + " (csv or xlsx)");
       }
@@ -203,8 +203,8 @@ int Main(const std::vector<std::string>& args) {
   if (options.format && command != "export" && command != "import" && command != "check") {
     return Usage("--format belongs to export, import and check");
   }
-  const ExportFormat format = options.format.value_or(ExportFormat::kCsv);
-  if (options.encoding && format == ExportFormat::kWorkbook) {
+  const Format format = options.format.value_or(Format::kCsv);
+  if (options.encoding && format == Format::kWorkbook) {
     return Usage("--encoding belongs to the csv format");
   }
   if (options.quiet && command != "check") return Usage("--quiet belongs to check");
@@ -224,9 +224,7 @@ int Main(const std::vector<std::string>& args) {
   });
   if (found != Outcome::kDone) return ExitStatus(found);
   Workspace workspace{fs, ui, {}, std::move(*directory)};
-  const ImportFormat source =
-      format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook : ImportFormat::kCsv;
-  if (command == "check") return CheckCli(workspace, source, options.quiet);
+  if (command == "check") return CheckCli(workspace, format, options.quiet);
   console::WatchInterrupt();
   if (command == "export") {
     return ExitStatus(
@@ -235,8 +233,8 @@ int Main(const std::vector<std::string>& args) {
   if (command == "restore") return ExitStatus(RestoreCommand(workspace));
   // The summary of the check stands above the question that a person answers.
   return ExitStatus(ImportCommand(
-      workspace, {source},
-      ui.AsksAtTerminal() ? CheckSummaryPreface(workspace, source) : QuestionPreface()));
+      workspace, {format},
+      ui.AsksAtTerminal() ? CheckSummaryPreface(workspace, format) : QuestionPreface()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/command.h"
 #include "app/conversion.h"
+#include "app/format.h"
 #include "base/file_replacement.h"
 #include "base/gbk.h"
 #include "base/message.h"
@@ -16,7 +17,6 @@
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
 #include "tagdb/new_database.h"
-#include "workbook/workbook_error.h"
 
 namespace tavorin {
 namespace {
@@ -77,16 +77,16 @@ void AppendNoTagRows(std::string& warning, std::string_view source_name,
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
-  const std::string_view source_name = SourceFileName(options.format);
+  const FormatInfo& format = InfoOf(options.format);
+  const std::string_view source_name = format.file_name;
   DeviceTable devices;
   const std::unique_ptr<FileLock> lock = BeginConversion(ws, source_name, devices);
   if (lock == nullptr) return Outcome::kFailed;
 
   const std::string& directory = ws.project_directory;
-  const bool workbook = options.format == ImportFormat::kWorkbook;
   const std::string csv_path = ProjectFilePath(fs, directory, source_name);
   if (!fs.Exists(csv_path)) {
-    ui.ShowError(MissingSourceMessage(options.format));
+    ui.ShowError(format.missing_message);
     return Outcome::kFailed;
   }
   std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
@@ -102,10 +102,8 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
     return Outcome::kDeclined;
   }
 
-  const std::string_view line1 = workbook ? "Microsoft EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk
-                                          : "Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk;
-  const std::string_view line3 =
-      workbook ? "正在转换“TAGNAME.XLSX”"_gbk : "正在转换“TAGNAME.CSV”"_gbk;
+  const std::string_view line1 = format.import_title;
+  const std::string_view line3 = format.import_step;
   ui.ShowProgress(line1, {}, line3, {}, {});
   StopIfCancelled(ui);
   // The new database is written aside and replaces TAGNAME.DB only when it is complete: until
@@ -176,35 +174,18 @@ Outcome Restore(Workspace& ws) {
 
 }  // namespace
 
-std::string_view SourceFileName(ImportFormat format) {
-  return format == ImportFormat::kWorkbook ? kWorkbookFileName : kCsvFileName;
-}
-
-std::string_view MissingSourceMessage(ImportFormat format) {
-  return format == ImportFormat::kWorkbook ? "EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk
-                                           : "EXCEL文件(TAGNAME.CSV)不存在!"_gbk;
-}
-
-std::unique_ptr<RowSource> OpenRowSource(File& file, ImportFormat format) {
-  if (format == ImportFormat::kWorkbook) return std::make_unique<WorkbookRowSource>(file);
+std::unique_ptr<RowSource> OpenRowSource(File& file, Format format) {
+  if (format == Format::kWorkbook) return std::make_unique<WorkbookRowSource>(file);
   return std::make_unique<CsvReader>(file);
 }
 
 Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
                       const QuestionPreface& preface) {
-  return RunCommand(workspace.ui, [&] {
-    try {
-      return Import(workspace, options, preface);
-    } catch (const WorkbookError& error) {
-      // A workbook that cannot be read, wherever that is found: at its opening, in the preface's
-      // check before the question (which reads every sheet), or among the rows of the import.
-      // The unwinding has closed the files, ended the reading ahead and dropped TAGNAME.NEW with
-      // the new database; TAGNAME.DB and TAGNAME.BAK are as they were.
-      workspace.ui.CloseProgress();
-      workspace.ui.ShowError(error.message());
-      return Outcome::kFailed;
-    }
-  });
+  // A workbook that cannot be read, wherever that is found (at its opening, in the preface's
+  // check before the question, which reads every sheet, or among the rows of the import), ends
+  // the command in RunCommand: the unwinding has closed the files, ended the reading ahead and
+  // dropped TAGNAME.NEW with the new database; TAGNAME.DB and TAGNAME.BAK are as they were.
+  return RunCommand(workspace.ui, [&] { return Import(workspace, options, preface); });
 }
 
 Outcome RestoreCommand(Workspace& workspace) {

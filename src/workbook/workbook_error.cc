@@ -6,8 +6,8 @@
 namespace tavorin {
 
 WorkbookError::WorkbookError(std::string path, std::string_view cause)
-    : path_(std::move(path)), cause_(cause) {
-  message_ = Message("EXCEL工作簿 %1: %2"_gbk, {path_, cause_});
-}
+    : RefusedInput(Message("EXCEL工作簿 %1: %2"_gbk, {path, cause})),
+      path_(std::move(path)),
+      cause_(cause) {}
 
 }  // namespace tavorin

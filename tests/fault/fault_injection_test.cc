@@ -43,11 +43,11 @@ const Command kImport = {
     "import", [](Workspace& ws) { return ImportCommand(ws); }, {kFixtureDatabase, kFixtureBackup}};
 const Command kWorkbookExport = {
     "workbook_export",
-    [](Workspace& ws) { return ExportCommand(ws, {.format = ExportFormat::kWorkbook}); },
+    [](Workspace& ws) { return ExportCommand(ws, {.format = Format::kWorkbook}); },
     {kFixtureWorkbook}};
 const Command kWorkbookImport = {
     "workbook_import",
-    [](Workspace& ws) { return ImportCommand(ws, {.format = ImportFormat::kWorkbook}); },
+    [](Workspace& ws) { return ImportCommand(ws, {.format = Format::kWorkbook}); },
     {kFixtureDatabase, kFixtureBackup}};
 const Command kRestore = {"restore",
                           [](Workspace& ws) { return RestoreCommand(ws); },

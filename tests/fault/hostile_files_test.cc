@@ -301,18 +301,18 @@ TEST(HostilePathTest, ProjectDirectoryAtAndPastItsLimit) {
     ProjectFixture p;
     p.Set(kDatabaseFileName, database);
     Workspace ws = p.workspace();
-    ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
+    ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook}), Outcome::kDone);
     workbook = *p.Get(kWorkbookFileName);
   }
   const std::string too_long = "error: " + std::string("应用程序目录路径过长!"_gbk);
   const struct {
     std::string_view name;
-    ExportFormat export_format;
-    ImportFormat import_format;
+    Format export_format;
+    Format import_format;
     const std::string& bytes;
   } files[] = {
-      {kCsvFileName, ExportFormat::kCsv, ImportFormat::kCsv, row_a},
-      {kWorkbookFileName, ExportFormat::kWorkbook, ImportFormat::kWorkbook, workbook},
+      {kCsvFileName, Format::kCsv, Format::kCsv, row_a},
+      {kWorkbookFileName, Format::kWorkbook, Format::kWorkbook, workbook},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(std::string(file.name));

@@ -90,7 +90,7 @@ std::string ExportedCsv(const std::string& database, const std::string& devices)
 }
 
 std::string ExportedWorkbook(const std::string& database, const std::string& devices) {
-  return Exported(database, devices, {.format = ExportFormat::kWorkbook}, kFixtureWorkbook);
+  return Exported(database, devices, {.format = Format::kWorkbook}, kFixtureWorkbook);
 }
 
 void AddFixtureProject(MemoryFileSystem& fs) {

@@ -139,11 +139,11 @@ class WorkbookTest : public ::testing::Test, public ProjectFixture {
  protected:
   Outcome Export() {
     Workspace ws = workspace();
-    return ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook});
+    return ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook});
   }
   Outcome Import() {
     Workspace ws = workspace();
-    return ImportCommand(ws, {ImportFormat::kWorkbook});
+    return ImportCommand(ws, {Format::kWorkbook});
   }
 };
 
