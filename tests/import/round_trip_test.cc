@@ -11,8 +11,8 @@
 #include "export/export_command.h"
 #include "export/workbook_row.h"
 #include "import/import_command.h"
-#include "import/parse.h"
 #include "layout/column_layout.h"
+#include "layout/parse.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
 
