@@ -69,7 +69,7 @@ std::int32_t CheckImportedDatabase(const std::string& database) {
 std::int64_t CheckExportedCsv(const std::string& csv) {
   const std::unique_ptr<File> file = MemoryFileSystem::FileOf("/TAGNAME.CSV", csv);
   CsvReader reader(*file);
-  CsvRow row;
+  TextRow row;
   int header_fields = 0;  // of the last header row; 0 before the first
   bool header_pending = false;
   std::int64_t tags = 0;

@@ -101,7 +101,7 @@ void AppendTypeText(std::int32_t type, std::string& out) {
 }
 
 // "第N行：NAME (TYPE)".
-void AppendRowTag(const CsvRow& row, const TagRecord& record, std::string& out) {
+void AppendRowTag(const TextRow& row, const TagRecord& record, std::string& out) {
   out += RowPlace(row);
   out += "："_gbk;
   AppendShown(record.Text(field::kName), out);
@@ -363,7 +363,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
   Comparer comparer;
   std::string changes;
   std::int64_t taken = 0;
-  result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+  result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const TextRow& row) {
     // The id that the import gives the record: from 101 on, in the order of the rows.
     const std::int64_t new_id = kFirstUserId + taken++;
     const TagRecord* old_record = matcher ? matcher->Match(record.Text(field::kName)) : nullptr;

@@ -5,7 +5,7 @@
 
 namespace tavorin {
 
-FillResult FillRecord(TagType type, const CsvRow& row, const DeviceTable& devices,
+FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devices,
                       TagRecord& record) {
   const Layout& layout = LayoutOf(type);
   FillResult result;

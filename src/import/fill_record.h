@@ -16,7 +16,7 @@ namespace tavorin {
 // Fills `record`, already reset and given its type, from the columns of `row`. A column that the
 // row does not have converts like the empty text. I/O rows look their device up in `devices`
 // before their register name and data type are read.
-FillResult FillRecord(TagType type, const CsvRow& row, const DeviceTable& devices,
+FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devices,
                       TagRecord& record);
 
 }  // namespace tavorin

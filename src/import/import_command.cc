@@ -114,7 +114,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   ReportList findings;
   std::string counter;
   const std::int64_t tags =
-      ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+      ReadTagRows(*source, devices, findings, [&](TagRecord& record, const TextRow& row) {
         database.Append(record);
         // The fourth line: 已读取 12,345 行.
         counter.clear();

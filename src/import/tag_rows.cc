@@ -20,7 +20,7 @@ std::string Place(std::string_view sheet, std::int64_t line) {
 
 // One finding for the text columns of a row: "第N行的“header”" (with "等K列" for several), then
 // what happened to them.
-void ReportTextColumns(ReportList& findings, const CsvRow& line, const TextColumns& columns,
+void ReportTextColumns(ReportList& findings, const TextRow& line, const TextColumns& columns,
                        std::string_view what) {
   if (columns.count > 1) {
     findings.Add("%1的“%2”等%3列%4"_gbk,
@@ -31,7 +31,7 @@ void ReportTextColumns(ReportList& findings, const CsvRow& line, const TextColum
 }
 
 // True when the row or one after it holds a column that is not empty. Reads to the end.
-bool TextFollows(RowSource& reader, CsvRow& row) {
+bool TextFollows(RowSource& reader, TextRow& row) {
   do {
     if (row.too_long() || !row.IsBlank()) return true;
   } while (reader.Next(row));
@@ -40,7 +40,7 @@ bool TextFollows(RowSource& reader, CsvRow& row) {
 
 }  // namespace
 
-std::string RowPlace(const CsvRow& row) { return Place(row.sheet(), row.line_number()); }
+std::string RowPlace(const TextRow& row) { return Place(row.sheet(), row.line_number()); }
 
 std::string* ReportList::Add() {
   ++count_;
@@ -61,7 +61,7 @@ std::string FindingsText(const ReportList& findings) {
 
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
                          const TakeTagRow& take) {
-  CsvRow row;
+  TextRow row;
   // Every record starts as a cleared record that the reset gave its defaults.
   TagRecord fresh;
   ResetTagRecord(fresh);

@@ -48,11 +48,11 @@ class ReportList {
 std::string FindingsText(const ReportList& findings);
 
 // A row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
-std::string RowPlace(const CsvRow& row);
+std::string RowPlace(const TextRow& row);
 
 // Called for every tag row with its record, reset and filled; the record is the reading's own
 // buffer, which the callee may change (the import gives it its id).
-using TakeTagRow = std::function<void(TagRecord& record, const CsvRow& row)>;
+using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row)>;
 
 // Reads the rows of `reader` (a CsvReader, or a WorkbookRowSource) as the import takes them: header
 // rows are skipped, a row too long is reported and skipped, every tag row is filled by the filler

@@ -168,21 +168,6 @@ bool ParseReference(std::string_view ref, int& column, std::int64_t& row) {
 
 }  // namespace
 
-std::string_view SheetRow::Cell(int column) const {
-  if (column < 1 || column > count_) return {};
-  const auto i = static_cast<std::size_t>(column - 1);
-  return std::string_view(text_).substr(begin_[i], end_[i] - begin_[i]);
-}
-
-void SheetRow::Clear() {
-  text_.clear();
-  begin_.fill(0);
-  end_.fill(0);
-  count_ = 0;
-  has_text_ = false;
-  replaced_ = 0;
-}
-
 WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     : file_(file), zip_(file, limits) {
   // The workbook part: named by the package's relationships, or where spreadsheets put it.
@@ -348,7 +333,7 @@ void WorkbookReader::OpenSheet(std::size_t index) {
   last_row_ = 0;
 }
 
-bool WorkbookReader::NextRow(SheetRow& row) {
+bool WorkbookReader::NextRow(TextRow& row) {
   if (xml_ == nullptr) return false;
   XmlReader& xml = *xml_;
   bool in_row = false;
@@ -384,7 +369,6 @@ bool WorkbookReader::NextRow(SheetRow& row) {
       } else if (!in_row) {
         if (name != "row") continue;
         in_row = true;
-        row.Clear();
         std::int64_t number = last_row_ + 1;
         if (const std::string_view* r = xml.Attribute("r")) {
           std::int64_t value = 0;
@@ -398,7 +382,8 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         } else if (number > kMaxRow) {
           FailInSheet("的行数超出范围。"_gbk);
         }
-        row.number_ = number;
+        row.Start(number);
+        row_shows_text_ = false;
         last_row_ = number;
         last_column = 0;
       } else if (!in_cell) {
@@ -411,7 +396,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
             FailInSheet(Message("的单元格引用“%1”超出范围或有误。"_gbk, {GbkCutToBytes(*r, 32)}));
           }
         } else if (column > kMaxColumn) {
-          FailInSheet(Message("第%1行的列数超出范围。"_gbk, {std::to_string(row.number_)}));
+          FailInSheet(Message("第%1行的列数超出范围。"_gbk, {std::to_string(row.line_number())}));
         }
         last_column = column;
         const std::string_view* t = xml.Attribute("t");
@@ -464,7 +449,7 @@ bool WorkbookReader::NextRow(SheetRow& row) {
             if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
                 index >= string_ends_.size()) {
               FailInSheet(Message("第%1行的共享字符串索引“%2”超出范围(共有%3个共享字符串)。"_gbk,
-                                  {std::to_string(row.number_), GbkCutToBytes(digits, 32),
+                                  {std::to_string(row.line_number()), GbkCutToBytes(digits, 32),
                                    std::to_string(string_ends_.size())}));
             }
             gbk = SharedString(index, replaced);
@@ -480,24 +465,19 @@ bool WorkbookReader::NextRow(SheetRow& row) {
         } else {  // str (a formula's text), e (an error value), d (a date as text)
           AppendUnescaped(value_, scratch_);
         }
-        if (column > SheetRow::kKeptColumns) {
-          if (from_shared ? !gbk.empty() : !scratch_.empty()) row.has_text_ = true;
+        if (column > kKeptColumns) {
+          if (from_shared ? !gbk.empty() : !scratch_.empty()) row_shows_text_ = true;
           continue;
         }
-        const std::size_t at = row.text_.size();
-        if (from_shared) {
-          row.text_ += gbk;
-        } else {
-          AppendUtf8AsGbk(scratch_, row.text_, replaced);
-          row.text_.resize(
-              at + GbkCutToBytes(std::string_view(row.text_).substr(at), kMaxCellBytes).size());
+        if (!from_shared) {
+          cell_.clear();
+          AppendUtf8AsGbk(scratch_, cell_, replaced);
+          cell_.resize(GbkCutToBytes(cell_, kMaxCellBytes).size());
+          gbk = cell_;
         }
-        row.replaced_ += replaced;
-        const auto i = static_cast<std::size_t>(column - 1);
-        row.begin_[i] = static_cast<std::uint32_t>(at);
-        row.end_[i] = static_cast<std::uint32_t>(row.text_.size());
-        if (row.text_.size() > at) row.has_text_ = true;
-        row.count_ = std::max(row.count_, column);
+        row.AddReplaced(replaced);
+        row.SetField(column, gbk);
+        if (!gbk.empty()) row_shows_text_ = true;
       }
       continue;
     }

@@ -9,7 +9,7 @@
 // GBK cannot hold become '?' and are counted.
 //
 // Limits: a cell's text is kept up to kMaxCellBytes GBK bytes and the columns up to
-// kKeptColumns (the rest of a longer row only counts for IsBlank); the shared strings up to
+// kKeptColumns (the rest of a longer row only counts for row_shows_text); the shared strings up to
 // kMaxSharedStrings strings and kMaxSharedStringBytes bytes. Memory: the shared strings, one row
 // and the buffers of the part being read.
 #ifndef TAVORIN_WORKBOOK_XLSX_READER_H_
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "base/text_row.h"
 #include "workbook/xml_reader.h"
 #include "workbook/zip_reader.h"
 
@@ -33,36 +34,9 @@ struct WorkbookSheet {
   std::string part;  // the part's name in the zip archive
 };
 
-class SheetRow {
- public:
-  static constexpr int kKeptColumns = 64;
-
-  // The row's number in its sheet, from 1.
-  std::int64_t number() const { return number_; }
-  // The text of the cell in `column` (from 1), GBK; empty for a missing cell.
-  std::string_view Cell(int column) const;
-  // One past the highest kept column that holds a cell.
-  int cell_count() const { return count_; }
-  // True when no cell of the row shows any text.
-  bool IsBlank() const { return !has_text_; }
-  // Characters of the row's texts that GBK cannot hold, each replaced by '?'.
-  std::size_t replaced_characters() const { return replaced_; }
-
- private:
-  friend class WorkbookReader;
-  void Clear();
-
-  std::int64_t number_ = 0;
-  std::string text_;
-  std::array<std::uint32_t, kKeptColumns> begin_{};
-  std::array<std::uint32_t, kKeptColumns> end_{};
-  int count_ = 0;
-  bool has_text_ = false;
-  std::size_t replaced_ = 0;
-};
-
 class WorkbookReader {
  public:
+  static constexpr int kKeptColumns = 64;
   static constexpr std::size_t kMaxCellBytes = 4096;
   static constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 21;
   static constexpr std::size_t kMaxSharedStringBytes = 24 * 1024 * 1024;
@@ -78,9 +52,14 @@ class WorkbookReader {
 
   // Starts reading the rows of sheet `index`.
   void OpenSheet(std::size_t index);
-  // The next row of the open sheet (also one without any cell); false at the end of the sheet,
-  // whose part has then been read and checked to its end. Throws WorkbookError.
-  bool NextRow(SheetRow& row);
+  // The next row of the open sheet (also one without any cell) into `row`: its number as the
+  // line, a field for every column up to the highest kept one that holds a cell (a missing cell
+  // is the empty text); false at the end of the sheet, whose part has then been read and checked
+  // to its end. The row's sheet name is left to the caller. Throws WorkbookError.
+  bool NextRow(TextRow& row);
+  // True when a cell of the last row read shows text, also in a column beyond kKeptColumns or
+  // in a cell that a later one of the same column replaced.
+  bool row_shows_text() const { return row_shows_text_; }
 
  private:
   struct Relationship {
@@ -116,6 +95,8 @@ class WorkbookReader {
   bool value_cut_ = false;   // value_ was cut at its limit
   bool inline_cut_ = false;  // inline_ was cut at its limit
   std::string scratch_;
+  std::string cell_;  // the GBK text of the cell being read
+  bool row_shows_text_ = false;
 };
 
 }  // namespace tavorin

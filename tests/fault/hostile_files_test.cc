@@ -38,7 +38,7 @@ constexpr char kPreviousCsv[] = "previous,\r\n";
 int TagRows(const std::string& csv) {
   const std::unique_ptr<File> file = MemoryFileSystem::FileOf("/c.csv", csv);
   CsvReader reader(*file);
-  CsvRow row;
+  TextRow row;
   int rows = 0;
   while (reader.Next(row)) rows += TagTypeFromText(row.Field(2)).has_value() ? 1 : 0;
   return rows;

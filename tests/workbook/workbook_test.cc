@@ -103,6 +103,38 @@ TEST(ZipReaderTest, PartsJustLongerThanAStepComeBackWhole) {
   }
 }
 
+// Cells out of order and given twice: the row has a field up to its highest kept cell, a cell
+// given again replaces the earlier one, and text beyond the kept columns only shows.
+TEST(WorkbookReaderTest, CellsOutOfOrderAndBeyondTheKeptColumns) {
+  const auto cell = [](std::string_view ref, std::string_view text) {
+    return "<c r=\"" + std::string(ref) + "\" t=\"inlineStr\"><is><t>" + std::string(text) +
+           "</t></is></c>";
+  };
+  const std::string rows = "<row r=\"1\">" + cell("C1", "c") + cell("A1", "a") + cell("A1", "") +
+                           "</row><row r=\"2\">" + cell("B2", "b") + cell("B2", "") +
+                           "</row><row r=\"3\">" + cell("BZ3", "far") + "</row>";
+  std::unique_ptr<File> file =
+      MemoryFileSystem::FileOf("/w.xlsx", BuildWorkbook({{"S", SheetXml(rows)}}));
+  WorkbookReader reader(*file);
+  reader.OpenSheet(0);
+  TextRow row;
+  ASSERT_TRUE(reader.NextRow(row));
+  EXPECT_EQ(row.field_count(), 3);
+  EXPECT_EQ(row.Field(1), "");
+  EXPECT_EQ(row.Field(3), "c");
+  EXPECT_FALSE(row.IsBlank());
+  ASSERT_TRUE(reader.NextRow(row));
+  EXPECT_EQ(row.line_number(), 2);
+  EXPECT_EQ(row.field_count(), 2);
+  EXPECT_TRUE(row.IsBlank());
+  EXPECT_TRUE(reader.row_shows_text());
+  ASSERT_TRUE(reader.NextRow(row));
+  EXPECT_EQ(row.field_count(), 0);
+  EXPECT_TRUE(row.IsBlank());
+  EXPECT_TRUE(reader.row_shows_text());
+  EXPECT_FALSE(reader.NextRow(row));
+}
+
 // Texts longer than a cell keeps, in an inline string, a shared string and a formula's text: cut
 // to kMaxCellBytes where a GBK character begins, and none of their characters counted as one GBK
 // cannot hold, wherever the cut of the UTF-8 falls in a character.
@@ -125,12 +157,12 @@ TEST(WorkbookReaderTest, LongTextsAreCutBetweenCharacters) {
   reader.OpenSheet(0);
   for (const std::string& prefix : prefixes) {
     SCOPED_TRACE(prefix);
-    SheetRow row;
+    TextRow row;
     ASSERT_TRUE(reader.NextRow(row));
     std::string gbk = prefix;
     while (gbk.size() < WorkbookReader::kMaxCellBytes) gbk += "中"_gbk;
     gbk.resize(GbkCutToBytes(gbk, WorkbookReader::kMaxCellBytes).size());
-    for (int column = 1; column <= 3; ++column) EXPECT_EQ(row.Cell(column), gbk) << column;
+    for (int column = 1; column <= 3; ++column) EXPECT_EQ(row.Field(column), gbk) << column;
     EXPECT_EQ(row.replaced_characters(), 0u);
   }
 }
