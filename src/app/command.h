@@ -31,6 +31,13 @@ inline void StopIfCancelled(UserInterface& ui) {
   if (ui.CancelRequested()) throw Cancelled();
 }
 
+// How a command that did its work ends: kDone, or kWarned once `warning` is shown.
+inline Outcome Finished(UserInterface& ui, std::string_view warning) {
+  if (warning.empty()) return Outcome::kDone;
+  ui.ShowWarning(warning);
+  return Outcome::kWarned;
+}
+
 // The notice after a cancelled command.
 inline constexpr std::string_view kCancelledNotice = "转换已取消，工程中的文件未作任何改动。"_gbk;
 

@@ -146,8 +146,9 @@ int CheckCli(Workspace& workspace, Format format, bool quiet) {
   return result.findings > 0 ? kExitWarned : kExitDone;
 }
 
-int Main(const std::vector<std::string>& args) {
-  Options options;
+// Reads `args` into `options`; an exit status when the program ends here: --help, --version, or
+// an argument it does not know.
+std::optional<int> ParseArguments(const std::vector<std::string>& args, Options& options) {
   bool operands_only = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -194,6 +195,11 @@ int Main(const std::vector<std::string>& args) {
       return Usage("unknown option " + arg);
     }
   }
+  return std::nullopt;
+}
+
+// An exit status for options that do not belong to the command or to each other.
+std::optional<int> CheckOptions(const Options& options) {
   if (options.command.empty()) return Usage("no command given");
   const std::string& command = options.command;
   if (options.yes && command != "import" && command != "restore") {
@@ -203,11 +209,19 @@ int Main(const std::vector<std::string>& args) {
   if (options.format && command != "export" && command != "import" && command != "check") {
     return Usage("--format belongs to export, import and check");
   }
-  const Format format = options.format.value_or(Format::kCsv);
-  if (options.encoding && format == Format::kWorkbook) {
+  if (options.encoding && options.format == Format::kWorkbook) {
     return Usage("--encoding belongs to the csv format");
   }
   if (options.quiet && command != "check") return Usage("--quiet belongs to check");
+  return std::nullopt;
+}
+
+int Main(const std::vector<std::string>& args) {
+  Options options;
+  if (const std::optional<int> status = ParseArguments(args, options)) return *status;
+  if (const std::optional<int> status = CheckOptions(options)) return *status;
+  const std::string& command = options.command;
+  const Format format = options.format.value_or(Format::kCsv);
 
   FileSystem& fs = PlatformFileSystem();
   ConsoleUi ui(options.yes);

@@ -32,6 +32,26 @@ std::string NoTagsWarning(std::string_view target_name, bool target_exists) {
   return Message("变量数据库文件(TAGNAME.DB)中没有变量，未生成%1。"_gbk, {target_name});
 }
 
+// The warning of an export that met less than the database announced, or tags it could not
+// write; empty when there is nothing to say.
+std::string WalkWarning(const WalkResult& walk, std::int32_t next_index,
+                        std::string_view target_name) {
+  std::string warning;
+  const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
+  if (walk.used < announced) {
+    AddLine(warning,
+            "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个，已写出%3行。"_gbk,
+            {announced, walk.used, walk.rows});
+  }
+  if (walk.skipped > 0) {
+    AddLine(
+        warning,
+        "有%1个变量的类型无法导出(类型代码大于9)，未写入%2；再次导入后它们将从变量数据库中消失。"_gbk,
+        {walk.skipped, target_name});
+  }
+  return warning;
+}
+
 }  // namespace
 
 void TagProgress::Show(const TagRecord& record, std::int64_t done) {
@@ -92,22 +112,7 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
   replacement.Commit();
   ws.ui.CloseProgress();
 
-  std::string warning;
-  const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
-  if (walk.used < announced) {
-    AddLine(warning,
-            "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个，已写出%3行。"_gbk,
-            {announced, walk.used, walk.rows});
-  }
-  if (walk.skipped > 0) {
-    AddLine(
-        warning,
-        "有%1个变量的类型无法导出(类型代码大于9)，未写入%2；再次导入后它们将从变量数据库中消失。"_gbk,
-        {walk.skipped, target_name});
-  }
-  if (warning.empty()) return Outcome::kDone;
-  ws.ui.ShowWarning(warning);
-  return Outcome::kWarned;
+  return Finished(ws.ui, WalkWarning(walk, next_index, target_name));
 }
 
 }  // namespace

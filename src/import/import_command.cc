@@ -102,9 +102,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
     return Outcome::kDeclined;
   }
 
-  const std::string_view line1 = format.import_title;
-  const std::string_view line3 = format.import_step;
-  ui.ShowProgress(line1, {}, line3, {}, {});
+  ui.ShowProgress(format.import_title, {}, format.import_step, {}, {});
   StopIfCancelled(ui);
   // The new database is written aside and replaces TAGNAME.DB only when it is complete: until
   // then TAGNAME.DB and TAGNAME.BAK stay as they are, whatever ends the import, a stop included.
@@ -119,7 +117,8 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
         // The fourth line: 已读取 12,345 行.
         counter.clear();
         AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
-        ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
+        ui.ShowProgress(format.import_title, {}, format.import_step, counter,
+                        {row.line_number(), 0});
         StopIfCancelled(ui);
       });
   database.Finish();
@@ -132,9 +131,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
 
   std::string warning = FindingsText(findings);
   if (tags == 0 && previous.tags > 0) AppendNoTagRows(warning, source_name, previous.tags);
-  if (warning.empty()) return Outcome::kDone;
-  ui.ShowWarning(warning);
-  return Outcome::kWarned;
+  return Finished(ui, warning);
 }
 
 Outcome Restore(Workspace& ws) {

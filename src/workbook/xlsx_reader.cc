@@ -337,16 +337,7 @@ bool WorkbookReader::NextRow(TextRow& row) {
   if (xml_ == nullptr) return false;
   XmlReader& xml = *xml_;
   bool in_row = false;
-  bool in_cell = false;
-  bool in_value = false;
-  bool in_inline = false;
-  std::size_t phonetic_depth = 0;
-  bool in_text = false;
-  int last_column = 0;
-  int column = 0;
-  // The cell's type: 'n' number, 's' shared string, 'i' inline string, 'b' boolean, 't' any
-  // other text (str, e, d).
-  char type = 'n';
+  cell_ = {};
   for (;;) {
     const XmlReader::Event e = xml.Next();
     if (e == XmlReader::Event::kDocumentEnd) {
@@ -355,9 +346,9 @@ bool WorkbookReader::NextRow(TextRow& row) {
       return false;
     }
     if (e == XmlReader::Event::kText) {
-      if (in_value) {
+      if (cell_.in_value) {
         AppendKept(xml.text(), value_, value_cut_);
-      } else if (in_text) {
+      } else if (cell_.in_text) {
         AppendKept(xml.text(), inline_, inline_cut_);
       }
       continue;
@@ -369,121 +360,151 @@ bool WorkbookReader::NextRow(TextRow& row) {
       } else if (!in_row) {
         if (name != "row") continue;
         in_row = true;
-        std::int64_t number = last_row_ + 1;
-        if (const std::string_view* r = xml.Attribute("r")) {
-          std::int64_t value = 0;
-          const std::string_view digits = Trim(*r);
-          const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-          if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
-              value < 1 || value > kMaxRow) {
-            FailInSheet(Message("的行号“%1”超出范围。"_gbk, {GbkCutToBytes(*r, 32)}));
-          }
-          number = value;
-        } else if (number > kMaxRow) {
-          FailInSheet("的行数超出范围。"_gbk);
-        }
-        row.Start(number);
-        row_shows_text_ = false;
-        last_row_ = number;
-        last_column = 0;
-      } else if (!in_cell) {
-        if (name != "c") continue;
-        in_cell = true;
-        column = last_column + 1;
-        if (const std::string_view* r = xml.Attribute("r")) {
-          std::int64_t cell_row = 0;
-          if (!ParseReference(*r, column, cell_row)) {
-            FailInSheet(Message("的单元格引用“%1”超出范围或有误。"_gbk, {GbkCutToBytes(*r, 32)}));
-          }
-        } else if (column > kMaxColumn) {
-          FailInSheet(Message("第%1行的列数超出范围。"_gbk, {std::to_string(row.line_number())}));
-        }
-        last_column = column;
-        const std::string_view* t = xml.Attribute("t");
-        type = t == nullptr || *t == "n" ? 'n'
-               : *t == "s"               ? 's'
-               : *t == "inlineStr"       ? 'i'
-               : *t == "b"               ? 'b'
-                                         : 't';
-        value_.clear();
-        value_cut_ = false;
-        inline_.clear();
-        inline_cut_ = false;
-        in_inline = false;
-        phonetic_depth = 0;
-      } else if (name == "v") {
-        in_value = true;
-      } else if (name == "is") {
-        in_inline = true;
-      } else if (name == "rPh") {
-        ++phonetic_depth;
-      } else if (name == "t" && in_inline && phonetic_depth == 0) {
-        in_text = true;
+        StartRow(xml, row);
+      } else if (!cell_.open) {
+        if (name == "c") StartCell(xml, row);
+      } else {
+        StartInCell(name);
       }
       continue;
     }
     // kEnd.
     if (!in_data_) continue;
-    if (in_cell) {
-      if (name == "v") {
-        in_value = false;
-      } else if (name == "t") {
-        in_text = false;
-      } else if (name == "rPh") {
-        if (phonetic_depth > 0) --phonetic_depth;
-      } else if (name == "is") {
-        in_inline = false;
-      } else if (name == "c") {
-        in_cell = false;
-        // The cell's text, as UTF-8 in scratch_, or as GBK from the shared strings.
-        scratch_.clear();
-        std::string_view gbk;
-        bool from_shared = false;
-        std::size_t replaced = 0;
-        if (type == 's') {
-          const std::string_view digits = Trim(value_);
-          if (!digits.empty()) {
-            std::size_t index = 0;
-            const auto parsed =
-                std::from_chars(digits.data(), digits.data() + digits.size(), index);
-            if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
-                index >= string_ends_.size()) {
-              FailInSheet(Message("第%1行的共享字符串索引“%2”超出范围(共有%3个共享字符串)。"_gbk,
-                                  {std::to_string(row.line_number()), GbkCutToBytes(digits, 32),
-                                   std::to_string(string_ends_.size())}));
-            }
-            gbk = SharedString(index, replaced);
-            from_shared = true;
-          }
-        } else if (type == 'i') {
-          AppendUnescaped(inline_, scratch_);
-        } else if (type == 'b') {
-          const std::string_view v = Trim(value_);
-          scratch_ = v == "1" ? "TRUE" : v == "0" ? "FALSE" : std::string(v);
-        } else if (type == 'n') {
-          if (!Trim(value_).empty()) AppendNumberText(value_, scratch_);
-        } else {  // str (a formula's text), e (an error value), d (a date as text)
-          AppendUnescaped(value_, scratch_);
-        }
-        if (column > kKeptColumns) {
-          if (from_shared ? !gbk.empty() : !scratch_.empty()) row_shows_text_ = true;
-          continue;
-        }
-        if (!from_shared) {
-          cell_.clear();
-          AppendUtf8AsGbk(scratch_, cell_, replaced);
-          cell_.resize(GbkCutToBytes(cell_, kMaxCellBytes).size());
-          gbk = cell_;
-        }
-        row.AddReplaced(replaced);
-        row.SetField(column, gbk);
-        if (!gbk.empty()) row_shows_text_ = true;
-      }
+    if (cell_.open) {
+      EndInCell(name, row);
       continue;
     }
     if (in_row && name == "row") return true;
     if (name == "sheetData") in_data_ = false;
   }
+}
+
+void WorkbookReader::StartRow(const XmlReader& xml, TextRow& row) {
+  std::int64_t number = last_row_ + 1;
+  if (const std::string_view* r = xml.Attribute("r")) {
+    std::int64_t value = 0;
+    const std::string_view digits = Trim(*r);
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || value < 1 ||
+        value > kMaxRow) {
+      FailInSheet(Message("的行号“%1”超出范围。"_gbk, {GbkCutToBytes(*r, 32)}));
+    }
+    number = value;
+  } else if (number > kMaxRow) {
+    FailInSheet("的行数超出范围。"_gbk);
+  }
+  row.Start(number);
+  row_shows_text_ = false;
+  last_row_ = number;
+  last_column_ = 0;
+}
+
+void WorkbookReader::StartCell(const XmlReader& xml, const TextRow& row) {
+  cell_ = {};
+  cell_.open = true;
+  cell_.column = last_column_ + 1;
+  if (const std::string_view* r = xml.Attribute("r")) {
+    std::int64_t cell_row = 0;
+    if (!ParseReference(*r, cell_.column, cell_row)) {
+      FailInSheet(Message("的单元格引用“%1”超出范围或有误。"_gbk, {GbkCutToBytes(*r, 32)}));
+    }
+  } else if (cell_.column > kMaxColumn) {
+    FailInSheet(Message("第%1行的列数超出范围。"_gbk, {std::to_string(row.line_number())}));
+  }
+  last_column_ = cell_.column;
+  const std::string_view* t = xml.Attribute("t");
+  cell_.type = t == nullptr || *t == "n" ? CellType::kNumber
+               : *t == "s"               ? CellType::kSharedString
+               : *t == "inlineStr"       ? CellType::kInlineString
+               : *t == "b"               ? CellType::kBoolean
+                                         : CellType::kText;
+  value_.clear();
+  value_cut_ = false;
+  inline_.clear();
+  inline_cut_ = false;
+}
+
+void WorkbookReader::StartInCell(std::string_view name) {
+  if (name == "v") {
+    cell_.in_value = true;
+  } else if (name == "is") {
+    cell_.in_inline = true;
+  } else if (name == "rPh") {
+    ++cell_.phonetic_depth;
+  } else if (name == "t" && cell_.in_inline && cell_.phonetic_depth == 0) {
+    cell_.in_text = true;
+  }
+}
+
+void WorkbookReader::EndInCell(std::string_view name, TextRow& row) {
+  if (name == "v") {
+    cell_.in_value = false;
+  } else if (name == "t") {
+    cell_.in_text = false;
+  } else if (name == "rPh") {
+    if (cell_.phonetic_depth > 0) --cell_.phonetic_depth;
+  } else if (name == "is") {
+    cell_.in_inline = false;
+  } else if (name == "c") {
+    cell_.open = false;
+    EndCell(row);
+  }
+}
+
+void WorkbookReader::EndCell(TextRow& row) {
+  // The cell's text, as UTF-8 in scratch_, or as GBK from the shared strings.
+  scratch_.clear();
+  std::string_view gbk;
+  bool from_shared = false;
+  std::size_t replaced = 0;
+  switch (cell_.type) {
+    case CellType::kSharedString:
+      from_shared = SharedCellText(row, gbk, replaced);
+      break;
+    case CellType::kInlineString:
+      AppendUnescaped(inline_, scratch_);
+      break;
+    case CellType::kBoolean: {
+      const std::string_view v = Trim(value_);
+      scratch_ = v == "1" ? "TRUE" : v == "0" ? "FALSE" : std::string(v);
+      break;
+    }
+    case CellType::kNumber:
+      if (!Trim(value_).empty()) AppendNumberText(value_, scratch_);
+      break;
+    case CellType::kText:  // str (a formula's text), e (an error value), d (a date as text)
+      AppendUnescaped(value_, scratch_);
+      break;
+  }
+  if (cell_.column > kKeptColumns) {
+    if (from_shared ? !gbk.empty() : !scratch_.empty()) row_shows_text_ = true;
+    return;
+  }
+  if (!from_shared) {
+    cell_text_.clear();
+    AppendUtf8AsGbk(scratch_, cell_text_, replaced);
+    cell_text_.resize(GbkCutToBytes(cell_text_, kMaxCellBytes).size());
+    gbk = cell_text_;
+  }
+  row.AddReplaced(replaced);
+  row.SetField(cell_.column, gbk);
+  if (!gbk.empty()) row_shows_text_ = true;
+}
+
+bool WorkbookReader::SharedCellText(const TextRow& row, std::string_view& gbk,
+                                    std::size_t& replaced) {
+  const std::string_view digits = Trim(value_);
+  if (digits.empty()) return false;
+  std::size_t index = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
+      index >= string_ends_.size()) {
+    FailInSheet(Message("第%1行的共享字符串索引“%2”超出范围(共有%3个共享字符串)。"_gbk,
+                        {std::to_string(row.line_number()), GbkCutToBytes(digits, 32),
+                         std::to_string(string_ends_.size())}));
+  }
+  gbk = SharedString(index, replaced);
+  return true;
 }
 
 }  // namespace tavorin

@@ -68,6 +68,35 @@ class WorkbookReader {
     std::string target;  // resolved to a part name
   };
 
+  // The type of a cell, from its attribute t.
+  enum class CellType {
+    kNumber,        // n, or none
+    kSharedString,  // s
+    kInlineString,  // inlineStr
+    kBoolean,       // b
+    kText,          // any other text: str (a formula's), e (an error), d (a date)
+  };
+  // Where the reading of a row stands inside its cell.
+  struct CellState {
+    bool open = false;
+    bool in_value = false;
+    bool in_inline = false;
+    bool in_text = false;
+    std::size_t phonetic_depth = 0;
+    int column = 0;
+    CellType type = CellType::kNumber;
+  };
+
+  // The steps of NextRow: the start of a row, of a cell, of an element in a cell, the end of an
+  // element in a cell, and the end of the cell, which sets its field.
+  void StartRow(const XmlReader& xml, TextRow& row);
+  void StartCell(const XmlReader& xml, const TextRow& row);
+  void StartInCell(std::string_view name);
+  void EndInCell(std::string_view name, TextRow& row);
+  void EndCell(TextRow& row);
+  // The shared string that the cell's value names; false for an empty value.
+  bool SharedCellText(const TextRow& row, std::string_view& gbk, std::size_t& replaced);
+
   std::unique_ptr<XmlReader> OpenPart(const std::string& name);
   std::vector<Relationship> ReadRelationships(const std::string& part);
   void ReadSharedStrings(const std::string& part);
@@ -95,8 +124,10 @@ class WorkbookReader {
   bool value_cut_ = false;   // value_ was cut at its limit
   bool inline_cut_ = false;  // inline_ was cut at its limit
   std::string scratch_;
-  std::string cell_;  // the GBK text of the cell being read
+  std::string cell_text_;  // the GBK text of the cell being read
   bool row_shows_text_ = false;
+  int last_column_ = 0;
+  CellState cell_;
 };
 
 }  // namespace tavorin
