@@ -22,8 +22,6 @@ namespace {
 
 using namespace field;
 
-std::string S(std::string_view gbk) { return std::string(gbk); }
-
 // The tags of the project that the cases edit, one row each, as the export writes them.
 std::vector<std::string> BaseRows() {
   TagRecord temperature = MakeTag(TagType::kMemoryReal, "温度"_gbk);

@@ -18,8 +18,8 @@
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "support/fault_injecting_file_system.h"
-#include "support/fixture_project.h"
 #include "support/memory_file_system.h"
+#include "support/project_fixture.h"
 #include "support/recording_ui.h"
 #include "tagdb/database.h"
 

@@ -25,7 +25,6 @@ namespace tavorin {
 namespace {
 
 // The GBK bytes of a literal as a string, to join with others.
-std::string S(std::string_view gbk) { return std::string(gbk); }
 
 ::testing::AssertionResult Contains(const std::string& text, const std::string& part) {
   if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "workbook/zip_format.h"
+#include "workbook/zip_reader.h"
 
 namespace tavorin {
 namespace {
@@ -74,6 +75,18 @@ std::string BuildZip(const std::vector<ZipPart>& parts) {
   end.offset_of_start_of_central_directory = static_cast<std::uint32_t>(out.size());
   out += directory;
   Append(out, end);
+  return out;
+}
+
+std::string ReadZipPart(MemoryFileSystem& fs, const std::string& path, const std::string& name) {
+  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadOnly);
+  ZipReader zip(*file);
+  const ZipEntry* entry = zip.Find(name);
+  if (entry == nullptr) return "(missing)";
+  std::unique_ptr<ByteSource> source = zip.Open(*entry);
+  std::string out;
+  char buffer[4096];
+  while (const std::size_t n = source->Read(buffer, sizeof buffer)) out.append(buffer, n);
   return out;
 }
 

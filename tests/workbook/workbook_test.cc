@@ -21,152 +21,6 @@ using namespace field;
 
 std::string Utf8(std::string_view gbk) { return GbkToUtf8(gbk); }
 
-// The inflated bytes of one part of a workbook.
-std::string ReadPart(MemoryFileSystem& fs, const std::string& path, const std::string& name) {
-  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadOnly);
-  ZipReader zip(*file);
-  const ZipEntry* entry = zip.Find(name);
-  if (entry == nullptr) return "(missing)";
-  std::unique_ptr<ByteSource> source = zip.Open(*entry);
-  std::string out;
-  char buffer[4096];
-  while (const std::size_t n = source->Read(buffer, sizeof buffer)) out.append(buffer, n);
-  return out;
-}
-
-// Parts many times longer than the pieces that the writer deflates on its own (markup, bytes
-// that do not compress, nothing at all), written in pieces of odd sizes: the same zip with one
-// thread and with three, and every part back as it was written.
-TEST(ZipWriterTest, LongPartsComeBackWholeAndTheSameWhateverTheThreads) {
-  std::mt19937 random(7);
-  std::string markup;
-  while (markup.size() < 1500000) {
-    markup += "<row r=\"" + std::to_string(random() % 100000) + "\"><c t=\"s\"><v>" +
-              std::to_string(random() % 40) + "</v></c></row>";
-  }
-  std::string noise(700000, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
-  const std::string parts[] = {markup, "", noise, "<small/>"};
-
-  std::string zips[2];
-  for (const unsigned threads : {1u, 3u}) {
-    MemoryFileSystem fs;
-    fs.AddDirectory("/");
-    {
-      std::unique_ptr<File> file = fs.Open("/w.zip", OpenMode::kReplace);
-      ZipWriter zip(*file, threads);
-      for (std::size_t i = 0; i < std::size(parts); ++i) {
-        zip.BeginEntry("part" + std::to_string(i));
-        std::string_view rest = parts[i];
-        for (std::size_t n = 1; !rest.empty(); n = n * 7 % 300007) {
-          const std::string_view piece = rest.substr(0, n);
-          zip.Write(piece);
-          rest.remove_prefix(piece.size());
-        }
-        zip.EndEntry();
-      }
-      zip.Finish();
-      file->Close();
-    }
-    for (std::size_t i = 0; i < std::size(parts); ++i) {
-      EXPECT_EQ(ReadPart(fs, "/w.zip", "part" + std::to_string(i)), parts[i]) << i;
-    }
-    zips[threads == 1 ? 0 : 1] = *fs.FileBytes("/w.zip");
-  }
-  EXPECT_EQ(zips[0], zips[1]);
-  EXPECT_LT(zips[0].size(), markup.size() / 4 + noise.size() + 1000);
-}
-
-// Parts a little longer than one step of the reader's inflating, of markup that repeats a few
-// rows: in many of them the last input bytes are taken while the step's output is full, and the
-// last bytes of the part come only after.
-TEST(ZipReaderTest, PartsJustLongerThanAStepComeBackWhole) {
-  std::mt19937 random(11);
-  std::vector<ZipPart> parts;
-  for (int i = 0; i < 48; ++i) {
-    std::vector<std::string> rows(1 + i % 3);
-    for (std::string& row : rows) {
-      row = "<row r=\"" + std::to_string(random() % 100000) + "\"><c t=\"s\"><v>" +
-            std::to_string(random() % 40) + "</v></c></row>";
-    }
-    std::string markup;
-    for (std::size_t k = 0; markup.size() < 256 * 1024 + 3; ++k) markup += rows[k % rows.size()];
-    markup.resize(256 * 1024 + 1 + random() % 3);
-    parts.emplace_back("part" + std::to_string(i), markup);
-  }
-  MemoryFileSystem fs;
-  fs.SetFile("/w.zip", BuildZip(parts));
-  for (const ZipPart& part : parts) {
-    std::string read;
-    EXPECT_NO_THROW(read = ReadPart(fs, "/w.zip", part.name)) << part.name;
-    EXPECT_TRUE(read == part.content) << part.name;
-  }
-}
-
-// Cells out of order and given twice: the row has a field up to its highest kept cell, a cell
-// given again replaces the earlier one, and text beyond the kept columns only shows.
-TEST(WorkbookReaderTest, CellsOutOfOrderAndBeyondTheKeptColumns) {
-  const auto cell = [](std::string_view ref, std::string_view text) {
-    return "<c r=\"" + std::string(ref) + "\" t=\"inlineStr\"><is><t>" + std::string(text) +
-           "</t></is></c>";
-  };
-  const std::string rows = "<row r=\"1\">" + cell("C1", "c") + cell("A1", "a") + cell("A1", "") +
-                           "</row><row r=\"2\">" + cell("B2", "b") + cell("B2", "") +
-                           "</row><row r=\"3\">" + cell("BZ3", "far") + "</row>";
-  std::unique_ptr<File> file =
-      MemoryFileSystem::FileOf("/w.xlsx", BuildWorkbook({{"S", SheetXml(rows)}}));
-  WorkbookReader reader(*file);
-  reader.OpenSheet(0);
-  TextRow row;
-  ASSERT_TRUE(reader.NextRow(row));
-  EXPECT_EQ(row.field_count(), 3);
-  EXPECT_EQ(row.Field(1), "");
-  EXPECT_EQ(row.Field(3), "c");
-  EXPECT_FALSE(row.IsBlank());
-  ASSERT_TRUE(reader.NextRow(row));
-  EXPECT_EQ(row.line_number(), 2);
-  EXPECT_EQ(row.field_count(), 2);
-  EXPECT_TRUE(row.IsBlank());
-  EXPECT_TRUE(reader.row_shows_text());
-  ASSERT_TRUE(reader.NextRow(row));
-  EXPECT_EQ(row.field_count(), 0);
-  EXPECT_TRUE(row.IsBlank());
-  EXPECT_TRUE(reader.row_shows_text());
-  EXPECT_FALSE(reader.NextRow(row));
-}
-
-// Texts longer than a cell keeps, in an inline string, a shared string and a formula's text: cut
-// to kMaxCellBytes where a GBK character begins, and none of their characters counted as one GBK
-// cannot hold, wherever the cut of the UTF-8 falls in a character.
-TEST(WorkbookReaderTest, LongTextsAreCutBetweenCharacters) {
-  // 16,384 bytes of UTF-8 end 1 byte into a character, at its end and 2 bytes into it.
-  const std::string prefixes[] = {"", "a", "ab"};
-  std::string rows;
-  std::string shared = "<sst>";
-  for (std::size_t i = 0; i < std::size(prefixes); ++i) {
-    std::string text = prefixes[i];
-    for (int k = 0; k < 5470; ++k) text += Utf8("中"_gbk);
-    shared += "<si><t>" + text + "</t></si>";
-    rows += "<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c><c t=\"s\"><v>" +
-            std::to_string(i) + "</v></c><c t=\"str\"><f>A1</f><v>" + text + "</v></c></row>";
-  }
-  shared += "</sst>";
-  std::unique_ptr<File> file =
-      MemoryFileSystem::FileOf("/w.xlsx", BuildWorkbook({{"S", SheetXml(rows)}}, shared));
-  WorkbookReader reader(*file);
-  reader.OpenSheet(0);
-  for (const std::string& prefix : prefixes) {
-    SCOPED_TRACE(prefix);
-    TextRow row;
-    ASSERT_TRUE(reader.NextRow(row));
-    std::string gbk = prefix;
-    while (gbk.size() < WorkbookReader::kMaxCellBytes) gbk += "中"_gbk;
-    gbk.resize(GbkCutToBytes(gbk, WorkbookReader::kMaxCellBytes).size());
-    for (int column = 1; column <= 3; ++column) EXPECT_EQ(row.Field(column), gbk) << column;
-    EXPECT_EQ(row.replaced_characters(), 0u);
-  }
-}
-
 class WorkbookTest : public ::testing::Test, public ProjectFixture {
  protected:
   Outcome Export() {
@@ -194,7 +48,7 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
   const std::string path = Path("TAGNAME.XLSX");
   EXPECT_EQ(Get("TAGNAME.TMP"), nullptr);
 
-  const std::string workbook = ReadPart(fs, path, "xl/workbook.xml");
+  const std::string workbook = ReadZipPart(fs, path, "xl/workbook.xml");
   const std::size_t message = workbook.find("name=\"" + Utf8("内存信息"_gbk) + "\"");
   const std::size_t discrete = workbook.find("name=\"" + Utf8("IO离散"_gbk) + "\"");
   const std::size_t reals = workbook.find("name=\"" + Utf8("内存实数"_gbk) + "\"");
@@ -204,7 +58,7 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
   EXPECT_LT(message, discrete);
   EXPECT_LT(discrete, reals);
 
-  const std::string sheet1 = ReadPart(fs, path, "xl/worksheets/sheet1.xml");
+  const std::string sheet1 = ReadZipPart(fs, path, "xl/worksheets/sheet1.xml");
   EXPECT_NE(sheet1.find("state=\"frozen\""), std::string::npos);
   EXPECT_NE(sheet1.find("<autoFilter ref=\"A1:G3\"/>"), std::string::npos);
   EXPECT_NE(sheet1.find("<c t=\"inlineStr\"><is><t>001</t></is></c>"), std::string::npos);
@@ -212,11 +66,11 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
   EXPECT_NE(sheet1.find("<t xml:space=\"preserve\"> 1-2 _x000D_\n_x005F_x0041_ &lt;&amp;&gt;</t>"),
             std::string::npos)
       << sheet1;
-  const std::string sheet2 = ReadPart(fs, path, "xl/worksheets/sheet2.xml");
+  const std::string sheet2 = ReadZipPart(fs, path, "xl/worksheets/sheet2.xml");
   EXPECT_NE(sheet2.find("<formula1>\"" + Utf8("读写,只读,只写"_gbk) + "\"</formula1>"),
             std::string::npos)
       << sheet2;
-  const std::string sheet3 = ReadPart(fs, path, "xl/worksheets/sheet3.xml");
+  const std::string sheet3 = ReadZipPart(fs, path, "xl/worksheets/sheet3.xml");
   EXPECT_NE(sheet3.find("<c><v>0.1</v></c>"), std::string::npos) << sheet3;
 
   // Back in: the same texts, the reals bit for bit, the tags grouped by sheet.

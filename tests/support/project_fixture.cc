@@ -1,4 +1,4 @@
-#include "support/fixture_project.h"
+#include "support/project_fixture.h"
 
 #include <stdexcept>
 
