@@ -9,7 +9,6 @@
 #include "app/project.h"
 #include "base/count_text.h"
 #include "base/gbk.h"
-#include "import/csv_reader.h"
 #include "import/name_table.h"
 #include "import/tag_rows.h"
 #include "layout/column_layout.h"
@@ -397,15 +396,6 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
   }
   result.findings = findings.count();
   result.findings_text = FindingsText(findings);
-  return result;
-}
-
-CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::string& database_path,
-                      const DeviceTable& devices) {
-  std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
-  CsvReader reader(*csv);
-  CheckResult result = CheckTags(fs, reader, kCsvFileName, database_path, devices);
-  csv->Close();
   return result;
 }
 
