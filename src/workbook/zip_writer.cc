@@ -30,6 +30,19 @@ constexpr std::uint64_t kMaxSize = 0xFFFFFFFF;  // no ZIP64
   throw WorkbookError(file.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
 }
 
+// Sets the fields that the local and the central file header of a deflated entry share.
+template <typename Entry, typename Header>
+void SetEntryFields(const Entry& entry, Header& header) {
+  header.version_needed_to_extract = zip::kVersionNeeded;
+  header.compression_method = zip::kDeflated;
+  header.last_mod_file_time = zip::kDosTime;
+  header.last_mod_file_date = zip::kDosDate;
+  header.crc_32 = entry.crc;
+  header.compressed_size = entry.compressed_size;
+  header.uncompressed_size = entry.size;
+  header.file_name_length = static_cast<std::uint16_t>(entry.name.size());
+}
+
 }  // namespace
 
 // Deflates one piece at a time in the background. Between Start and Wait the piece, its
@@ -215,14 +228,7 @@ void ZipWriter::EndEntry() {
 std::array<std::uint8_t, zip::LocalFileHeader::kSize> ZipWriter::LocalHeaderBytes(
     const Entry& entry) {
   zip::LocalFileHeader header;
-  header.version_needed_to_extract = zip::kVersionNeeded;
-  header.compression_method = zip::kDeflated;
-  header.last_mod_file_time = zip::kDosTime;
-  header.last_mod_file_date = zip::kDosDate;
-  header.crc_32 = entry.crc;
-  header.compressed_size = entry.compressed_size;
-  header.uncompressed_size = entry.size;
-  header.file_name_length = static_cast<std::uint16_t>(entry.name.size());
+  SetEntryFields(entry, header);
   std::array<std::uint8_t, zip::LocalFileHeader::kSize> bytes{};
   header.Write(bytes);
   return bytes;
@@ -234,14 +240,7 @@ void ZipWriter::Finish() {
   for (const Entry& entry : entries_) {
     zip::CentralFileHeader header;
     header.version_made_by = zip::kVersionNeeded;  // host 0, 2.0
-    header.version_needed_to_extract = zip::kVersionNeeded;
-    header.compression_method = zip::kDeflated;
-    header.last_mod_file_time = zip::kDosTime;
-    header.last_mod_file_date = zip::kDosDate;
-    header.crc_32 = entry.crc;
-    header.compressed_size = entry.compressed_size;
-    header.uncompressed_size = entry.size;
-    header.file_name_length = static_cast<std::uint16_t>(entry.name.size());
+    SetEntryFields(entry, header);
     header.relative_offset_of_local_header = entry.header_offset;
     header.Write(bytes);
     Emit(bytes.data(), bytes.size());
