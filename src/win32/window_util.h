@@ -21,6 +21,11 @@ void HwndSetWideText(HWND hwnd, const std::wstring& text);
 // A modal message box owned by `owner` (which it disables while it is open); the button pressed.
 int MsgBox(HWND owner, std::string_view gbk_text, std::string_view gbk_caption, UINT type);
 
+// The program's error box (caption 错误信息) and its box of a file error (caption Tavorin, the
+// message of the FileError), owned by `owner`.
+void ErrorBox(HWND owner, std::string_view gbk_text);
+void FileErrorBox(HWND owner, std::string_view gbk_message);
+
 // Selects the whole text of an edit control, scrolls the caret into view and focuses it.
 void SelectAndFocusEdit(HWND edit);
 
