@@ -265,8 +265,8 @@ Figures Measure(const std::string& root, const Options& options, std::int64_t ta
   QuietUi ui;
   Workspace workspace{fs, ui, dir, dir};
   const std::string log = dir + "/cli.log";
-  const ExportOptions to_workbook{CsvEncoding::kGbk, ExportFormat::kWorkbook};
-  const ImportOptions from_workbook{ImportFormat::kWorkbook};
+  const ExportOptions to_workbook{CsvEncoding::kGbk, Format::kWorkbook};
+  const ImportOptions from_workbook{Format::kWorkbook};
   CheckResult checked;
   Conversion export_csv{{"export", dir}, [&] { return ExportCommand(workspace); }};
   Conversion import_csv{{"import", "--yes", dir}, [&] { return ImportCommand(workspace); }};

@@ -6,9 +6,9 @@
 
 #include "app/project.h"
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "base/paths.h"
 #include "support/project_files.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
 #include "tagdb/new_database.h"

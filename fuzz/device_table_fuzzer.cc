@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "fuzz_checks.h"
 #include "support/memory_file_system.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
 

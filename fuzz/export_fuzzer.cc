@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "export/export_command.h"
 #include "fuzz_checks.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/project_files.h"
 #include "support/recording_ui.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/value_codes.h"
 

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "import/csv_reader.h"
 #include "layout/column_layout.h"
 #include "support/memory_file_system.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 #include "tagdb/tag_record.h"
 #include "tagdb/value_codes.h"
@@ -69,7 +69,7 @@ std::int32_t CheckImportedDatabase(const std::string& database) {
 std::int64_t CheckExportedCsv(const std::string& csv) {
   const std::unique_ptr<File> file = MemoryFileSystem::FileOf("/TAGNAME.CSV", csv);
   CsvReader reader(*file);
-  CsvRow row;
+  TextRow row;
   int header_fields = 0;  // of the last header row; 0 before the first
   bool header_pending = false;
   std::int64_t tags = 0;

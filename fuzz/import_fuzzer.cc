@@ -5,10 +5,12 @@
 // before the import and unchanged after it, with the import's own warnings, and writes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "check/check_tags.h"
 #include "export/export_command.h"
 #include "fuzz_checks.h"
+#include "import/csv_reader.h"
 #include "import/import_command.h"
 #include "support/memory_file_system.h"
 #include "support/recording_ui.h"
@@ -21,6 +23,15 @@ constexpr char kDirectory[] = "/p";
 constexpr char kCsv[] = "/p/TAGNAME.CSV";
 constexpr char kDevices[] = "/p/DEVICE.DRV";
 constexpr char kDatabase[] = "/p/TAGNAME.DB";
+
+// The check of the CSV against the database, as the check command reads them.
+CheckResult CheckCsv(MemoryFileSystem& fs, const DeviceTable& devices) {
+  std::unique_ptr<File> csv = fs.Open(kCsv, OpenMode::kReadOnly);
+  CsvReader reader(*csv);
+  CheckResult result = CheckTags(fs, reader, kCsvFileName, kDatabase, devices);
+  csv->Close();
+  return result;
+}
 
 void Run(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return;
@@ -35,7 +46,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
   fs.SetFile(kCsv, csv);
   DeviceTable device_table;
   LoadDeviceTable(fs, kDevices, device_table);
-  const CheckResult before = CheckTags(fs, kCsv, kDatabase, device_table);
+  const CheckResult before = CheckCsv(fs, device_table);
   FUZZ_CHECK(before.database == DatabaseState::kMissing);
   FUZZ_CHECK(before.added.count() == before.tags && before.removed.count() == 0);
   FUZZ_CHECK(fs.FileBytes(kDatabase) == nullptr);
@@ -52,7 +63,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
   const std::string database = *fs.FileBytes(kDatabase);
   const std::int32_t next_index = CheckImportedDatabase(database);
 
-  const CheckResult after = CheckTags(fs, kCsv, kDatabase, device_table);
+  const CheckResult after = CheckCsv(fs, device_table);
   FUZZ_CHECK(after.database == DatabaseState::kValid);
   FUZZ_CHECK(after.tags == before.tags && after.tags == next_index - kFirstUserIndex);
   FUZZ_CHECK(after.unchanged == after.tags && after.renumbered == 0);

@@ -12,9 +12,9 @@
 
 #include "app/project.h"
 #include "base/gbk.h"
-#include "support/fixture_project.h"
 #include "support/memory_file_system.h"
 #include "support/project_files.h"
+#include "support/project_fixture.h"
 #include "support/zip_builder.h"
 #include "tagdb/database.h"
 #include "workbook/zip_reader.h"

@@ -30,7 +30,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
   fs.SetFile(kDatabase, before);
   RecordingUi ui;
   Workspace ws{fs, ui, "/", kDirectory};
-  const Outcome outcome = ImportCommand(ws, {ImportFormat::kWorkbook});
+  const Outcome outcome = ImportCommand(ws, {Format::kWorkbook});
   FUZZ_CHECK(fs.open_files() == 0);
   FUZZ_CHECK(!ui.progress_open);
   FUZZ_CHECK(*fs.FileBytes(kWorkbook) == workbook);

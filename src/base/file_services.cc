@@ -1,6 +1,7 @@
 #include "base/file_services.h"
 
 #include "base/gbk.h"
+#include "base/message.h"
 
 namespace tavorin {
 
@@ -37,12 +38,7 @@ std::string_view FileCauseText(FileCause cause) {
 }
 
 FileError::FileError(FileCause cause, std::string path) : cause_(cause), path_(std::move(path)) {
-  const std::string_view text = FileCauseText(cause);
-  const std::size_t at = text.find("%1");
-  message_.reserve(text.size() + path_.size());
-  message_.append(text.substr(0, at));
-  message_.append(path_);
-  message_.append(text.substr(at + 2));
+  message_ = Message(FileCauseText(cause), {path_});
 }
 
 }  // namespace tavorin

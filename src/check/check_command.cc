@@ -3,17 +3,17 @@
 #include <memory>
 
 #include "app/conversion.h"
+#include "app/format.h"
 #include "check/check_report.h"
-#include "workbook/workbook_error.h"
 
 namespace tavorin {
 namespace {
 
 // Checks the file that the import of `format` reads. Throws FileError and WorkbookError.
-CheckResult CheckSource(Workspace& workspace, ImportFormat format, const DeviceTable& devices) {
+CheckResult CheckSource(Workspace& workspace, Format format, const DeviceTable& devices) {
   FileSystem& fs = workspace.fs;
   const std::string& directory = workspace.project_directory;
-  const std::string_view source_name = SourceFileName(format);
+  const std::string_view source_name = InfoOf(format).file_name;
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
   std::unique_ptr<File> source =
       fs.Open(ProjectFilePath(fs, directory, source_name), OpenMode::kReadOnly);
@@ -26,30 +26,25 @@ CheckResult CheckSource(Workspace& workspace, ImportFormat format, const DeviceT
 
 }  // namespace
 
-Outcome CheckCommand(Workspace& workspace, CheckResult& result, ImportFormat format) {
+Outcome CheckCommand(Workspace& workspace, CheckResult& result, Format format) {
   return RunCommand(workspace.ui, [&] {
     FileSystem& fs = workspace.fs;
     DeviceTable devices;
-    const std::string_view source_name = SourceFileName(format);
+    const std::string_view source_name = InfoOf(format).file_name;
     // Only reads: no lock, so that it runs in a read-only project and beside a conversion.
     if (!CheckConversionDirectory(workspace, source_name)) return Outcome::kFailed;
     const std::string& directory = workspace.project_directory;
     LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
     if (!fs.Exists(ProjectFilePath(fs, directory, source_name))) {
-      workspace.ui.ShowError(MissingSourceMessage(format));
+      workspace.ui.ShowError(InfoOf(format).missing_message);
       return Outcome::kFailed;
     }
-    try {
-      result = CheckSource(workspace, format, devices);
-    } catch (const WorkbookError& error) {
-      workspace.ui.ShowError(error.message());
-      return Outcome::kFailed;
-    }
+    result = CheckSource(workspace, format, devices);
     return Outcome::kDone;
   });
 }
 
-QuestionPreface CheckSummaryPreface(Workspace& workspace, ImportFormat format) {
+QuestionPreface CheckSummaryPreface(Workspace& workspace, Format format) {
   return [&workspace, format](const DeviceTable& devices) {
     return CheckSummary(CheckSource(workspace, format, devices));
   };

@@ -10,18 +10,17 @@
 
 namespace tavorin {
 
-// Runs the check in the workspace's project directory: TAGNAME.CSV, or with ImportFormat::
+// Runs the check in the workspace's project directory: TAGNAME.CSV, or with Format::
 // kWorkbook TAGNAME.XLSX, is read as the import reads it and compared with TAGNAME.DB. No file is
 // written or created and the project is not locked, so the check runs in a read-only project
 // directory and beside a conversion. A missing project directory or file, or a workbook that
 // cannot be read, is shown as the import shows it (kFailed); otherwise `result` is filled and the
 // command ends with kDone, findings or not. File errors are shown as the file-error message.
-Outcome CheckCommand(Workspace& workspace, CheckResult& result,
-                     ImportFormat format = ImportFormat::kCsv);
+Outcome CheckCommand(Workspace& workspace, CheckResult& result, Format format = Format::kCsv);
 
 // The import's preface to its question in `workspace`: the summary line of the check of the file
 // that the import of `format` reads.
-QuestionPreface CheckSummaryPreface(Workspace& workspace, ImportFormat format = ImportFormat::kCsv);
+QuestionPreface CheckSummaryPreface(Workspace& workspace, Format format = Format::kCsv);
 
 }  // namespace tavorin
 

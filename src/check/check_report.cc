@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "base/count_text.h"
 #include "base/gbk.h"
+#include "base/message.h"
 
 namespace tavorin {
 namespace {
@@ -24,15 +24,9 @@ void AppendIndented(std::string_view lines, std::string& out) {
 // A part of the report: "新增3个变量:" and its entries.
 void AppendList(std::string_view what, const ReportList& list, std::string& out) {
   if (list.count() == 0) return;
-  out += what;
-  out += CountText(list.count());
-  out += "个变量：\n"_gbk;
+  AppendMessage(out, "%1%2个变量：\n"_gbk, {what, list.count()});
   AppendIndented(list.text(), out);
-  if (list.unlisted() > 0) {
-    out += "  另有"_gbk;
-    out += CountText(list.unlisted());
-    out += "个未列出。\n"_gbk;
-  }
+  if (list.unlisted() > 0) AppendMessage(out, "  另有%1个未列出。\n"_gbk, {list.unlisted()});
 }
 
 void AppendDatabaseState(const CheckResult& result, std::string& out) {
@@ -40,26 +34,22 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
     case DatabaseState::kValid:
       return;
     case DatabaseState::kMissing:
-      out += "变量数据库文件(TAGNAME.DB)不存在，"_gbk;
-      out += result.source_name;
-      out += "的变量都是新增的。"_gbk;
+      AppendMessage(out, "变量数据库文件(TAGNAME.DB)不存在，%1的变量都是新增的。"_gbk,
+                    {result.source_name});
       break;
     case DatabaseState::kNotDatabase:
-      out += "TAGNAME.DB不是变量数据库文件，无法比较；"_gbk;
-      out += result.source_name;
-      out += "的变量都按新增计。"_gbk;
+      AppendMessage(out, "TAGNAME.DB不是变量数据库文件，无法比较；%1的变量都按新增计。"_gbk,
+                    {result.source_name});
       break;
     case DatabaseState::kDamaged:
-      out += "变量数据库文件(TAGNAME.DB)已损坏，无法比较；"_gbk;
-      out += result.source_name;
-      out += "的变量都按新增计。"_gbk;
+      AppendMessage(out, "变量数据库文件(TAGNAME.DB)已损坏，无法比较；%1的变量都按新增计。"_gbk,
+                    {result.source_name});
       break;
     case DatabaseState::kEndsEarly:
-      out += "变量数据库文件(TAGNAME.DB)提前结束：应有"_gbk;
-      out += CountText(result.announced);
-      out += "个变量，只读到"_gbk;
-      out += CountText(result.database_tags);
-      out += "个；只与读到的变量比较。"_gbk;
+      AppendMessage(
+          out,
+          "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个；只与读到的变量比较。"_gbk,
+          {result.announced, result.database_tags});
       break;
   }
   out += '\n';
@@ -68,23 +58,13 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
 }  // namespace
 
 std::string CheckSummary(const CheckResult& result) {
-  std::string out(result.source_name);
-  out += "："_gbk;
-  out += CountText(result.tags);
-  out += "个变量 (新增"_gbk;
-  out += CountText(result.added.count());
-  out += "，删除"_gbk;
-  out += CountText(result.removed.count());
-  out += "，修改"_gbk;
-  out += CountText(result.changed.count());
-  out += "，不变"_gbk;
-  out += CountText(result.unchanged);
+  std::string out = Message("%1：%2个变量 (新增%3，删除%4，修改%5，不变%6)；"_gbk,
+                            {result.source_name, result.tags, result.added.count(),
+                             result.removed.count(), result.changed.count(), result.unchanged});
   if (result.findings == 0) {
-    out += ")；未发现问题。"_gbk;
+    out += "未发现问题。"_gbk;
   } else {
-    out += ")；发现问题"_gbk;
-    out += CountText(result.findings);
-    out += "处。"_gbk;
+    AppendMessage(out, "发现问题%1处。"_gbk, {result.findings});
   }
   return out;
 }
@@ -92,9 +72,7 @@ std::string CheckSummary(const CheckResult& result) {
 std::string CheckReport(const CheckResult& result) {
   std::string out;
   if (result.findings > 0) {
-    out += "发现问题"_gbk;
-    out += CountText(result.findings);
-    out += "处：\n"_gbk;
+    AppendMessage(out, "发现问题%1处：\n"_gbk, {result.findings});
     AppendIndented(result.findings_text, out);
   }
   AppendDatabaseState(result, out);
@@ -102,9 +80,8 @@ std::string CheckReport(const CheckResult& result) {
   AppendList("删除"_gbk, result.removed, out);
   AppendList("修改"_gbk, result.changed, out);
   if (result.renumbered > 0) {
-    out += "有"_gbk;
-    out += CountText(result.renumbered);
-    out += "个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"_gbk;
+    AppendMessage(out, "有%1个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"_gbk,
+                  {result.renumbered});
   }
   out += CheckSummary(result);
   return out;

@@ -9,11 +9,10 @@
 #include "app/project.h"
 #include "base/count_text.h"
 #include "base/gbk.h"
-#include "export/csv_row.h"
-#include "import/csv_reader.h"
 #include "import/name_table.h"
 #include "import/tag_rows.h"
 #include "layout/column_layout.h"
+#include "layout/column_value.h"
 #include "tagdb/database.h"
 
 namespace tavorin {
@@ -101,8 +100,8 @@ void AppendTypeText(std::int32_t type, std::string& out) {
 }
 
 // "第N行：NAME (TYPE)".
-void AppendRowTag(const CsvRow& row, const TagRecord& record, std::string& out) {
-  AppendRowPlace(out, row);
+void AppendRowTag(const TextRow& row, const TagRecord& record, std::string& out) {
+  out += RowPlace(row);
   out += "："_gbk;
   AppendShown(record.Text(field::kName), out);
   AppendTypeText(record.Int(field::kType), out);
@@ -131,13 +130,14 @@ class Comparer {
   bool CompareSameType(const TagRecord& old_record, const TagRecord& new_record, std::string* out) {
     const Layout& layout = LayoutOf(static_cast<TagType>(new_record.Int(field::kType)));
     bool changed = false;
-    // Most columns are alike byte for byte; only the others are rendered.
-    ColumnsOfOtherSource(layout, old_record, new_record, other_source_);
-    for (const Column* other : other_source_) {
-      const Column& column = *other;
-      Render(column, layout, old_record, old_text_);
-      Render(column, layout, new_record, new_text_);
-      if (old_text_ == new_text_ || (IsNumber(column) && SameNumber())) continue;
+    for (const Column& column : layout.columns) {
+      const ColumnValue old_value = ValueOf(column, layout, old_record);
+      const ColumnValue new_value = ValueOf(column, layout, new_record);
+      // Most columns are the same value; only the others are rendered.
+      if (SameValue(old_value, new_value)) continue;
+      Render(old_value, old_text_);
+      Render(new_value, new_text_);
+      if (old_text_ == new_text_ || (IsNumber(new_value) && SameNumber())) continue;
       changed = true;
       if (out != nullptr) AppendChange(column.header, {}, *out);
     }
@@ -155,17 +155,21 @@ class Comparer {
     for (const Column& column : new_layout.columns) {
       old_text_.clear();
       const Column* old_column = FindHeader(old_layout, column.header);
-      if (old_column != nullptr) Render(*old_column, old_layout, old_record, old_text_);
-      Render(column, new_layout, new_record, new_text_);
-      if (old_text_ == new_text_) continue;
-      if (old_column != nullptr && IsNumber(*old_column) && IsNumber(column) && SameNumber()) {
-        continue;
+      bool old_number = false;
+      if (old_column != nullptr) {
+        const ColumnValue old_value = ValueOf(*old_column, old_layout, old_record);
+        Render(old_value, old_text_);
+        old_number = IsNumber(old_value);
       }
+      const ColumnValue new_value = ValueOf(column, new_layout, new_record);
+      Render(new_value, new_text_);
+      if (old_text_ == new_text_) continue;
+      if (old_number && IsNumber(new_value) && SameNumber()) continue;
       AppendChange(column.header, {}, *out);
     }
     for (const Column& column : old_layout.columns) {
       if (FindHeader(new_layout, column.header) != nullptr) continue;
-      Render(column, old_layout, old_record, old_text_);
+      Render(ValueOf(column, old_layout, old_record), old_text_);
       new_text_.clear();
       if (!old_text_.empty()) AppendChange(column.header, {}, *out);
     }
@@ -204,18 +208,6 @@ class Comparer {
     return old_value && old_value == value(new_text_);
   }
 
-  static bool IsNumber(const Column& column) {
-    switch (column.conversion) {
-      case Conversion::kInteger:
-      case Conversion::kNumber:
-      case Conversion::kFixed:
-      case Conversion::kInitialNumber:
-        return true;
-      default:
-        return false;
-    }
-  }
-
   static const Column* FindHeader(const Layout& layout, std::string_view header) {
     for (const Column& column : layout.columns) {
       if (column.header == header) return &column;
@@ -230,10 +222,9 @@ class Comparer {
     return {};
   }
 
-  static void Render(const Column& column, const Layout& layout, const TagRecord& record,
-                     std::string& text) {
+  static void Render(const ColumnValue& value, std::string& text) {
     text.clear();
-    AppendColumnText(column, layout, record, text, Quoting::kNone);
+    AppendValueText(value, text);
   }
 
   void AppendChange(std::string_view header, std::string_view suffix, std::string& out) const {
@@ -248,7 +239,6 @@ class Comparer {
 
   std::string old_text_;
   std::string new_text_;
-  std::vector<const Column*> other_source_;
 };
 
 // Finds the record of the database that each row is compared with: the n-th row of a name with
@@ -372,7 +362,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
   Comparer comparer;
   std::string changes;
   std::int64_t taken = 0;
-  result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+  result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const TextRow& row) {
     // The id that the import gives the record: from 101 on, in the order of the rows.
     const std::int64_t new_id = kFirstUserId + taken++;
     const TagRecord* old_record = matcher ? matcher->Match(record.Text(field::kName)) : nullptr;
@@ -406,15 +396,6 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
   }
   result.findings = findings.count();
   result.findings_text = FindingsText(findings);
-  return result;
-}
-
-CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::string& database_path,
-                      const DeviceTable& devices) {
-  std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
-  CsvReader reader(*csv);
-  CheckResult result = CheckTags(fs, reader, kCsvFileName, database_path, devices);
-  csv->Close();
   return result;
 }
 

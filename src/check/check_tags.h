@@ -46,18 +46,12 @@ struct CheckResult {
 
 // Reads `rows` (TAGNAME.CSV or TAGNAME.XLSX, named `source_name` in the report) as the import reads
 // them, with the import's devices, and compares every tag that it takes with the record of the
-// same name in `database_path`, as the variant for a CSV file below says. Throws FileError (and
-// WorkbookError from a workbook).
+// same name in `database_path` (the n-th row of a name with the n-th record of it). A column
+// changes when the text that the export writes for it changes; the limit flags, which the import
+// sets from the limits, are compared as well. Opens the database read-only and creates no file.
+// Throws FileError (and WorkbookError from a workbook).
 CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_name,
                       const std::string& database_path, const DeviceTable& devices);
-
-// Reads `csv_path` as the import reads it, with the import's devices, and compares every tag that
-// it takes with the record of the same name in `database_path` (the n-th row of a name with the
-// n-th record of it). A column changes when the text that the export writes for it changes; the
-// limit flags, which the import sets from the limits, are compared as well. Opens both files
-// read-only and creates none. Throws FileError.
-CheckResult CheckTags(FileSystem& fs, const std::string& csv_path, const std::string& database_path,
-                      const DeviceTable& devices);
 
 }  // namespace tavorin
 

@@ -121,7 +121,7 @@ struct Options {
   bool yes = false;
   bool quiet = false;
   std::optional<CsvEncoding> encoding;
-  std::optional<ExportFormat> format;
+  std::optional<Format> format;
 };
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; nullopt when it is missing.
@@ -136,7 +136,7 @@ std::optional<std::string> OptionValue(const std::vector<std::string>& args, std
 }
 
 // Prints the report of a check (or only its summary) to stdout.
-int CheckCli(Workspace& workspace, ImportFormat format, bool quiet) {
+int CheckCli(Workspace& workspace, Format format, bool quiet) {
   CheckResult result;
   const Outcome outcome = CheckCommand(workspace, result, format);
   if (outcome != Outcome::kDone) return ExitStatus(outcome);
@@ -147,8 +147,9 @@ int CheckCli(Workspace& workspace, ImportFormat format, bool quiet) {
   return result.findings > 0 ? kExitWarned : kExitDone;
 }
 
-int Main(const std::vector<std::string>& args) {
-  Options options;
+// Reads `args` into `options`; an exit status when the program ends here: --help, --version, or
+// an argument it does not know.
+std::optional<int> ParseArguments(const std::vector<std::string>& args, Options& options) {
   bool operands_only = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -175,9 +176,9 @@ int Main(const std::vector<std::string>& args) {
       const std::optional<std::string> value = OptionValue(args, i, "--format");
       if (!value) return Usage("--format needs a value: csv or xlsx");
       if (*value == "csv" || *value == "CSV") {
-        options.format = ExportFormat::kCsv;
+        options.format = Format::kCsv;
       } else if (*value == "xlsx" || *value == "XLSX") {
-        options.format = ExportFormat::kWorkbook;
+        options.format = Format::kWorkbook;
       } else {
         return Usage("unknown format " + *value + " (csv or xlsx)");
       }
@@ -196,6 +197,11 @@ int Main(const std::vector<std::string>& args) {
       return Usage("unknown option " + arg);
     }
   }
+  return std::nullopt;
+}
+
+// An exit status for options that do not belong to the command or to each other.
+std::optional<int> CheckOptions(const Options& options) {
   if (options.command.empty()) return Usage("no command given");
   const std::string& command = options.command;
   if (options.yes && command != "import" && command != "restore") {
@@ -205,11 +211,19 @@ int Main(const std::vector<std::string>& args) {
   if (options.format && command != "export" && command != "import" && command != "check") {
     return Usage("--format belongs to export, import and check");
   }
-  const ExportFormat format = options.format.value_or(ExportFormat::kCsv);
-  if (options.encoding && format == ExportFormat::kWorkbook) {
+  if (options.encoding && options.format == Format::kWorkbook) {
     return Usage("--encoding belongs to the csv format");
   }
   if (options.quiet && command != "check") return Usage("--quiet belongs to check");
+  return std::nullopt;
+}
+
+int Main(const std::vector<std::string>& args) {
+  Options options;
+  if (const std::optional<int> status = ParseArguments(args, options)) return *status;
+  if (const std::optional<int> status = CheckOptions(options)) return *status;
+  const std::string& command = options.command;
+  const Format format = options.format.value_or(Format::kCsv);
 
   FileSystem& fs = PlatformFileSystem();
   ConsoleUi ui(options.yes);
@@ -226,9 +240,7 @@ int Main(const std::vector<std::string>& args) {
   });
   if (found != Outcome::kDone) return ExitStatus(found);
   Workspace workspace{fs, ui, {}, std::move(*directory)};
-  const ImportFormat source =
-      format == ExportFormat::kWorkbook ? ImportFormat::kWorkbook : ImportFormat::kCsv;
-  if (command == "check") return CheckCli(workspace, source, options.quiet);
+  if (command == "check") return CheckCli(workspace, format, options.quiet);
   console::WatchInterrupt();
   if (command == "export") {
     return ExitStatus(
@@ -237,8 +249,8 @@ int Main(const std::vector<std::string>& args) {
   if (command == "restore") return ExitStatus(RestoreCommand(workspace));
   // The summary of the check stands above the question that a person answers.
   return ExitStatus(ImportCommand(
-      workspace, {source},
-      ui.AsksAtTerminal() ? CheckSummaryPreface(workspace, source) : QuestionPreface()));
+      workspace, {format},
+      ui.AsksAtTerminal() ? CheckSummaryPreface(workspace, format) : QuestionPreface()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #define TAVORIN_EXPORT_EXPORT_COMMAND_H_
 
 #include "app/command.h"
+#include "app/format.h"
 #include "app/project.h"
 
 namespace tavorin {
@@ -13,14 +14,9 @@ enum class CsvEncoding {
   kUtf8,  // UTF-8 with a byte-order mark, by which spreadsheets know a UTF-8 CSV
 };
 
-enum class ExportFormat {
-  kCsv,       // TAGNAME.CSV, a header row before every run of rows of one type
-  kWorkbook,  // TAGNAME.XLSX, one worksheet per tag type in the order of first appearance
-};
-
 struct ExportOptions {
   CsvEncoding encoding = CsvEncoding::kGbk;  // TAGNAME.CSV only
-  ExportFormat format = ExportFormat::kCsv;
+  Format format = Format::kCsv;  // a workbook has its sheets in the order of the types' first tags
 };
 
 // Runs the export in the workspace's project directory, under the project's lock. TAGNAME.DB and

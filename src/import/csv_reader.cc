@@ -21,37 +21,6 @@ constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\n' || c == '\r
 
 }  // namespace
 
-std::string_view CsvRow::Field(int n) const {
-  if (n < 1 || n > field_count()) return {};
-  const std::size_t begin = n == 1 ? 0 : ends_[n - 2];
-  return std::string_view(text_).substr(begin, ends_[n - 1] - begin);
-}
-
-void CsvRow::Start(std::int64_t line, std::string_view sheet, std::size_t replaced) {
-  Clear();
-  line_number_ = line;
-  sheet_.assign(sheet);
-  replaced_ = replaced;
-}
-
-void CsvRow::AddField(std::string_view text) {
-  text_ += text;
-  ends_.push_back(text_.size());
-  if (!text.empty()) has_text_ = true;
-}
-
-void CsvRow::Clear() {
-  text_.clear();
-  ends_.clear();
-  sheet_.clear();
-  line_number_ = 0;
-  has_text_ = false;
-  too_long_ = false;
-  replaced_ = 0;
-  out_of_order_ = false;
-  cells_out_of_order_ = false;
-}
-
 CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes) {
   file_.Seek(0);
   // A short read means the end of the file, but a few more tries cost nothing here.
@@ -96,7 +65,7 @@ void CsvReader::EndField() {
   if (!too_long_) ends_->push_back(text_->size());
 }
 
-bool CsvReader::Next(CsvRow& row) {
+bool CsvReader::Next(TextRow& row) {
   row.Clear();
   if (!Fill()) return false;
   row.line_number_ = line_;

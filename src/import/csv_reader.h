@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "base/text_row.h"
 #include "import/row_source.h"
 
 namespace tavorin {
@@ -35,57 +36,6 @@ namespace tavorin {
 // The longest row the reader takes, in bytes of the file, its line end excluded. Every row that
 // the export can write is far shorter (about 2.5 KB at most).
 inline constexpr std::size_t kMaxRowBytes = 16384;
-
-// One row of TAGNAME.CSV, its fields unquoted (GBK), or of a sheet of TAGNAME.XLSX, its cells
-// as texts. Views stay valid until the next call of Next with this row. A row can be reused for
-// every call; once its buffers have grown to the longest row, reading allocates nothing.
-class CsvRow {
- public:
-  // Column n, counted from 1; the empty text for a column the row does not have (also n < 1).
-  std::string_view Field(int n) const;
-  // The number of fields: at least 1 for a row that was read, 0 for a too-long row.
-  int field_count() const { return static_cast<int>(ends_.size()); }
-  // True when every field is the empty text (a lone space is not empty; "" quoted is). Also
-  // answered for a too-long row, from the fields it had in the file.
-  bool IsBlank() const { return !has_text_; }
-  // The line of the file (counted from 1) on which the row begins; for a sheet, the row's number.
-  std::int64_t line_number() const { return line_number_; }
-  // The name of the row's sheet (GBK); empty for a row of TAGNAME.CSV.
-  std::string_view sheet() const { return sheet_; }
-  // True when the row was longer than kMaxRowBytes: its fields are not kept (field_count() is 0).
-  bool too_long() const { return too_long_; }
-  // For a UTF-8 file: the number of characters of this row that GBK cannot hold, and of invalid
-  // UTF-8 sequences, each replaced by '?'. Always 0 for a GBK file and for a too-long row.
-  std::size_t replaced_characters() const { return replaced_; }
-  // For a sheet's row: its number is not above the row's before it; a cell reference names a
-  // column at or before the cell's before it. Always false for a CSV line.
-  bool out_of_order() const { return out_of_order_; }
-  bool cells_out_of_order() const { return cells_out_of_order_; }
-  void MarkOutOfOrder(bool row, bool cells) {
-    out_of_order_ = row;
-    cells_out_of_order_ = cells;
-  }
-
-  // For sources other than the CSV reader: starts the row anew at `line` of `sheet`, then adds
-  // its fields one after another.
-  void Start(std::int64_t line, std::string_view sheet, std::size_t replaced);
-  void AddField(std::string_view text);
-
- private:
-  friend class CsvReader;
-
-  void Clear();
-
-  std::string text_;               // the fields one after another
-  std::vector<std::size_t> ends_;  // the end of each field in text_
-  std::int64_t line_number_ = 0;
-  std::string sheet_;
-  bool has_text_ = false;
-  bool too_long_ = false;
-  std::size_t replaced_ = 0;
-  bool out_of_order_ = false;
-  bool cells_out_of_order_ = false;
-};
 
 // Reads TAGNAME.CSV sequentially from offset 0 to its end through one fixed buffer.
 class CsvReader final : public RowSource {
@@ -101,7 +51,7 @@ class CsvReader final : public RowSource {
   // Reads the next row into `row`; false at the end of the file (an empty file has no row at
   // all; a file whose last line ends with a line end has no extra empty row after it). Throws
   // FileError from the file.
-  bool Next(CsvRow& row) override;
+  bool Next(TextRow& row) override;
 
   // True when the file began with the UTF-8 byte-order mark EF BB BF.
   bool utf8() const { return utf8_; }

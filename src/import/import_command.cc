@@ -6,9 +6,10 @@
 
 #include "app/command.h"
 #include "app/conversion.h"
-#include "base/count_text.h"
+#include "app/format.h"
 #include "base/file_replacement.h"
 #include "base/gbk.h"
+#include "base/message.h"
 #include "base/paths.h"
 #include "import/csv_reader.h"
 #include "import/tag_rows.h"
@@ -16,7 +17,6 @@
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
 #include "tagdb/new_database.h"
-#include "workbook/workbook_error.h"
 
 namespace tavorin {
 namespace {
@@ -64,25 +64,25 @@ void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previ
 void AppendNoTagRows(std::string& warning, std::string_view source_name,
                      std::int64_t previous_tags) {
   if (!warning.empty()) warning += '\n';
-  warning += source_name;
-  warning += "中没有变量行，新的变量数据库不含任何变量；原变量数据库的"_gbk;
-  AppendCount(warning, previous_tags);
-  warning += "个变量保留在TAGNAME.BAK中。"_gbk;
+  AppendMessage(
+      warning,
+      "%1中没有变量行，新的变量数据库不含任何变量；原变量数据库的%2个变量保留在TAGNAME.BAK中。"_gbk,
+      {source_name, previous_tags});
 }
 
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
-  const std::string_view source_name = SourceFileName(options.format);
+  const FormatInfo& format = InfoOf(options.format);
+  const std::string_view source_name = format.file_name;
   DeviceTable devices;
   const std::unique_ptr<FileLock> lock = BeginConversion(ws, source_name, devices);
   if (lock == nullptr) return Outcome::kFailed;
 
   const std::string& directory = ws.project_directory;
-  const bool workbook = options.format == ImportFormat::kWorkbook;
   const std::string csv_path = ProjectFilePath(fs, directory, source_name);
   if (!fs.Exists(csv_path)) {
-    ui.ShowError(MissingSourceMessage(options.format));
+    ui.ShowError(format.missing_message);
     return Outcome::kFailed;
   }
   std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
@@ -98,11 +98,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
     return Outcome::kDeclined;
   }
 
-  const std::string_view line1 = workbook ? "Microsoft EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk
-                                          : "Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk;
-  const std::string_view line3 =
-      workbook ? "正在转换“TAGNAME.XLSX”"_gbk : "正在转换“TAGNAME.CSV”"_gbk;
-  ui.ShowProgress(line1, {}, line3, {}, {});
+  ui.ShowProgress(format.import_title, {}, format.import_step, {}, {});
   StopIfCancelled(ui);
   // The new database is written aside and replaces TAGNAME.DB only when it is complete: until
   // then TAGNAME.DB and TAGNAME.BAK stay as they are, whatever ends the import, a stop included.
@@ -112,13 +108,13 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   ReportList findings;
   std::string counter;
   const std::int64_t tags =
-      ReadTagRows(*source, devices, findings, [&](TagRecord& record, const CsvRow& row) {
+      ReadTagRows(*source, devices, findings, [&](TagRecord& record, const TextRow& row) {
         database.Append(record);
         // The fourth line: 已读取 12,345 行.
-        counter.assign("已读取 "_gbk);
-        AppendCount(counter, row.line_number());
-        counter += " 行"_gbk;
-        ui.ShowProgress(line1, {}, line3, counter, {row.line_number(), 0});
+        counter.clear();
+        AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
+        ui.ShowProgress(format.import_title, {}, format.import_step, counter,
+                        {row.line_number(), 0});
         StopIfCancelled(ui);
       });
   database.Finish();
@@ -131,9 +127,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
 
   std::string warning = FindingsText(findings);
   if (tags == 0 && previous.tags > 0) AppendNoTagRows(warning, source_name, previous.tags);
-  if (warning.empty()) return Outcome::kDone;
-  ui.ShowWarning(warning);
-  return Outcome::kWarned;
+  return Finished(ui, warning);
 }
 
 Outcome Restore(Workspace& ws) {
@@ -174,35 +168,18 @@ Outcome Restore(Workspace& ws) {
 
 }  // namespace
 
-std::string_view SourceFileName(ImportFormat format) {
-  return format == ImportFormat::kWorkbook ? kWorkbookFileName : kCsvFileName;
-}
-
-std::string_view MissingSourceMessage(ImportFormat format) {
-  return format == ImportFormat::kWorkbook ? "EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk
-                                           : "EXCEL文件(TAGNAME.CSV)不存在!"_gbk;
-}
-
-std::unique_ptr<RowSource> OpenRowSource(File& file, ImportFormat format) {
-  if (format == ImportFormat::kWorkbook) return std::make_unique<WorkbookRowSource>(file);
+std::unique_ptr<RowSource> OpenRowSource(File& file, Format format) {
+  if (format == Format::kWorkbook) return std::make_unique<WorkbookRowSource>(file);
   return std::make_unique<CsvReader>(file);
 }
 
 Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
                       const QuestionPreface& preface) {
-  return RunCommand(workspace.ui, [&] {
-    try {
-      return Import(workspace, options, preface);
-    } catch (const WorkbookError& error) {
-      // A workbook that cannot be read, wherever that is found: at its opening, in the preface's
-      // check before the question (which reads every sheet), or among the rows of the import.
-      // The unwinding has closed the files, ended the reading ahead and dropped TAGNAME.NEW with
-      // the new database; TAGNAME.DB and TAGNAME.BAK are as they were.
-      workspace.ui.CloseProgress();
-      workspace.ui.ShowError(error.message());
-      return Outcome::kFailed;
-    }
-  });
+  // A workbook that cannot be read, wherever that is found (at its opening, in the preface's
+  // check before the question, which reads every sheet, or among the rows of the import), ends
+  // the command in RunCommand: the unwinding has closed the files, ended the reading ahead and
+  // dropped TAGNAME.NEW with the new database; TAGNAME.DB and TAGNAME.BAK are as they were.
+  return RunCommand(workspace.ui, [&] { return Import(workspace, options, preface); });
 }
 
 Outcome RestoreCommand(Workspace& workspace) {

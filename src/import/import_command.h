@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/command.h"
+#include "app/format.h"
 #include "app/project.h"
 #include "base/file_services.h"
 #include "import/row_source.h"
@@ -24,25 +25,13 @@ namespace tavorin {
 // TAGNAME.CSV against TAGNAME.DB.
 using QuestionPreface = std::function<std::string(const DeviceTable& devices)>;
 
-enum class ImportFormat {
-  kCsv,       // TAGNAME.CSV
-  kWorkbook,  // TAGNAME.XLSX, every worksheet in the order of the workbook
-};
-
 struct ImportOptions {
-  ImportFormat format = ImportFormat::kCsv;
+  Format format = Format::kCsv;  // a workbook's worksheets are read in the order of the workbook
 };
-
-// The file that the import of `format` reads: TAGNAME.CSV or TAGNAME.XLSX.
-std::string_view SourceFileName(ImportFormat format);
-
-// The error when that file is missing: EXCEL文件(TAGNAME.CSV)不存在! or
-// EXCEL工作簿(TAGNAME.XLSX)不存在!
-std::string_view MissingSourceMessage(ImportFormat format);
 
 // The rows of `file` as the import of `format` reads them. A workbook's directory, workbook part
 // and shared strings are read at once (WorkbookRowSource); throws WorkbookError and FileError.
-std::unique_ptr<RowSource> OpenRowSource(File& file, ImportFormat format);
+std::unique_ptr<RowSource> OpenRowSource(File& file, Format format);
 
 // Runs the import in the workspace's project directory, under the project's lock. The new
 // database is written into TAGNAME.NEW and replaces TAGNAME.DB whole once it is complete and on

@@ -6,14 +6,14 @@
 
 namespace tavorin {
 
-class CsvRow;  // import/csv_reader.h
+class TextRow;  // base/text_row.h
 
 class RowSource {
  public:
   virtual ~RowSource() = default;
   // Reads the next row into `row`; false at the end. Throws FileError (and WorkbookError for a
   // workbook).
-  virtual bool Next(CsvRow& row) = 0;
+  virtual bool Next(TextRow& row) = 0;
 };
 
 }  // namespace tavorin

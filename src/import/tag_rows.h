@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
+#include "base/message.h"
 #include "import/csv_reader.h"
 #include "import/row_source.h"
 #include "tagdb/device_table.h"
@@ -27,6 +30,8 @@ class ReportList {
   // Starts an entry. Its lines follow through the returned string, separated by '\n' and without
   // one at the end, or nowhere (nullptr) once kMaxListed entries are listed.
   std::string* Add();
+  // Adds an entry of one line: `pattern` with its arguments (AppendMessage).
+  void Add(std::string_view pattern, std::initializer_list<MessageArg> args);
 
   std::int64_t count() const { return count_; }
   std::int64_t unlisted() const { return count_ > kMaxListed ? count_ - kMaxListed : 0; }
@@ -42,12 +47,12 @@ class ReportList {
 // more there were (另有N条未列出。). Empty when there are none.
 std::string FindingsText(const ReportList& findings);
 
-// Appends a row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
-void AppendRowPlace(std::string& out, const CsvRow& row);
+// A row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
+std::string RowPlace(const TextRow& row);
 
 // Called for every tag row with its record, reset and filled; the record is the reading's own
 // buffer, which the callee may change (the import gives it its id).
-using TakeTagRow = std::function<void(TagRecord& record, const CsvRow& row)>;
+using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row)>;
 
 // Reads the rows of `reader` (a CsvReader, or a WorkbookRowSource) as the import takes them: header
 // rows are skipped, a row too long is reported and skipped, every tag row is filled by the filler

@@ -11,7 +11,7 @@ WorkbookRowSource::WorkbookRowSource(File& file, const ZipLimits& limits) : read
   }
 }
 
-bool WorkbookRowSource::Next(CsvRow& row) {
+bool WorkbookRowSource::Next(TextRow& row) {
   while (taken_ == ready_.count) {
     if (ready_.failure) std::rethrow_exception(ready_.failure);
     if (ready_.end) return false;
@@ -25,13 +25,9 @@ bool WorkbookRowSource::Next(CsvRow& row) {
       reading_ = true;
     }
   }
-  const SheetRow& sheet_row = ready_.rows[taken_];
-  row.Start(sheet_row.number(), reader_.sheets()[ready_.sheets[taken_]].name,
-            sheet_row.replaced_characters());
-  row.MarkOutOfOrder(sheet_row.out_of_order(), sheet_row.cells_out_of_order());
-  for (int column = 1; column <= sheet_row.cell_count(); ++column) {
-    row.AddField(sheet_row.Cell(column));
-  }
+  // The row is handed over whole; the caller's buffers take its place in the batch.
+  std::swap(row, ready_.rows[taken_]);
+  row.SetSheet(reader_.sheets()[ready_.sheets[taken_]].name);
   ++taken_;
   return true;
 }
@@ -51,13 +47,13 @@ void WorkbookRowSource::ReadBatch() {
         reader_.OpenSheet(sheet_);
         open_ = true;
       }
-      SheetRow& row = batch.rows[batch.count];
+      TextRow& row = batch.rows[batch.count];
       if (!reader_.NextRow(row)) {
         open_ = false;
         ++sheet_;
         continue;
       }
-      if (row.IsBlank()) continue;
+      if (!reader_.row_shows_text()) continue;
       batch.sheets[batch.count++] = sheet_;
     }
   } catch (...) {

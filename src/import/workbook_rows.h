@@ -32,14 +32,14 @@ class WorkbookRowSource final : public RowSource {
   // WorkbookError for a file that is not a workbook it can read.
   explicit WorkbookRowSource(File& file, const ZipLimits& limits = {});
 
-  bool Next(CsvRow& row) override;
+  bool Next(TextRow& row) override;
 
  private:
   // A batch of rows read one after another, each with the index of its sheet: `count` rows,
   // then the end of the workbook or the failure that stopped the reading, unless the batch is
   // full.
   struct Batch {
-    std::vector<SheetRow> rows;
+    std::vector<TextRow> rows;
     std::vector<std::size_t> sheets;
     std::size_t count = 0;
     bool end = false;

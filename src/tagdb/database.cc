@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tagdb/coding.h"
+#include "base/little_endian.h"
 
 namespace tavorin {
 

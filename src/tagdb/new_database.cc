@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/gbk.h"
-#include "tagdb/coding.h"
+#include "base/little_endian.h"
 
 namespace tavorin {
 namespace {

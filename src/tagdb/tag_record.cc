@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/gbk.h"
-#include "tagdb/coding.h"
+#include "base/little_endian.h"
 
 namespace tavorin {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "tagdb/coding.h"
+#include "base/little_endian.h"
 
 namespace tavorin {
 

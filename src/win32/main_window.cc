@@ -176,14 +176,12 @@ void MainWindow::OnCommand(UINT id) {
         RunConversion([&] { ImportCommand(workspace_, {}, CheckSummaryPreface(workspace_)); });
         break;
       case ID_EXPORT_WORKBOOK:
-        RunConversion([&] {
-          ExportCommand(workspace_, {CsvEncoding::kGbk, ExportFormat::kWorkbook});
-        });
+        RunConversion([&] { ExportCommand(workspace_, {CsvEncoding::kGbk, Format::kWorkbook}); });
         break;
       case ID_IMPORT_WORKBOOK:
         RunConversion([&] {
-          ImportCommand(workspace_, {ImportFormat::kWorkbook},
-                        CheckSummaryPreface(workspace_, ImportFormat::kWorkbook));
+          ImportCommand(workspace_, {Format::kWorkbook},
+                        CheckSummaryPreface(workspace_, Format::kWorkbook));
         });
         break;
       case ID_CHECK:

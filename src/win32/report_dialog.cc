@@ -11,7 +11,6 @@
 #include "base/wide_text.h"
 #include "win32/resource.h"
 #include "win32/texts.h"
-#include "win32/window_ui.h"
 #include "win32/window_util.h"
 
 namespace tavorin::win32 {
@@ -153,10 +152,9 @@ std::optional<std::wstring> AskSaveName(HWND dialog, std::string_view gbk_file_n
 void SaveReport(HWND dialog, const ReportState& state) {
   const std::optional<std::wstring> chosen = AskSaveName(dialog, state.file_name);
   if (!chosen) return;
-  WindowUi ui(dialog, nullptr);
   const std::optional<std::string> path = WideToGbk(*chosen);
   if (!path) {
-    ui.ShowError(texts::kPathNotGbk);
+    ErrorBox(dialog, texts::kPathNotGbk);
     return;
   }
   try {
@@ -164,7 +162,7 @@ void SaveReport(HWND dialog, const ReportState& state) {
     replacement.file().Write(state.text);
     replacement.Commit();
   } catch (const FileError& error) {
-    ui.ShowFileError(error);
+    FileErrorBox(dialog, error.message());
   }
 }
 
@@ -213,8 +211,8 @@ INT_PTR CALLBACK ReportProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
           try {
             SaveReport(dialog, *state);
           } catch (const std::exception&) {
-            WindowUi(dialog, nullptr)
-                .ShowFileError(FileError(FileCause::kGeneric, std::string(state->file_name)));
+            FileErrorBox(dialog,
+                         FileError(FileCause::kGeneric, std::string(state->file_name)).message());
           }
           return TRUE;
         default:

@@ -11,7 +11,7 @@ namespace tavorin::win32 {
 
 void WindowUi::ShowError(std::string_view text) {
   FlushProgress();
-  OnOwnerThread([&] { MsgBox(owner_, text, texts::kErrorCaption, MB_ICONEXCLAMATION | MB_OK); });
+  OnOwnerThread([&] { ErrorBox(owner_, text); });
 }
 
 void WindowUi::ShowWarning(std::string_view text) {
@@ -49,7 +49,7 @@ bool WindowUi::AskYesNo(std::string_view text) {
 
 void WindowUi::ShowFileError(const FileError& error) {
   FlushProgress();
-  OnOwnerThread([&] { MsgBox(owner_, error.message(), texts::kAppName, MB_ICONSTOP | MB_OK); });
+  OnOwnerThread([&] { FileErrorBox(owner_, error.message()); });
 }
 
 void WindowUi::ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/wide_text.h"
+#include "win32/texts.h"
 
 namespace tavorin::win32 {
 
@@ -67,6 +68,14 @@ void SelectAndFocusEdit(HWND edit) {
   ::SendMessageW(edit, EM_SETSEL, 0, -1);
   ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
   ::SetFocus(edit);
+}
+
+void ErrorBox(HWND owner, std::string_view gbk_text) {
+  MsgBox(owner, gbk_text, texts::kErrorCaption, MB_ICONEXCLAMATION | MB_OK);
+}
+
+void FileErrorBox(HWND owner, std::string_view gbk_message) {
+  MsgBox(owner, gbk_message, texts::kAppName, MB_ICONSTOP | MB_OK);
 }
 
 }  // namespace tavorin::win32

@@ -31,6 +31,11 @@ void RunOnThreadOf(HWND window, const std::function<void()>& call);
 // True when `message` was kRunOnThreadMessage, now handled.
 bool HandleRunOnThread(UINT message, LPARAM lparam);
 
+// The program's error box (caption 错误信息) and its box of a file error (caption Tavorin, the
+// message of the FileError), owned by `owner`.
+void ErrorBox(HWND owner, std::string_view gbk_text);
+void FileErrorBox(HWND owner, std::string_view gbk_message);
+
 // Selects the whole text of an edit control, scrolls the caret into view and focuses it.
 void SelectAndFocusEdit(HWND edit);
 

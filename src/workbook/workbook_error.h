@@ -2,34 +2,28 @@
 #ifndef TAVORIN_WORKBOOK_WORKBOOK_ERROR_H_
 #define TAVORIN_WORKBOOK_WORKBOOK_ERROR_H_
 
-#include <exception>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "base/refused_input.h"
 
 namespace tavorin {
 
 // Raised by the zip container, the XML reader and the workbook reader for a file that is not a
-// workbook they can read. Nothing of what was read before is kept by them.
-class WorkbookError : public std::exception {
+// workbook they can read, and by the writer for a workbook it cannot write. Nothing of what was
+// read before is kept by them. Its message is "EXCEL工作簿 PATH: CAUSE".
+class WorkbookError : public RefusedInput {
  public:
   // `path` and `cause` are GBK; the cause names the part and the place where it can.
   WorkbookError(std::string path, std::string_view cause);
 
   const std::string& path() const { return path_; }
   const std::string& cause() const { return cause_; }
-  // The GBK message for the user: "EXCEL工作簿 PATH: CAUSE"
-  const std::string& message() const { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   std::string path_;
   std::string cause_;
-  std::string message_;
 };
-
-// The texts one after another: the pieces of a message.
-std::string Cat(std::initializer_list<std::string_view> pieces);
 
 }  // namespace tavorin
 

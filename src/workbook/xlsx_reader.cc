@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/gbk.h"
+#include "base/message.h"
 #include "workbook/workbook_error.h"
 
 namespace tavorin {
@@ -165,32 +166,7 @@ bool ParseReference(std::string_view ref, int& column, std::int64_t& row) {
   return true;
 }
 
-std::string Quoted(std::string_view gbk) {
-  std::string text;
-  text += "“"_gbk;
-  text += gbk;
-  text += "”"_gbk;
-  return text;
-}
-
 }  // namespace
-
-std::string_view SheetRow::Cell(int column) const {
-  if (column < 1 || column > count_) return {};
-  const auto i = static_cast<std::size_t>(column - 1);
-  return std::string_view(text_).substr(begin_[i], end_[i] - begin_[i]);
-}
-
-void SheetRow::Clear() {
-  text_.clear();
-  begin_.fill(0);
-  end_.fill(0);
-  count_ = 0;
-  has_text_ = false;
-  replaced_ = 0;
-  out_of_order_ = false;
-  cells_out_of_order_ = false;
-}
 
 WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     : file_(file), zip_(file, limits) {
@@ -214,8 +190,8 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
       if (e != XmlReader::Event::kStart || xml->name() != "sheet") continue;
       if (entries.size() == kMaxSheets) {
-        xml->Fail(Cat({"工作表过多(超过"_gbk, std::to_string(kMaxSheets),
-                       "个：每种变量类型一个，另有至多6个)。"_gbk}));
+        xml->Fail(Message("工作表过多(超过%1个：每种变量类型一个，另有至多6个)。"_gbk,
+                          {std::to_string(kMaxSheets)}));
       }
       const std::string_view* name = xml->Attribute("name");
       const std::string_view* id = xml->Attribute("id");
@@ -237,8 +213,8 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     const auto r = std::find_if(relationships.begin(), relationships.end(),
                                 [&](const Relationship& x) { return x.id == entry.id; });
     if (r == relationships.end()) {
-      throw WorkbookError(file_.path(), Cat({"工作表"_gbk, Quoted(entry.name), "缺少部件(关系"_gbk,
-                                             entry.id, ")。"_gbk}));
+      throw WorkbookError(file_.path(),
+                          Message("工作表“%1”缺少部件(关系%2)。"_gbk, {entry.name, entry.id}));
     }
     if (!r->type.ends_with("/worksheet")) continue;  // a chart sheet or a dialog sheet
     // Each part is read once.
@@ -246,9 +222,8 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
       return sheet.part == r->target;
     });
     if (same != sheets_.end()) {
-      throw WorkbookError(file_.path(),
-                          Cat({"工作表"_gbk, Quoted(entry.name), "与工作表"_gbk, Quoted(same->name),
-                               "是同一部件"_gbk, r->target, "。"_gbk}));
+      throw WorkbookError(file_.path(), Message("工作表“%1”与工作表“%2”是同一部件%3。"_gbk,
+                                                {entry.name, same->name, r->target}));
     }
     sheets_.push_back({entry.name, r->target});
   }
@@ -264,7 +239,7 @@ WorkbookReader::~WorkbookReader() = default;
 
 std::unique_ptr<XmlReader> WorkbookReader::OpenPart(const std::string& name) {
   const ZipEntry* entry = zip_.Find(name);
-  if (entry == nullptr) throw WorkbookError(file_.path(), Cat({"缺少部件"_gbk, name, "。"_gbk}));
+  if (entry == nullptr) throw WorkbookError(file_.path(), Message("缺少部件%1。"_gbk, {name}));
   source_ = zip_.Open(*entry);
   return std::make_unique<XmlReader>(*source_, file_.path(), entry->name);
 }
@@ -324,8 +299,7 @@ void WorkbookReader::ReadSharedStrings(const std::string& part) {
       } else if (name == "si" && in_item) {
         in_item = false;
         if (string_ends_.size() == kMaxSharedStrings) {
-          xml->Fail(
-              Cat({"共享字符串过多(超过"_gbk, std::to_string(kMaxSharedStrings), "个)。"_gbk}));
+          xml->Fail(Message("共享字符串过多(超过%1个)。"_gbk, {std::to_string(kMaxSharedStrings)}));
         }
         scratch_.clear();
         AppendUnescaped(utf8, scratch_);
@@ -335,8 +309,8 @@ void WorkbookReader::ReadSharedStrings(const std::string& part) {
         strings_.resize(at +
                         GbkCutToBytes(std::string_view(strings_).substr(at), kMaxCellBytes).size());
         if (strings_.size() > kMaxSharedStringBytes) {
-          xml->Fail(Cat(
-              {"共享字符串过长(超过"_gbk, std::to_string(kMaxSharedStringBytes), "字节)。"_gbk}));
+          xml->Fail(
+              Message("共享字符串过长(超过%1字节)。"_gbk, {std::to_string(kMaxSharedStringBytes)}));
         }
         if (replaced > 0) {
           string_replacements_.emplace_back(static_cast<std::uint32_t>(string_ends_.size()),
@@ -360,7 +334,7 @@ std::string_view WorkbookReader::SharedString(std::size_t index, std::size_t& re
 }
 
 void WorkbookReader::FailInSheet(std::string_view what) const {
-  throw WorkbookError(file_.path(), Cat({"工作表"_gbk, Quoted(sheets_[sheet_].name), what}));
+  throw WorkbookError(file_.path(), Message("工作表“%1”%2"_gbk, {sheets_[sheet_].name, what}));
 }
 
 void WorkbookReader::OpenSheet(std::size_t index) {
@@ -371,20 +345,11 @@ void WorkbookReader::OpenSheet(std::size_t index) {
   last_row_ = 0;
 }
 
-bool WorkbookReader::NextRow(SheetRow& row) {
+bool WorkbookReader::NextRow(TextRow& row) {
   if (xml_ == nullptr) return false;
   XmlReader& xml = *xml_;
   bool in_row = false;
-  bool in_cell = false;
-  bool in_value = false;
-  bool in_inline = false;
-  std::size_t phonetic_depth = 0;
-  bool in_text = false;
-  int last_column = 0;
-  int column = 0;
-  // The cell's type: 'n' number, 's' shared string, 'i' inline string, 'b' boolean, 't' any
-  // other text (str, e, d).
-  char type = 'n';
+  cell_ = {};
   for (;;) {
     const XmlReader::Event e = xml.Next();
     if (e == XmlReader::Event::kDocumentEnd) {
@@ -393,9 +358,9 @@ bool WorkbookReader::NextRow(SheetRow& row) {
       return false;
     }
     if (e == XmlReader::Event::kText) {
-      if (in_value) {
+      if (cell_.in_value) {
         AppendKept(xml.text(), value_, value_cut_);
-      } else if (in_text) {
+      } else if (cell_.in_text) {
         AppendKept(xml.text(), inline_, inline_cut_);
       }
       continue;
@@ -407,128 +372,153 @@ bool WorkbookReader::NextRow(SheetRow& row) {
       } else if (!in_row) {
         if (name != "row") continue;
         in_row = true;
-        row.Clear();
-        std::int64_t number = last_row_ + 1;
-        if (const std::string_view* r = xml.Attribute("r")) {
-          std::int64_t value = 0;
-          const std::string_view digits = Trim(*r);
-          const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-          if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
-              value < 1 || value > kMaxRow) {
-            FailInSheet(Cat({"的行号“"_gbk, GbkCutToBytes(*r, 32), "”超出范围。"_gbk}));
-          }
-          number = value;
-        } else if (number > kMaxRow) {
-          FailInSheet("的行数超出范围。"_gbk);
-        }
-        row.number_ = number;
-        row.out_of_order_ = number <= last_row_;
-        last_row_ = number;
-        last_column = 0;
-      } else if (!in_cell) {
-        if (name != "c") continue;
-        in_cell = true;
-        column = last_column + 1;
-        if (const std::string_view* r = xml.Attribute("r")) {
-          std::int64_t cell_row = 0;
-          if (!ParseReference(*r, column, cell_row)) {
-            FailInSheet(Cat({"的单元格引用“"_gbk, GbkCutToBytes(*r, 32), "”超出范围或有误。"_gbk}));
-          }
-          if (column <= last_column) row.cells_out_of_order_ = true;
-        } else if (column > kMaxColumn) {
-          FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的列数超出范围。"_gbk}));
-        }
-        last_column = column;
-        const std::string_view* t = xml.Attribute("t");
-        type = t == nullptr || *t == "n" ? 'n'
-               : *t == "s"               ? 's'
-               : *t == "inlineStr"       ? 'i'
-               : *t == "b"               ? 'b'
-                                         : 't';
-        value_.clear();
-        value_cut_ = false;
-        inline_.clear();
-        inline_cut_ = false;
-        in_inline = false;
-        phonetic_depth = 0;
-      } else if (name == "v") {
-        in_value = true;
-      } else if (name == "is") {
-        in_inline = true;
-      } else if (name == "rPh") {
-        ++phonetic_depth;
-      } else if (name == "t" && in_inline && phonetic_depth == 0) {
-        in_text = true;
+        StartRow(xml, row);
+      } else if (!cell_.open) {
+        if (name == "c") StartCell(xml, row);
+      } else {
+        StartInCell(name);
       }
       continue;
     }
     // kEnd.
     if (!in_data_) continue;
-    if (in_cell) {
-      if (name == "v") {
-        in_value = false;
-      } else if (name == "t") {
-        in_text = false;
-      } else if (name == "rPh") {
-        if (phonetic_depth > 0) --phonetic_depth;
-      } else if (name == "is") {
-        in_inline = false;
-      } else if (name == "c") {
-        in_cell = false;
-        // The cell's text, as UTF-8 in scratch_, or as GBK from the shared strings.
-        scratch_.clear();
-        std::string_view gbk;
-        bool from_shared = false;
-        std::size_t replaced = 0;
-        if (type == 's') {
-          const std::string_view digits = Trim(value_);
-          if (!digits.empty()) {
-            std::size_t index = 0;
-            const auto parsed =
-                std::from_chars(digits.data(), digits.data() + digits.size(), index);
-            if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
-                index >= string_ends_.size()) {
-              FailInSheet(Cat({"第"_gbk, std::to_string(row.number_), "行的共享字符串索引“"_gbk,
-                               GbkCutToBytes(digits, 32), "”超出范围(共有"_gbk,
-                               std::to_string(string_ends_.size()), "个共享字符串)。"_gbk}));
-            }
-            gbk = SharedString(index, replaced);
-            from_shared = true;
-          }
-        } else if (type == 'i') {
-          AppendUnescaped(inline_, scratch_);
-        } else if (type == 'b') {
-          const std::string_view v = Trim(value_);
-          scratch_ = v == "1" ? "TRUE" : v == "0" ? "FALSE" : std::string(v);
-        } else if (type == 'n') {
-          if (!Trim(value_).empty()) AppendNumberText(value_, scratch_);
-        } else {  // str (a formula's text), e (an error value), d (a date as text)
-          AppendUnescaped(value_, scratch_);
-        }
-        if (column > SheetRow::kKeptColumns) {
-          if (from_shared ? !gbk.empty() : !scratch_.empty()) row.has_text_ = true;
-          continue;
-        }
-        const std::size_t at = row.text_.size();
-        if (from_shared) {
-          row.text_ += gbk;
-        } else {
-          AppendUtf8AsGbk(scratch_, row.text_, replaced);
-          row.text_.resize(
-              at + GbkCutToBytes(std::string_view(row.text_).substr(at), kMaxCellBytes).size());
-        }
-        row.replaced_ += replaced;
-        const auto i = static_cast<std::size_t>(column - 1);
-        row.begin_[i] = static_cast<std::uint32_t>(at);
-        row.end_[i] = static_cast<std::uint32_t>(row.text_.size());
-        if (row.text_.size() > at) row.has_text_ = true;
-        row.count_ = std::max(row.count_, column);
-      }
+    if (cell_.open) {
+      EndInCell(name, row);
       continue;
     }
     if (in_row && name == "row") return true;
     if (name == "sheetData") in_data_ = false;
   }
+}
+
+void WorkbookReader::StartRow(const XmlReader& xml, TextRow& row) {
+  std::int64_t number = last_row_ + 1;
+  if (const std::string_view* r = xml.Attribute("r")) {
+    std::int64_t value = 0;
+    const std::string_view digits = Trim(*r);
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || value < 1 ||
+        value > kMaxRow) {
+      FailInSheet(Message("的行号“%1”超出范围。"_gbk, {GbkCutToBytes(*r, 32)}));
+    }
+    number = value;
+  } else if (number > kMaxRow) {
+    FailInSheet("的行数超出范围。"_gbk);
+  }
+  row.Start(number);
+  if (number <= last_row_) row.MarkOutOfOrder();
+  row_shows_text_ = false;
+  last_row_ = number;
+  last_column_ = 0;
+}
+
+void WorkbookReader::StartCell(const XmlReader& xml, TextRow& row) {
+  cell_ = {};
+  cell_.open = true;
+  cell_.column = last_column_ + 1;
+  if (const std::string_view* r = xml.Attribute("r")) {
+    std::int64_t cell_row = 0;
+    if (!ParseReference(*r, cell_.column, cell_row)) {
+      FailInSheet(Message("的单元格引用“%1”超出范围或有误。"_gbk, {GbkCutToBytes(*r, 32)}));
+    }
+    if (cell_.column <= last_column_) row.MarkCellsOutOfOrder();
+  } else if (cell_.column > kMaxColumn) {
+    FailInSheet(Message("第%1行的列数超出范围。"_gbk, {std::to_string(row.line_number())}));
+  }
+  last_column_ = cell_.column;
+  const std::string_view* t = xml.Attribute("t");
+  cell_.type = t == nullptr || *t == "n" ? CellType::kNumber
+               : *t == "s"               ? CellType::kSharedString
+               : *t == "inlineStr"       ? CellType::kInlineString
+               : *t == "b"               ? CellType::kBoolean
+                                         : CellType::kText;
+  value_.clear();
+  value_cut_ = false;
+  inline_.clear();
+  inline_cut_ = false;
+}
+
+void WorkbookReader::StartInCell(std::string_view name) {
+  if (name == "v") {
+    cell_.in_value = true;
+  } else if (name == "is") {
+    cell_.in_inline = true;
+  } else if (name == "rPh") {
+    ++cell_.phonetic_depth;
+  } else if (name == "t" && cell_.in_inline && cell_.phonetic_depth == 0) {
+    cell_.in_text = true;
+  }
+}
+
+void WorkbookReader::EndInCell(std::string_view name, TextRow& row) {
+  if (name == "v") {
+    cell_.in_value = false;
+  } else if (name == "t") {
+    cell_.in_text = false;
+  } else if (name == "rPh") {
+    if (cell_.phonetic_depth > 0) --cell_.phonetic_depth;
+  } else if (name == "is") {
+    cell_.in_inline = false;
+  } else if (name == "c") {
+    cell_.open = false;
+    EndCell(row);
+  }
+}
+
+void WorkbookReader::EndCell(TextRow& row) {
+  // The cell's text, as UTF-8 in scratch_, or as GBK from the shared strings.
+  scratch_.clear();
+  std::string_view gbk;
+  bool from_shared = false;
+  std::size_t replaced = 0;
+  switch (cell_.type) {
+    case CellType::kSharedString:
+      from_shared = SharedCellText(row, gbk, replaced);
+      break;
+    case CellType::kInlineString:
+      AppendUnescaped(inline_, scratch_);
+      break;
+    case CellType::kBoolean: {
+      const std::string_view v = Trim(value_);
+      scratch_ = v == "1" ? "TRUE" : v == "0" ? "FALSE" : std::string(v);
+      break;
+    }
+    case CellType::kNumber:
+      if (!Trim(value_).empty()) AppendNumberText(value_, scratch_);
+      break;
+    case CellType::kText:  // str (a formula's text), e (an error value), d (a date as text)
+      AppendUnescaped(value_, scratch_);
+      break;
+  }
+  if (cell_.column > kKeptColumns) {
+    if (from_shared ? !gbk.empty() : !scratch_.empty()) row_shows_text_ = true;
+    return;
+  }
+  if (!from_shared) {
+    cell_text_.clear();
+    AppendUtf8AsGbk(scratch_, cell_text_, replaced);
+    cell_text_.resize(GbkCutToBytes(cell_text_, kMaxCellBytes).size());
+    gbk = cell_text_;
+  }
+  row.AddReplaced(replaced);
+  row.SetField(cell_.column, gbk);
+  if (!gbk.empty()) row_shows_text_ = true;
+}
+
+bool WorkbookReader::SharedCellText(const TextRow& row, std::string_view& gbk,
+                                    std::size_t& replaced) {
+  const std::string_view digits = Trim(value_);
+  if (digits.empty()) return false;
+  std::size_t index = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
+      index >= string_ends_.size()) {
+    FailInSheet(Message("第%1行的共享字符串索引“%2”超出范围(共有%3个共享字符串)。"_gbk,
+                        {std::to_string(row.line_number()), GbkCutToBytes(digits, 32),
+                         std::to_string(string_ends_.size())}));
+  }
+  gbk = SharedString(index, replaced);
+  return true;
 }
 
 }  // namespace tavorin

@@ -9,7 +9,7 @@
 // GBK cannot hold become '?' and are counted.
 //
 // Limits: a cell's text is kept up to kMaxCellBytes GBK bytes and the columns up to
-// kKeptColumns (the rest of a longer row only counts for IsBlank); the shared strings up to
+// kKeptColumns (the rest of a longer row only counts for row_shows_text); the shared strings up to
 // kMaxSharedStrings strings and kMaxSharedStringBytes bytes; the workbook lists kMaxSheets sheets
 // at most, each of its own part. Memory: the shared strings, one row
 // and the buffers of the part being read.
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "base/text_row.h"
 #include "workbook/xml_reader.h"
 #include "workbook/zip_reader.h"
 
@@ -34,43 +35,9 @@ struct WorkbookSheet {
   std::string part;  // the part's name in the zip archive
 };
 
-class SheetRow {
- public:
-  static constexpr int kKeptColumns = 64;
-
-  // The row's number in its sheet, from 1.
-  std::int64_t number() const { return number_; }
-  // The text of the cell in `column` (from 1), GBK; empty for a missing cell.
-  std::string_view Cell(int column) const;
-  // One past the highest kept column that holds a cell.
-  int cell_count() const { return count_; }
-  // True when no cell of the row shows any text.
-  bool IsBlank() const { return !has_text_; }
-  // Characters of the row's texts that GBK cannot hold, each replaced by '?'.
-  std::size_t replaced_characters() const { return replaced_; }
-  // True when the row's number is not above that of the row before it in the sheet.
-  bool out_of_order() const { return out_of_order_; }
-  // True when a cell's reference names a column at or before that of the cell before it: a
-  // column given twice keeps its last cell.
-  bool cells_out_of_order() const { return cells_out_of_order_; }
-
- private:
-  friend class WorkbookReader;
-  void Clear();
-
-  std::int64_t number_ = 0;
-  std::string text_;
-  std::array<std::uint32_t, kKeptColumns> begin_{};
-  std::array<std::uint32_t, kKeptColumns> end_{};
-  int count_ = 0;
-  bool has_text_ = false;
-  std::size_t replaced_ = 0;
-  bool out_of_order_ = false;
-  bool cells_out_of_order_ = false;
-};
-
 class WorkbookReader {
  public:
+  static constexpr int kKeptColumns = 64;
   static constexpr std::size_t kMaxCellBytes = 4096;
   static constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 21;
   static constexpr std::size_t kMaxSharedStringBytes = 24 * 1024 * 1024;
@@ -89,9 +56,14 @@ class WorkbookReader {
 
   // Starts reading the rows of sheet `index`.
   void OpenSheet(std::size_t index);
-  // The next row of the open sheet (also one without any cell); false at the end of the sheet,
-  // whose part has then been read and checked to its end. Throws WorkbookError.
-  bool NextRow(SheetRow& row);
+  // The next row of the open sheet (also one without any cell) into `row`: its number as the
+  // line, a field for every column up to the highest kept one that holds a cell (a missing cell
+  // is the empty text); false at the end of the sheet, whose part has then been read and checked
+  // to its end. The row's sheet name is left to the caller. Throws WorkbookError.
+  bool NextRow(TextRow& row);
+  // True when a cell of the last row read shows text, also in a column beyond kKeptColumns or
+  // in a cell that a later one of the same column replaced.
+  bool row_shows_text() const { return row_shows_text_; }
 
  private:
   struct Relationship {
@@ -99,6 +71,35 @@ class WorkbookReader {
     std::string type;
     std::string target;  // resolved to a part name
   };
+
+  // The type of a cell, from its attribute t.
+  enum class CellType {
+    kNumber,        // n, or none
+    kSharedString,  // s
+    kInlineString,  // inlineStr
+    kBoolean,       // b
+    kText,          // any other text: str (a formula's), e (an error), d (a date)
+  };
+  // Where the reading of a row stands inside its cell.
+  struct CellState {
+    bool open = false;
+    bool in_value = false;
+    bool in_inline = false;
+    bool in_text = false;
+    std::size_t phonetic_depth = 0;
+    int column = 0;
+    CellType type = CellType::kNumber;
+  };
+
+  // The steps of NextRow: the start of a row, of a cell, of an element in a cell, the end of an
+  // element in a cell, and the end of the cell, which sets its field.
+  void StartRow(const XmlReader& xml, TextRow& row);
+  void StartCell(const XmlReader& xml, TextRow& row);
+  void StartInCell(std::string_view name);
+  void EndInCell(std::string_view name, TextRow& row);
+  void EndCell(TextRow& row);
+  // The shared string that the cell's value names; false for an empty value.
+  bool SharedCellText(const TextRow& row, std::string_view& gbk, std::size_t& replaced);
 
   std::unique_ptr<XmlReader> OpenPart(const std::string& name);
   std::vector<Relationship> ReadRelationships(const std::string& part);
@@ -127,6 +128,10 @@ class WorkbookReader {
   bool value_cut_ = false;   // value_ was cut at its limit
   bool inline_cut_ = false;  // inline_ was cut at its limit
   std::string scratch_;
+  std::string cell_text_;  // the GBK text of the cell being read
+  bool row_shows_text_ = false;
+  int last_column_ = 0;
+  CellState cell_;
 };
 
 }  // namespace tavorin

@@ -6,7 +6,7 @@
 
 #include "base/gbk.h"
 #include "workbook/workbook_error.h"
-#include "workbook/xml_reader.h"
+#include "workbook/xml_text.h"
 
 namespace tavorin {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/gbk.h"
+#include "base/message.h"
 #include "workbook/workbook_error.h"
 
 namespace tavorin {
@@ -52,14 +53,8 @@ std::int64_t XmlReader::LineAt(std::size_t offset) const {
 void XmlReader::Fail(std::string_view what) const { FailAt(pos_, what); }
 
 void XmlReader::FailAt(std::size_t offset, std::string_view what) const {
-  std::string cause;
-  cause += "部件"_gbk;
-  cause += part_;
-  cause += "第"_gbk;
-  cause += std::to_string(LineAt(offset));
-  cause += "行: "_gbk;
-  cause += what;
-  throw WorkbookError(path_, cause);
+  throw WorkbookError(
+      path_, Message("部件%1第%2行: %3"_gbk, {part_, std::to_string(LineAt(offset)), what}));
 }
 
 bool XmlReader::Available(std::size_t n) {
@@ -110,11 +105,8 @@ void XmlReader::AppendReference(std::string_view reference, std::string& out, st
     if (digits == 0 || !IsXmlChar(cp)) FailAt(at, "字符引用有误。"_gbk);
     AppendUtf8(cp, out);
   } else {
-    std::string what;
-    what += "实体“&"_gbk;
-    what += GbkCutToBytes(reference, 32);
-    what += ";”未定义(只接受XML预定义的五个实体和字符引用)。"_gbk;
-    FailAt(at, what);
+    FailAt(at, Message("实体“&%1;”未定义(只接受XML预定义的五个实体和字符引用)。"_gbk,
+                       {GbkCutToBytes(reference, 32)}));
   }
 }
 
@@ -166,7 +158,7 @@ void XmlReader::CheckDeclaredEncoding() {
   };
   // The bytes are read as UTF-8; a part in UTF-16 would not begin with these bytes at all.
   if (is("UTF-8") || is("UTF8") || is("UTF-16")) return;
-  std::string what(Cat({"声明的编码“"_gbk}));
+  std::string what("声明的编码“"_gbk);
   std::size_t replaced = 0;
   AppendUtf8AsGbk(name.substr(0, 40), what, replaced);
   what += "”不受支持(只读取UTF-8编码的部件)。"_gbk;

@@ -21,19 +21,9 @@
 #include <vector>
 
 #include "workbook/byte_source.h"
+#include "workbook/xml_text.h"
 
 namespace tavorin {
-
-// True for the white space of XML: space, tab, LF and CR.
-constexpr bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The value of a hexadecimal digit (either case), or -1 for any other character.
-constexpr int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 class XmlReader {
  public:
@@ -57,8 +47,6 @@ class XmlReader {
   const std::string_view* Attribute(std::string_view local_name) const;
   // The text of kText (references replaced).
   std::string_view text() const { return text_view_; }
-  // The number of elements open, the one of kStart included.
-  std::size_t depth() const { return depth_; }
   // Throws a WorkbookError about this part at the current line.
   [[noreturn]] void Fail(std::string_view what) const;
 

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "base/gbk.h"
+#include "base/little_endian.h"
+#include "base/message.h"
 #include "workbook/background_job.h"
 #include "workbook/workbook_error.h"
 #include "workbook/zip_format.h"
@@ -41,11 +43,7 @@ bool ReadAt(File& file, std::uint64_t offset, void* data, std::size_t size) {
 }
 
 std::string PartCause(std::string_view name, std::string_view what) {
-  std::string cause;
-  cause += "部件"_gbk;
-  cause += name;
-  cause += what;
-  return cause;
+  return Message("部件%1%2"_gbk, {name, what});
 }
 
 // The inflated (or stored) bytes of one entry, checked against the directory at the end.
@@ -212,114 +210,148 @@ class EntrySource final : public ByteSource {
 
 }  // namespace
 
-ZipReader::ZipReader(File& file, const ZipLimits& limits) : file_(file), limits_(limits) {
-  const auto fail = [&](std::string_view cause) { throw WorkbookError(file.path(), cause); };
-  const std::uint64_t length = file.Length();
-  if (length < zip::kEndSize) fail("不是ZIP格式的文件(文件过短)。"_gbk);
+namespace {
 
-  // The end record: the last signature in the tail whose comment reaches the end of the file.
+[[noreturn]] void Fail(const File& file, std::string_view cause) {
+  throw WorkbookError(file.path(), cause);
+}
+
+// The end of central directory record and where it stands in the file.
+struct EndRecord {
+  zip::EndOfCentralDirectory record;
+  std::uint64_t offset = 0;
+};
+
+// The end record: the last signature in the tail whose comment reaches the end of the file.
+EndRecord FindEnd(File& file) {
+  using zip::EndOfCentralDirectory;
+  const std::uint64_t length = file.Length();
+  if (length < EndOfCentralDirectory::kSize) Fail(file, "不是ZIP格式的文件(文件过短)。"_gbk);
   const std::size_t tail_size = static_cast<std::size_t>(
-      std::min<std::uint64_t>(length, zip::kEndSize + zip::kMaxCommentSize));
+      std::min<std::uint64_t>(length, EndOfCentralDirectory::kSize + zip::kMaxCommentSize));
   std::vector<std::uint8_t> tail(tail_size);
   if (!ReadAt(file, length - tail_size, tail.data(), tail_size)) {
-    fail("不是ZIP格式的文件。"_gbk);
+    Fail(file, "不是ZIP格式的文件。"_gbk);
   }
-  std::size_t at = tail_size - zip::kEndSize + 1;
-  bool found = false;
+  std::size_t at = tail_size - EndOfCentralDirectory::kSize + 1;
   while (at-- > 0) {
-    if (zip::Get32(&tail[at]) == zip::kEndSignature &&
-        at + zip::kEndSize + zip::Get16(&tail[at + 20]) == tail_size) {
-      found = true;
-      break;
+    if (DecodeFixed32(&tail[at]) != EndOfCentralDirectory::kSignature) continue;
+    const auto record = EndOfCentralDirectory::Read(
+        std::span(tail).subspan(at).first<EndOfCentralDirectory::kSize>());
+    if (at + EndOfCentralDirectory::kSize + record.zip_file_comment_length == tail_size) {
+      return {record, length - tail_size + at};
     }
   }
-  if (!found) {
-    // A local header at the start but no end record: the file was cut.
-    std::array<std::uint8_t, 4> head{};
-    if (ReadAt(file, 0, head.data(), head.size()) &&
-        zip::Get32(head.data()) == zip::kLocalHeaderSignature) {
-      fail("ZIP文件不完整(缺少中央目录的结尾记录, 文件可能被截断)。"_gbk);
-    }
-    fail("不是ZIP格式的文件。"_gbk);
+  // A local header at the start but no end record: the file was cut.
+  std::array<std::uint8_t, 4> head{};
+  if (ReadAt(file, 0, head.data(), head.size()) &&
+      DecodeFixed32(head.data()) == zip::LocalFileHeader::kSignature) {
+    Fail(file, "ZIP文件不完整(缺少中央目录的结尾记录, 文件可能被截断)。"_gbk);
   }
-  const std::uint8_t* end = &tail[at];
-  const std::uint64_t end_offset = length - tail_size + at;
-  const std::uint16_t disk = zip::Get16(end + 4);
-  const std::uint16_t directory_disk = zip::Get16(end + 6);
-  const std::uint16_t disk_entries = zip::Get16(end + 8);
-  const std::uint16_t count = zip::Get16(end + 10);
-  const std::uint32_t directory_size = zip::Get32(end + 12);
-  const std::uint32_t directory_offset = zip::Get32(end + 16);
-  if (count == 0xFFFF || directory_size == 0xFFFFFFFF || directory_offset == 0xFFFFFFFF) {
-    fail("ZIP64格式的文件不受支持。"_gbk);
-  }
-  if (disk != 0 || directory_disk != 0 || disk_entries != count) {
-    fail("分卷的ZIP文件不受支持。"_gbk);
-  }
-  if (count > limits.max_entries) fail("ZIP文件的条目过多。"_gbk);
-  if (directory_size > kMaxDirectoryBytes ||
-      std::uint64_t{directory_offset} + directory_size > end_offset) {
-    fail("ZIP文件的中央目录已损坏。"_gbk);
-  }
-  directory_offset_ = directory_offset;
+  Fail(file, "不是ZIP格式的文件。"_gbk);
+}
 
-  std::vector<std::uint8_t> directory(directory_size);
-  if (!ReadAt(file, directory_offset, directory.data(), directory.size())) {
-    fail("ZIP文件的中央目录已损坏。"_gbk);
+// Refuses what the end record tells of an archive outside the subset that is read.
+void CheckEnd(const File& file, const EndRecord& end, const ZipLimits& limits) {
+  const zip::EndOfCentralDirectory& record = end.record;
+  if (record.entries_in_central_directory == zip::kZip64Count ||
+      record.size_of_central_directory == zip::kZip64Value ||
+      record.offset_of_start_of_central_directory == zip::kZip64Value) {
+    Fail(file, "ZIP64格式的文件不受支持。"_gbk);
   }
-  entries_.reserve(count);
-  std::size_t pos = 0;
-  for (std::uint16_t i = 0; i < count; ++i) {
-    if (directory.size() - pos < zip::kCentralHeaderSize ||
-        zip::Get32(&directory[pos]) != zip::kCentralHeaderSignature) {
-      fail("ZIP文件的中央目录已损坏。"_gbk);
-    }
-    const std::uint8_t* h = &directory[pos];
-    const std::size_t name_size = zip::Get16(h + 28);
-    const std::size_t extra_size = zip::Get16(h + 30);
-    const std::size_t comment_size = zip::Get16(h + 32);
-    const std::size_t record_size = zip::kCentralHeaderSize + name_size + extra_size + comment_size;
-    if (directory.size() - pos < record_size) fail("ZIP文件的中央目录已损坏。"_gbk);
-    ZipEntry entry;
-    entry.name.assign(reinterpret_cast<const char*>(h + zip::kCentralHeaderSize), name_size);
-    const std::uint16_t flags = zip::Get16(h + 8);
-    entry.method = zip::Get16(h + 10);
-    entry.crc = zip::Get32(h + 16);
-    entry.compressed_size = zip::Get32(h + 20);
-    entry.size = zip::Get32(h + 24);
-    entry.header_offset = zip::Get32(h + 42);
-    if (entry.compressed_size == 0xFFFFFFFF || entry.size == 0xFFFFFFFF ||
-        entry.header_offset == 0xFFFFFFFF) {
-      fail("ZIP64格式的文件不受支持。"_gbk);
-    }
-    if ((flags & zip::kEncryptedFlag) != 0) fail(PartCause(entry.name, "已加密, 无法读取。"_gbk));
-    if (entry.method != zip::kStored && entry.method != zip::kDeflated) {
-      fail(PartCause(entry.name, "的压缩方法不受支持。"_gbk));
-    }
-    if (entry.method == zip::kStored && entry.compressed_size != entry.size) {
-      fail(PartCause(entry.name, "的大小记录不一致(数据已损坏)。"_gbk));
-    }
-    entries_.push_back(std::move(entry));
-    pos += record_size;
+  if (record.number_of_this_disk != 0 || record.disk_with_start_of_central_directory != 0 ||
+      record.entries_in_central_directory_on_this_disk != record.entries_in_central_directory) {
+    Fail(file, "分卷的ZIP文件不受支持。"_gbk);
   }
-  // Each entry's local header and data lie apart from every other's: entries that share them
-  // would have the same bytes inflated over and over.
+  if (record.entries_in_central_directory > limits.max_entries) {
+    Fail(file, "ZIP文件的条目过多。"_gbk);
+  }
+  if (record.size_of_central_directory > kMaxDirectoryBytes ||
+      std::uint64_t{record.offset_of_start_of_central_directory} +
+              record.size_of_central_directory >
+          end.offset) {
+    Fail(file, "ZIP文件的中央目录已损坏。"_gbk);
+  }
+}
+
+// The entry whose central file header starts at `pos` of `directory`; moves `pos` past it.
+ZipEntry ParseEntry(const File& file, std::span<const std::uint8_t> directory, std::size_t& pos) {
+  using zip::CentralFileHeader;
+  const std::span<const std::uint8_t> rest = directory.subspan(pos);
+  if (rest.size() < CentralFileHeader::kSize) Fail(file, "ZIP文件的中央目录已损坏。"_gbk);
+  const auto header = CentralFileHeader::Read(rest.first<CentralFileHeader::kSize>());
+  if (header.signature != CentralFileHeader::kSignature) {
+    Fail(file, "ZIP文件的中央目录已损坏。"_gbk);
+  }
+  const std::size_t record_size = CentralFileHeader::kSize + header.file_name_length +
+                                  header.extra_field_length + header.file_comment_length;
+  if (rest.size() < record_size) Fail(file, "ZIP文件的中央目录已损坏。"_gbk);
+  ZipEntry entry;
+  entry.name.assign(reinterpret_cast<const char*>(rest.data() + CentralFileHeader::kSize),
+                    header.file_name_length);
+  entry.method = header.compression_method;
+  entry.crc = header.crc_32;
+  entry.compressed_size = header.compressed_size;
+  entry.size = header.uncompressed_size;
+  entry.header_offset = header.relative_offset_of_local_header;
+  if (header.compressed_size == zip::kZip64Value || header.uncompressed_size == zip::kZip64Value ||
+      header.relative_offset_of_local_header == zip::kZip64Value) {
+    Fail(file, "ZIP64格式的文件不受支持。"_gbk);
+  }
+  if ((header.general_purpose_bit_flag & zip::kEncryptedFlag) != 0) {
+    Fail(file, PartCause(entry.name, "已加密, 无法读取。"_gbk));
+  }
+  if (entry.method != zip::kStored && entry.method != zip::kDeflated) {
+    Fail(file, PartCause(entry.name, "的压缩方法不受支持。"_gbk));
+  }
+  if (entry.method == zip::kStored && entry.compressed_size != entry.size) {
+    Fail(file, PartCause(entry.name, "的大小记录不一致(数据已损坏)。"_gbk));
+  }
+  pos += record_size;
+  return entry;
+}
+
+// Each entry's local header and data lie apart from every other's (entries that share them would
+// have the same bytes inflated over and over), and all of them together inflate to no more than
+// the limit.
+void CheckEntriesApart(const File& file, const std::vector<ZipEntry>& entries,
+                       const ZipLimits& limits) {
   std::uint64_t total = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // offset, least end
-  spans.reserve(entries_.size());
-  for (const ZipEntry& entry : entries_) {
+  spans.reserve(entries.size());
+  for (const ZipEntry& entry : entries) {
     total += entry.size;
-    spans.emplace_back(entry.header_offset, entry.header_offset + zip::kLocalHeaderSize +
+    spans.emplace_back(entry.header_offset, entry.header_offset + zip::LocalFileHeader::kSize +
                                                 entry.name.size() + entry.compressed_size);
   }
   std::sort(spans.begin(), spans.end());
   for (std::size_t i = 1; i < spans.size(); ++i) {
-    if (spans[i].first < spans[i - 1].second) fail("ZIP文件的条目相互重叠(数据已损坏)。"_gbk);
+    if (spans[i].first < spans[i - 1].second) {
+      Fail(file, "ZIP文件的条目相互重叠(数据已损坏)。"_gbk);
+    }
   }
   if (total > limits.max_total_bytes) {
-    fail(Cat({"ZIP文件解压后共有"_gbk, std::to_string(total), "字节, 超过上限"_gbk,
-              std::to_string(limits.max_total_bytes), "字节(可能是压缩炸弹)。"_gbk}));
+    Fail(file, Message("ZIP文件解压后共有%1字节, 超过上限%2字节(可能是压缩炸弹)。"_gbk,
+                       {std::to_string(total), std::to_string(limits.max_total_bytes)}));
   }
+}
+
+}  // namespace
+
+ZipReader::ZipReader(File& file, const ZipLimits& limits) : file_(file), limits_(limits) {
+  const EndRecord end = FindEnd(file);
+  CheckEnd(file, end, limits);
+  directory_offset_ = end.record.offset_of_start_of_central_directory;
+  std::vector<std::uint8_t> directory(end.record.size_of_central_directory);
+  if (!ReadAt(file, directory_offset_, directory.data(), directory.size())) {
+    Fail(file, "ZIP文件的中央目录已损坏。"_gbk);
+  }
+  entries_.reserve(end.record.entries_in_central_directory);
+  std::size_t pos = 0;
+  for (std::uint16_t i = 0; i < end.record.entries_in_central_directory; ++i) {
+    entries_.push_back(ParseEntry(file, directory, pos));
+  }
+  CheckEntriesApart(file, entries_, limits);
 }
 
 const ZipEntry* ZipReader::Find(std::string_view name) const {
@@ -334,22 +366,19 @@ std::unique_ptr<ByteSource> ZipReader::Open(const ZipEntry& entry) {
     throw WorkbookError(file_.path(), PartCause(entry.name, what));
   };
   if (entry.size > limits_.max_part_bytes) {
-    std::string what;
-    what += "解压后有"_gbk;
-    what += std::to_string(entry.size);
-    what += "字节, 超过上限"_gbk;
-    what += std::to_string(limits_.max_part_bytes);
-    what += "字节(可能是压缩炸弹)。"_gbk;
-    fail(what);
+    fail(Message("解压后有%1字节, 超过上限%2字节(可能是压缩炸弹)。"_gbk,
+                 {std::to_string(entry.size), std::to_string(limits_.max_part_bytes)}));
   }
-  std::array<std::uint8_t, zip::kLocalHeaderSize> header{};
-  if (entry.header_offset + header.size() > directory_offset_ ||
-      !ReadAt(file_, entry.header_offset, header.data(), header.size()) ||
-      zip::Get32(header.data()) != zip::kLocalHeaderSignature) {
+  using zip::LocalFileHeader;
+  std::array<std::uint8_t, LocalFileHeader::kSize> bytes{};
+  if (entry.header_offset + bytes.size() > directory_offset_ ||
+      !ReadAt(file_, entry.header_offset, bytes.data(), bytes.size())) {
     fail("的本地文件头已损坏。"_gbk);
   }
+  const LocalFileHeader header = LocalFileHeader::Read(bytes);
+  if (header.signature != LocalFileHeader::kSignature) fail("的本地文件头已损坏。"_gbk);
   const std::uint64_t data_offset =
-      entry.header_offset + header.size() + zip::Get16(&header[26]) + zip::Get16(&header[28]);
+      entry.header_offset + bytes.size() + header.file_name_length + header.extra_field_length;
   if (data_offset + entry.compressed_size > directory_offset_) {
     fail("的数据超出了文件的范围(数据已损坏)。"_gbk);
   }

@@ -30,6 +30,19 @@ constexpr std::uint64_t kMaxSize = 0xFFFFFFFF;  // no ZIP64
   throw WorkbookError(file.path(), "工作簿超过4 GiB, 无法写出。"_gbk);
 }
 
+// Sets the fields that the local and the central file header of a deflated entry share.
+template <typename Entry, typename Header>
+void SetEntryFields(const Entry& entry, Header& header) {
+  header.version_needed_to_extract = zip::kVersionNeeded;
+  header.compression_method = zip::kDeflated;
+  header.last_mod_file_time = zip::kDosTime;
+  header.last_mod_file_date = zip::kDosDate;
+  header.crc_32 = entry.crc;
+  header.compressed_size = entry.compressed_size;
+  header.uncompressed_size = entry.size;
+  header.file_name_length = static_cast<std::uint16_t>(entry.name.size());
+}
+
 }  // namespace
 
 // Deflates one piece at a time in the background. Between Start and Wait the piece, its
@@ -133,14 +146,7 @@ void ZipWriter::Emit(const std::uint8_t* data, std::size_t size) {
 void ZipWriter::BeginEntry(std::string_view name) {
   if (position_ > kMaxSize) FailTooLarge(file_);
   entries_.push_back({std::string(name), 0, 0, 0, static_cast<std::uint32_t>(position_)});
-  std::array<std::uint8_t, zip::kLocalHeaderSize> header{};
-  zip::Put32(&header[0], zip::kLocalHeaderSignature);
-  zip::Put16(&header[4], zip::kVersionNeeded);
-  zip::Put16(&header[8], zip::kDeflated);
-  zip::Put16(&header[10], zip::kDosTime);
-  zip::Put16(&header[12], zip::kDosDate);
-  // CRC-32 and sizes (14 to 25) are filled in by EndEntry.
-  zip::Put16(&header[26], static_cast<std::uint16_t>(name.size()));
+  const auto header = LocalHeaderBytes(entries_.back());
   Emit(header.data(), header.size());
   Emit(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
   entry_size_ = 0;
@@ -211,42 +217,44 @@ void ZipWriter::EndEntry() {
   entry.crc = entry_crc_;
   entry.size = static_cast<std::uint32_t>(entry_size_);
   entry.compressed_size = static_cast<std::uint32_t>(entry_compressed_);
-  std::array<std::uint8_t, 12> sizes{};
-  zip::Put32(&sizes[0], entry.crc);
-  zip::Put32(&sizes[4], entry.compressed_size);
-  zip::Put32(&sizes[8], entry.size);
-  file_.Seek(entry.header_offset + 14);
-  file_.Write(sizes.data(), sizes.size());
+  const auto header = LocalHeaderBytes(entry);
+  file_.Seek(entry.header_offset);
+  file_.Write(header.data(), header.size());
   file_.Seek(position_);
+}
+
+// The local file header of `entry`: before its data, with the CRC-32 and the sizes still 0, and
+// again when they are known.
+std::array<std::uint8_t, zip::LocalFileHeader::kSize> ZipWriter::LocalHeaderBytes(
+    const Entry& entry) {
+  zip::LocalFileHeader header;
+  SetEntryFields(entry, header);
+  std::array<std::uint8_t, zip::LocalFileHeader::kSize> bytes{};
+  header.Write(bytes);
+  return bytes;
 }
 
 void ZipWriter::Finish() {
   const std::uint64_t directory_offset = position_;
-  std::vector<std::uint8_t> record;
+  std::array<std::uint8_t, zip::CentralFileHeader::kSize> bytes{};
   for (const Entry& entry : entries_) {
-    record.assign(zip::kCentralHeaderSize, 0);
-    zip::Put32(&record[0], zip::kCentralHeaderSignature);
-    zip::Put16(&record[4], zip::kVersionNeeded);  // made by: host 0, 2.0
-    zip::Put16(&record[6], zip::kVersionNeeded);
-    zip::Put16(&record[10], zip::kDeflated);
-    zip::Put16(&record[12], zip::kDosTime);
-    zip::Put16(&record[14], zip::kDosDate);
-    zip::Put32(&record[16], entry.crc);
-    zip::Put32(&record[20], entry.compressed_size);
-    zip::Put32(&record[24], entry.size);
-    zip::Put16(&record[28], static_cast<std::uint16_t>(entry.name.size()));
-    zip::Put32(&record[42], entry.header_offset);
-    record.insert(record.end(), entry.name.begin(), entry.name.end());
-    Emit(record.data(), record.size());
+    zip::CentralFileHeader header;
+    header.version_made_by = zip::kVersionNeeded;  // host 0, 2.0
+    SetEntryFields(entry, header);
+    header.relative_offset_of_local_header = entry.header_offset;
+    header.Write(bytes);
+    Emit(bytes.data(), bytes.size());
+    Emit(reinterpret_cast<const std::uint8_t*>(entry.name.data()), entry.name.size());
   }
   if (position_ > kMaxSize) FailTooLarge(file_);
-  std::array<std::uint8_t, zip::kEndSize> end{};
-  zip::Put32(&end[0], zip::kEndSignature);
-  zip::Put16(&end[8], static_cast<std::uint16_t>(entries_.size()));
-  zip::Put16(&end[10], static_cast<std::uint16_t>(entries_.size()));
-  zip::Put32(&end[12], static_cast<std::uint32_t>(position_ - directory_offset));
-  zip::Put32(&end[16], static_cast<std::uint32_t>(directory_offset));
-  Emit(end.data(), end.size());
+  zip::EndOfCentralDirectory end;
+  end.entries_in_central_directory_on_this_disk = static_cast<std::uint16_t>(entries_.size());
+  end.entries_in_central_directory = static_cast<std::uint16_t>(entries_.size());
+  end.size_of_central_directory = static_cast<std::uint32_t>(position_ - directory_offset);
+  end.offset_of_start_of_central_directory = static_cast<std::uint32_t>(directory_offset);
+  std::array<std::uint8_t, zip::EndOfCentralDirectory::kSize> end_bytes{};
+  end.Write(end_bytes);
+  Emit(end_bytes.data(), end_bytes.size());
 }
 
 }  // namespace tavorin

@@ -8,6 +8,7 @@
 #ifndef TAVORIN_WORKBOOK_ZIP_WRITER_H_
 #define TAVORIN_WORKBOOK_ZIP_WRITER_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "workbook/zip_format.h"
 
 namespace tavorin {
 
@@ -66,6 +68,7 @@ class ZipWriter {
   // The deflater `index`, made when it is first needed.
   Deflater& DeflaterAt(std::size_t index);
   void Emit(const std::uint8_t* data, std::size_t size);
+  static std::array<std::uint8_t, zip::LocalFileHeader::kSize> LocalHeaderBytes(const Entry& entry);
 
   File& file_;
   std::vector<std::unique_ptr<Deflater>> deflaters_;

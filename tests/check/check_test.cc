@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "check/check_command.h"
 #include "check/check_report.h"
 #include "export/csv_row.h"
@@ -15,7 +16,6 @@
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 
 namespace tavorin {
@@ -380,13 +380,13 @@ TEST_F(CheckTest, AWorkbookIsReadAsItsImportReadsIt) {
   ImportDatabase(Joined(BaseRows()));
   Workspace ws = workspace();
   CheckResult result;
-  EXPECT_EQ(CheckCommand(ws, result, ImportFormat::kWorkbook), Outcome::kFailed);
+  EXPECT_EQ(CheckCommand(ws, result, Format::kWorkbook), Outcome::kFailed);
   EXPECT_EQ(ui.messages.back(), "error: " + S("EXCEL工作簿(TAGNAME.XLSX)不存在!"_gbk));
 
   // The workbook that the export writes changes nothing.
   ui.messages.clear();
-  ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
-  ASSERT_EQ(CheckCommand(ws, result, ImportFormat::kWorkbook), Outcome::kDone);
+  ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook}), Outcome::kDone);
+  ASSERT_EQ(CheckCommand(ws, result, Format::kWorkbook), Outcome::kDone);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(CheckSummary(result),
             S("TAGNAME.XLSX：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));
@@ -396,7 +396,7 @@ TEST_F(CheckTest, AWorkbookIsReadAsItsImportReadsIt) {
                           R"(<c t="inlineStr"><is><t>报警窗口</t></is></c>)";
   Set("TAGNAME.XLSX", BuildWorkbook({{"窗口", SheetXml("<row r=\"1\">" + row +
                                                        "</row><row r=\"2\">" + row + "</row>")}}));
-  ASSERT_EQ(CheckCommand(ws, result, ImportFormat::kWorkbook), Outcome::kDone);
+  ASSERT_EQ(CheckCommand(ws, result, Format::kWorkbook), Outcome::kDone);
   EXPECT_EQ(result.added.count(), 2);
   EXPECT_EQ(result.removed.count(), 5);
   EXPECT_NE(result.added.text().find(S("工作表“窗口”第1行：新窗口 (报警窗口)"_gbk)),
@@ -407,7 +407,7 @@ TEST_F(CheckTest, AWorkbookIsReadAsItsImportReadsIt) {
 
   // A damaged workbook is the import's error, and nothing is compared.
   Set("TAGNAME.XLSX", "not a workbook");
-  EXPECT_EQ(CheckCommand(ws, result, ImportFormat::kWorkbook), Outcome::kFailed);
+  EXPECT_EQ(CheckCommand(ws, result, Format::kWorkbook), Outcome::kFailed);
   EXPECT_TRUE(ui.messages.back().starts_with("error: " + S("EXCEL工作簿 "_gbk)))
       << ui.messages.back();
 }
@@ -425,8 +425,7 @@ TEST_F(CheckTest, ThePrefaceFindsADamagedSheetBeforeTheQuestion) {
   Set("TAGNAME.XLSX",
       BuildWorkbook({{"窗口", good}, {"T", SheetXml(R"(<row><c r="1A"/></row>)")}}));
   Workspace ws = workspace();
-  EXPECT_EQ(ImportCommand(ws, {ImportFormat::kWorkbook},
-                          CheckSummaryPreface(ws, ImportFormat::kWorkbook)),
+  EXPECT_EQ(ImportCommand(ws, {Format::kWorkbook}, CheckSummaryPreface(ws, Format::kWorkbook)),
             Outcome::kFailed);
   ASSERT_EQ(ui.messages.size(), 1u) << GbkToUtf8(ui.messages.back());
   EXPECT_TRUE(ui.messages[0].starts_with("error: " + S("EXCEL工作簿 /proj/TAGNAME.XLSX: "_gbk)))

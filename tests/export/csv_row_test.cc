@@ -5,11 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "base/gbk.h"
+#include "layout/column_value.h"
 #include "support/gbk_text.h"
 
 namespace tavorin {
@@ -160,26 +162,32 @@ TEST(ColumnTextTest, UnquotedTextIsTheTextItself) {
   r.SetInt(kConversionMode, kPiecewiseLinear);
   r.SetText(kPiecewiseText, "0,0;1,1");
   const Layout& layout = LayoutOf(TagType::kIoReal);
+  const auto value_text = [&](const Column& column, std::string& out) {
+    AppendValueText(ValueOf(column, layout, r), out);
+  };
+  const auto csv_text = [&](const Column& column, std::string& out) {
+    AppendCsvColumn(column, layout, r, out);
+  };
   const struct {
-    Quoting quoting;
+    std::function<void(const Column&, std::string&)> render;
     std::string description;
     std::string mode;
   } cases[] = {
-      {Quoting::kCsv, "\"a,\"\"b\"\"\"", "\"分段线性:0,0;1,1\""_gbk.data()},
-      {Quoting::kNone, "a,\"b\"", "分段线性:0,0;1,1"_gbk.data()},
+      {csv_text, "\"a,\"\"b\"\"\"", "\"分段线性:0,0;1,1\""_gbk.data()},
+      {value_text, "a,\"b\"", "分段线性:0,0;1,1"_gbk.data()},
   };
   for (const auto& c : cases) {
     std::string description;
     std::string mode;
-    AppendColumnText(layout.columns[2], layout, r, description, c.quoting);
-    AppendColumnText(layout.columns[11], layout, r, mode, c.quoting);
+    c.render(layout.columns[2], description);
+    c.render(layout.columns[11], mode);
     EXPECT_EQ(description, c.description);
     EXPECT_EQ(mode, c.mode);
   }
 }
 
-// Records that differ in one byte: where SameColumnSource says a column's bytes are the same, its
-// text is the same. This holds it to what AppendColumnText reads.
+// Records that differ in one byte: where SameValue says a column's values are the same, its text
+// is the same. This holds the value to what the row renders.
 TEST(ColumnTextTest, SameSourceMeansTheSameText) {
   std::mt19937 random(12);
   const std::uint8_t bytes[] = {0, 0, 0, 1, 7, 'a', ',', 0x80, 0xB0, 0xFF};
@@ -200,9 +208,9 @@ TEST(ColumnTextTest, SameSourceMeansTheSameText) {
       for (const Column& column : layout.columns) {
         std::string text_a;
         std::string text_b;
-        AppendColumnText(column, layout, a, text_a);
-        AppendColumnText(column, layout, b, text_b);
-        if (SameColumnSource(column, layout, a, b)) {
+        AppendCsvColumn(column, layout, a, text_a);
+        AppendCsvColumn(column, layout, b, text_b);
+        if (SameValue(ValueOf(column, layout, a), ValueOf(column, layout, b))) {
           ++same;
           ASSERT_EQ(text_a, text_b) << "type " << type << ", " << column.header << ", byte " << at;
         } else {

@@ -24,8 +24,8 @@
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "support/fault_injecting_file_system.h"
-#include "support/fixture_project.h"
 #include "support/memory_file_system.h"
+#include "support/project_fixture.h"
 #include "support/recording_ui.h"
 #include "tagdb/database.h"
 
@@ -50,11 +50,11 @@ const Command kImport = {
     "import", [](Workspace& ws) { return ImportCommand(ws); }, {kFixtureDatabase, kFixtureBackup}};
 const Command kWorkbookExport = {
     "workbook_export",
-    [](Workspace& ws) { return ExportCommand(ws, {.format = ExportFormat::kWorkbook}); },
+    [](Workspace& ws) { return ExportCommand(ws, {.format = Format::kWorkbook}); },
     {kFixtureWorkbook}};
 const Command kWorkbookImport = {
     "workbook_import",
-    [](Workspace& ws) { return ImportCommand(ws, {.format = ImportFormat::kWorkbook}); },
+    [](Workspace& ws) { return ImportCommand(ws, {.format = Format::kWorkbook}); },
     {kFixtureDatabase, kFixtureBackup}};
 const Command kRestore = {"restore",
                           [](Workspace& ws) { return RestoreCommand(ws); },

@@ -1,15 +1,18 @@
 // Damaged and hostile files, each with its defined result: databases cut short or with a header
 // out of range, device tables with counts out of range, texts without their NUL, CSV files that no
-// spreadsheet writes, and paths at and past their length limits.
+// spreadsheet writes, damaged and hostile workbooks, and paths at and past their length limits.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/project.h"
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "base/paths.h"
 #include "check/check_command.h"
 #include "export/export_command.h"
@@ -18,9 +21,10 @@
 #include "support/gbk_text.h"
 #include "support/memory_file_system.h"
 #include "support/project_fixture.h"
-#include "tagdb/coding.h"
+#include "support/zip_builder.h"
 #include "tagdb/database.h"
 #include "tagdb/device_table.h"
+#include "workbook/zip_format.h"
 
 namespace tavorin {
 namespace {
@@ -36,7 +40,7 @@ constexpr char kPreviousCsv[] = "previous,\r\n";
 int TagRows(const std::string& csv) {
   const std::unique_ptr<File> file = MemoryFileSystem::FileOf("/c.csv", csv);
   CsvReader reader(*file);
-  CsvRow row;
+  TextRow row;
   int rows = 0;
   while (reader.Next(row)) rows += TagTypeFromText(row.Field(2)).has_value() ? 1 : 0;
   return rows;
@@ -287,6 +291,176 @@ TEST(HostileCsvTest, OddBytesAreKeptAsTheyAre) {
   }
 }
 
+// `zip` with its last record of type Record (its central directory's last file header, or its
+// end record) changed by `change`.
+template <typename Record, typename Change>
+std::string WithRecord(std::string zip, Change change) {
+  std::array<std::uint8_t, Record::kSize> bytes{};
+  std::uint8_t signature[4];
+  EncodeFixed32(signature, Record::kSignature);
+  const std::size_t at = zip.rfind(std::string_view(reinterpret_cast<char*>(signature), 4));
+  std::memcpy(bytes.data(), zip.data() + at, bytes.size());
+  Record record = Record::Read(bytes);
+  change(record);
+  record.Write(bytes);
+  std::memcpy(zip.data() + at, bytes.data(), bytes.size());
+  return zip;
+}
+
+struct HostileCase {
+  const char* what;
+  std::string workbook;
+  std::string_view message;  // a piece of the error's text (GBK)
+};
+
+std::vector<HostileCase> HostileCases() {
+  const std::string type = GbkToUtf8("内存信息"_gbk);
+  const std::string good_sheet =
+      SheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>" +
+               type + "</t></is></c></row>");
+  const std::string good = BuildWorkbook({{"S", good_sheet}});
+  std::string corrupt = good;
+  corrupt[corrupt.find("xl/worksheets/sheet1.xml") + 30] ^= 0x55;  // inside the sheet's data
+  const std::string big(100000, 'x');
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "<a>";
+  std::string many_lines;  // more than the reader's buffer holds
+  for (int i = 0; i < 40000; ++i) many_lines += "<row></row>\n";
+  const std::string laughs =
+      "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+      "\"&lol;&lol;&lol;&lol;\">]><worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&lol2;"
+      "</t></is></c></row></sheetData></worksheet>";
+  return {
+      {"not a zip", "name,type\r\n", "不是ZIP格式的文件"_gbk},
+      {"empty file", "", "不是ZIP格式的文件"_gbk},
+      {"truncated", good.substr(0, good.size() / 2), "文件可能被截断"_gbk},
+      {"corrupt data", corrupt, "xl/worksheets/sheet1.xml"},
+      {"wrong checksum", BuildZip({{"xl/workbook.xml", "<workbook/>", true, std::nullopt, 1234}}),
+       "CRC"},
+      {"missing workbook part", BuildZip({{"[Content_Types].xml", "<Types/>"}}),
+       "缺少部件xl/workbook.xml"_gbk},
+      {"missing sheet part",
+       BuildZip({{"xl/workbook.xml",
+                  "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/></sheets></workbook>"},
+                 {"xl/_rels/workbook.xml.rels",
+                  "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
+                  "Target=\"worksheets/s.xml\"/></Relationships>"}}),
+       "缺少部件xl/worksheets/s.xml"_gbk},
+      {"stored part whose sizes differ", BuildZip({{"xl/workbook.xml", "<workbook/>", false, 12}}),
+       "大小记录不一致"_gbk},
+      {"stored part with a wrong checksum",
+       BuildZip({{"xl/workbook.xml", "<workbook/>", false, std::nullopt, 1234}}), "CRC"},
+      {"part inflating short of its size",
+       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 100}}), "解压后比目录所记的短"_gbk},
+      {"encrypted part",
+       WithRecord<zip::CentralFileHeader>(BuildZip({{"xl/workbook.xml", "<workbook/>"}}),
+                                          [](auto& h) { h.general_purpose_bit_flag = 1; }),
+       "部件xl/workbook.xml已加密"_gbk},
+      {"unsupported method",
+       WithRecord<zip::CentralFileHeader>(BuildZip({{"xl/workbook.xml", "<workbook/>"}}),
+                                          [](auto& h) { h.compression_method = 14; }),
+       "部件xl/workbook.xml的压缩方法不受支持"_gbk},
+      {"ZIP64",
+       WithRecord<zip::EndOfCentralDirectory>(
+           BuildZip({{"xl/workbook.xml", "<workbook/>"}}),
+           [](auto& e) { e.entries_in_central_directory = 0xFFFF; }),
+       "ZIP64"},
+      {"multi-disk",
+       WithRecord<zip::EndOfCentralDirectory>(BuildZip({{"xl/workbook.xml", "<workbook/>"}}),
+                                              [](auto& e) { e.number_of_this_disk = 1; }),
+       "分卷的ZIP文件不受支持"_gbk},
+      {"part larger than the limit",
+       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 0x7FFFFFFF}}), "压缩炸弹"_gbk},
+      {"part inflating beyond its size",
+       BuildZip({{"xl/workbook.xml", "<workbook>" + big + "</workbook>", true, 100}}),
+       "压缩炸弹"_gbk},
+      {"entity bomb", BuildWorkbook({{"S", laughs}}), "DOCTYPE"},
+      {"entries sharing their data",
+       WithRecord<zip::CentralFileHeader>(
+           BuildZip({{"xl/workbook.xml", "<workbook/>"}, {"xl/other.xml", "<other/>"}}),
+           [](auto& h) { h.relative_offset_of_local_header = 0; }),
+       "ZIP文件的条目相互重叠"_gbk},
+      {"parts larger than the limit together",
+       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 0x30000000},
+                 {"xl/a.xml", "<a/>", true, 0x30000000},
+                 {"xl/b.xml", "<b/>", true, 0x30000000}}),
+       "ZIP文件解压后共有2415919104字节, 超过上限2147483648字节"_gbk},
+      {"more sheets than tag types and a few others",
+       BuildWorkbook(std::vector<std::pair<std::string, std::string>>(17, {"S", good_sheet})),
+       "工作表过多(超过16个"_gbk},
+      {"one part listed as two sheets",
+       BuildZip({{"xl/workbook.xml",
+                  "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/><sheet name=\"T\" "
+                  "r:id=\"r2\"/></sheets></workbook>"},
+                 {"xl/_rels/workbook.xml.rels",
+                  "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
+                  "Target=\"worksheets/s.xml\"/><Relationship Id=\"r2\" Type=\"x/worksheet\" "
+                  "Target=\"worksheets/s.xml\"/></Relationships>"},
+                 {"xl/worksheets/s.xml", good_sheet}}),
+       "工作表“T”与工作表“S”是同一部件xl/worksheets/s.xml"_gbk},
+      {"part declared in another encoding",
+       BuildWorkbook({{"S", "<?xml version='1.0' encoding = 'gbk'?>\r\n" +
+                                good_sheet.substr(good_sheet.find("?>") + 4)}}),
+       "部件xl/worksheets/sheet1.xml第1行: 声明的编码“gbk”不受支持"_gbk},
+      {"undeclared entity",
+       BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>")}}),
+       "&lol;"},
+      {"deep nesting", BuildWorkbook({{"S", deep}}),
+       "部件xl/worksheets/sheet1.xml第1行: 元素嵌套过深"_gbk},
+      {"tags that do not pair, far into the part",
+       BuildWorkbook({{"S", "<worksheet>\n<sheetData>" + many_lines + "<row></c>"}}),
+       "部件xl/worksheets/sheet1.xml第40002行: 结束标记与开始标记不配对"_gbk},
+      {"shared string out of range",
+       BuildWorkbook({{"S", SheetXml("<row><c t=\"s\"><v>7</v></c></row>")}},
+                     "<sst><si><t>x</t></si></sst>"),
+       "共享字符串索引“7”超出范围(共有1个共享字符串)"_gbk},
+      {"shared string without shared strings",
+       BuildWorkbook({{"S", SheetXml("<row><c t=\"s\"><v>0</v></c></row>")}}), "超出范围"_gbk},
+      {"cell column out of range",
+       BuildWorkbook({{"S", SheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")}}),
+       "单元格引用“XFE1”超出范围"_gbk},
+      {"cell row out of range",
+       BuildWorkbook({{"S", SheetXml("<row><c r=\"A1048577\"><v>1</v></c></row>")}}),
+       "单元格引用“A1048577”超出范围"_gbk},
+      {"row number out of range", BuildWorkbook({{"S", SheetXml("<row r=\"0\"/>")}}),
+       "行号“0”超出范围"_gbk},
+      {"damage in the last sheet after good rows",
+       BuildWorkbook({{"S", good_sheet}, {"T", SheetXml("<row><c r=\"1A\"/></row>")}}),
+       "工作表“T”"_gbk},
+  };
+}
+
+class HostileWorkbookTest : public ::testing::Test, public ProjectFixture {
+ protected:
+  Outcome Import() {
+    Workspace ws = workspace();
+    return ImportCommand(ws, {Format::kWorkbook});
+  }
+};
+
+TEST_F(HostileWorkbookTest, RefusedWithAMessageAndNothingChanges) {
+  const std::string database =
+      DatabaseBytes(kFirstUserIndex + 1, {MakeTag(TagType::kMemoryDiscrete, "keep")});
+  for (const HostileCase& c : HostileCases()) {
+    SCOPED_TRACE(c.what);
+    ui.messages.clear();
+    Set("TAGNAME.DB", database);
+    Set("TAGNAME.XLSX", c.workbook);
+    EXPECT_EQ(Import(), Outcome::kFailed);
+    ASSERT_FALSE(ui.messages.empty());
+    const std::string& message = ui.messages.back();
+    EXPECT_EQ(message.rfind("error: ", 0), 0u);
+    EXPECT_NE(message.find("EXCEL工作簿 /proj/TAGNAME.XLSX: "_gbk), std::string::npos)
+        << GbkToUtf8(message);
+    EXPECT_NE(message.find(c.message), std::string::npos) << GbkToUtf8(message);
+    EXPECT_EQ(*Get("TAGNAME.DB"), database);
+    EXPECT_EQ(Get("TAGNAME.BAK"), nullptr);
+    EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+    EXPECT_EQ(fs.open_files(), 0);
+    EXPECT_FALSE(ui.progress_open);
+  }
+}
+
 TEST(HostilePathTest, ProjectDirectoryAtAndPastItsLimit) {
   // Each command asks room for the longest name it joins to the directory: TAGNAME.CSV, or for a
   // workbook TAGNAME.XLSX, one byte longer, so that the first directory refused for a workbook is
@@ -298,18 +472,18 @@ TEST(HostilePathTest, ProjectDirectoryAtAndPastItsLimit) {
     ProjectFixture p;
     p.Set(kDatabaseFileName, database);
     Workspace ws = p.workspace();
-    ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
+    ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook}), Outcome::kDone);
     workbook = *p.Get(kWorkbookFileName);
   }
   const std::string too_long = "error: " + S("应用程序目录路径过长!"_gbk);
   const struct {
     std::string_view name;
-    ExportFormat export_format;
-    ImportFormat import_format;
+    Format export_format;
+    Format import_format;
     const std::string& bytes;
   } files[] = {
-      {kCsvFileName, ExportFormat::kCsv, ImportFormat::kCsv, row_a},
-      {kWorkbookFileName, ExportFormat::kWorkbook, ImportFormat::kWorkbook, workbook},
+      {kCsvFileName, Format::kCsv, Format::kCsv, row_a},
+      {kWorkbookFileName, Format::kWorkbook, Format::kWorkbook, workbook},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(std::string(file.name));

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& os, const Row& row) {
   return os;
 }
 
-Row Copy(const CsvRow& row) {
+Row Copy(const TextRow& row) {
   Row out{row.line_number(), {}};
   for (int n = 1; n <= row.field_count(); ++n) out.fields.emplace_back(row.Field(n));
   return out;
@@ -69,7 +69,7 @@ class CsvReaderTest : public ::testing::Test {
     auto file = Open(std::move(bytes));
     CsvReader reader(*file);
     std::vector<Row> rows;
-    CsvRow row;
+    TextRow row;
     while (reader.Next(row)) rows.push_back(Copy(row));
     return rows;
   }
@@ -114,7 +114,7 @@ TEST_F(CsvReaderTest, FieldsAndRows) {
 TEST_F(CsvReaderTest, MissingColumnsAndBlankRows) {
   auto file = Open("a,b\r\n,\"\",\r\n \r\n\"\"\r\n\" \",\r\n");
   CsvReader reader(*file);
-  CsvRow row;
+  TextRow row;
   ASSERT_TRUE(reader.Next(row));
   EXPECT_EQ(row.field_count(), 2);
   EXPECT_EQ(row.Field(2), "b");
@@ -153,7 +153,7 @@ TEST_F(CsvReaderTest, ManyRowsFewReads) {
   }
   CountingFile file(Open(bytes));
   CsvReader reader(file);
-  CsvRow row;
+  TextRow row;
   int rows = 0;
   while (reader.Next(row)) {
     ASSERT_EQ(row.Field(1), "tag" + std::to_string(rows));
@@ -167,7 +167,7 @@ TEST_F(CsvReaderTest, ManyRowsFewReads) {
 TEST_F(CsvReaderTest, ReadErrorReachesTheCaller) {
   CountingFile file(Open(Padding(CsvReader::kBufferBytes) + "more\r\n"), 2);
   CsvReader reader(file);
-  CsvRow row;
+  TextRow row;
   try {
     while (reader.Next(row)) {
     }
@@ -204,7 +204,7 @@ TEST_F(CsvReaderTest, TooLongRowsAreSkippedToTheirEnd) {
   for (const Case& c : cases) {
     auto file = Open(c.bytes);
     CsvReader reader(*file);
-    CsvRow row;
+    TextRow row;
     std::vector<bool> too_long;
     std::vector<Row> rows;
     while (reader.Next(row)) {
@@ -220,7 +220,7 @@ TEST_F(CsvReaderTest, TooLongRowStillKnowsWhetherItIsBlank) {
   auto file =
       Open(std::string(kMaxRowBytes + 1, ',') + "\r\n" + std::string(kMaxRowBytes, ',') + "x");
   CsvReader reader(*file);
-  CsvRow row;
+  TextRow row;
   ASSERT_TRUE(reader.Next(row));
   EXPECT_TRUE(row.too_long());
   EXPECT_TRUE(row.IsBlank());
@@ -236,7 +236,7 @@ TEST_F(CsvReaderTest, Utf8FileIsConvertedToGbk) {
       "a😀b,\xFF\xFE,\xE4\xB8,\xAD\r\n");
   CsvReader reader(*file);
   EXPECT_TRUE(reader.utf8());
-  CsvRow row;
+  TextRow row;
   ASSERT_TRUE(reader.Next(row));
   EXPECT_EQ(row.line_number(), 1);
   EXPECT_EQ(Copy(row).fields,
@@ -255,7 +255,7 @@ TEST_F(CsvReaderTest, GbkFileIsTakenAsItIs) {
     auto file = Open(bytes);
     CsvReader reader(*file);
     EXPECT_FALSE(reader.utf8());
-    CsvRow row;
+    TextRow row;
     ASSERT_TRUE(reader.Next(row));
     EXPECT_EQ(row.Field(1), bytes.substr(0, bytes.find(',')));
     EXPECT_EQ(row.replaced_characters(), 0u);
@@ -263,7 +263,7 @@ TEST_F(CsvReaderTest, GbkFileIsTakenAsItIs) {
   auto file = Open("\xEF\xBB\xBF");
   CsvReader reader(*file);
   EXPECT_TRUE(reader.utf8());
-  CsvRow row;
+  TextRow row;
   EXPECT_FALSE(reader.Next(row));
 }
 

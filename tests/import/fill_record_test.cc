@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "support/csv_fixture.h"
 #include "support/gbk_text.h"
 #include "support/project_files.h"
-#include "tagdb/coding.h"
 #include "tagdb/database.h"
 
 namespace tavorin {
@@ -24,7 +24,7 @@ DeviceTable Devices() {
 
 // Resets a record, gives it the row's type and fills it from the row.
 TagRecord Fill(std::string_view line, const DeviceTable& devices = DeviceTable()) {
-  const CsvRow row = ParseRow(std::string(line));
+  const TextRow row = ParseRow(std::string(line));
   const std::optional<TagType> type = TagTypeFromText(row.Field(2));
   EXPECT_TRUE(type) << line;
   TagRecord r;
@@ -211,7 +211,7 @@ TEST(FillRecordTest, IoMessageAlarmWindowAndHistoryCurve) {
 
 TEST(FillRecordTest, LongTextsAreCutAtACharacterAndReported) {
   const std::string name = std::string(34, 'a') + S("温"_gbk);  // 36 bytes
-  const CsvRow row = ParseRow(name + ",报警窗口,"_gbk.data() + std::string(70, 'd') + ",g,");
+  const TextRow row = ParseRow(name + ",报警窗口,"_gbk.data() + std::string(70, 'd') + ",g,");
   TagRecord r;
   ResetTagRecord(r);
   r.SetInt(kType, 8);
@@ -224,7 +224,7 @@ TEST(FillRecordTest, LongTextsAreCutAtACharacterAndReported) {
 }
 
 TEST(FillRecordTest, TextsNotGbkOrEndedByANulAreStoredAndReported) {
-  const CsvRow row =
+  const TextRow row =
       ParseRow("a\xFF," + S("报警窗口,"_gbk) + std::string("de\0sc,g\x81\x20,\r\n", 12));
   TagRecord r;
   ResetTagRecord(r);

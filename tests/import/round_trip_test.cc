@@ -12,8 +12,8 @@
 #include "export/export_command.h"
 #include "export/workbook_row.h"
 #include "import/import_command.h"
-#include "import/parse.h"
 #include "layout/column_layout.h"
+#include "layout/parse.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
 
@@ -224,8 +224,8 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
   Set("TAGNAME.DB",
       DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
   Workspace ws = workspace();
-  ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook}), Outcome::kDone);
-  ASSERT_EQ(ImportCommand(ws, {ImportFormat::kWorkbook}), Outcome::kDone);
+  ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook}), Outcome::kDone);
+  ASSERT_EQ(ImportCommand(ws, {Format::kWorkbook}), Outcome::kDone);
   const std::vector<TagRecord> through_workbook = UserRecords(*Get("TAGNAME.DB"));
 
   // The order the workbook gives: by type, types in the order of their first record.

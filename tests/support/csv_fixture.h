@@ -10,10 +10,10 @@
 namespace tavorin {
 
 // The first row of a CSV file holding `bytes`.
-inline CsvRow ParseRow(const std::string& bytes) {
+inline TextRow ParseRow(const std::string& bytes) {
   const auto file = MemoryFileSystem::FileOf("/row.csv", bytes);
   CsvReader reader(*file);
-  CsvRow row;
+  TextRow row;
   reader.Next(row);
   return row;
 }

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "app/project.h"
+#include "base/little_endian.h"
 #include "support/memory_file_system.h"
-#include "tagdb/coding.h"
 #include "tagdb/new_database.h"
 
 namespace tavorin {

@@ -2,16 +2,20 @@
 
 #include <zlib.h>
 
+#include <array>
+
+#include "workbook/zip_format.h"
+#include "workbook/zip_reader.h"
+
 namespace tavorin {
 namespace {
 
-void Put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>(v >> 8 & 0xFF);
-}
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
+// Appends the bytes of `record`.
+template <typename Record>
+void Append(std::string& out, const Record& record) {
+  std::array<std::uint8_t, Record::kSize> bytes{};
+  record.Write(bytes);
+  out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::string Deflate(const std::string& data) {
@@ -41,48 +45,48 @@ std::string BuildZip(const std::vector<ZipPart>& parts) {
     const std::uint32_t size =
         part.declared_size.value_or(static_cast<std::uint32_t>(part.content.size()));
     const auto offset = static_cast<std::uint32_t>(out.size());
-    const std::uint32_t method = part.deflate ? 8 : 0;
-    Put32(out, 0x04034b50);
-    Put16(out, 20);
-    Put16(out, 0);
-    Put16(out, method);
-    Put32(out, 0);
-    Put32(out, crc);
-    Put32(out, static_cast<std::uint32_t>(data.size()));
-    Put32(out, size);
-    Put16(out, static_cast<std::uint32_t>(part.name.size()));
-    Put16(out, 0);
+    zip::LocalFileHeader local;
+    local.version_needed_to_extract = zip::kVersionNeeded;
+    local.compression_method = part.deflate ? zip::kDeflated : zip::kStored;
+    local.crc_32 = crc;
+    local.compressed_size = static_cast<std::uint32_t>(data.size());
+    local.uncompressed_size = size;
+    local.file_name_length = static_cast<std::uint16_t>(part.name.size());
+    Append(out, local);
     out += part.name;
     out += data;
 
-    Put32(directory, 0x02014b50);
-    Put16(directory, 20);
-    Put16(directory, 20);
-    Put16(directory, 0);
-    Put16(directory, method);
-    Put32(directory, 0);
-    Put32(directory, crc);
-    Put32(directory, static_cast<std::uint32_t>(data.size()));
-    Put32(directory, size);
-    Put16(directory, static_cast<std::uint32_t>(part.name.size()));
-    Put16(directory, 0);
-    Put16(directory, 0);
-    Put16(directory, 0);
-    Put16(directory, 0);
-    Put32(directory, 0);
-    Put32(directory, offset);
+    zip::CentralFileHeader central;
+    central.version_made_by = zip::kVersionNeeded;
+    central.version_needed_to_extract = zip::kVersionNeeded;
+    central.compression_method = local.compression_method;
+    central.crc_32 = crc;
+    central.compressed_size = local.compressed_size;
+    central.uncompressed_size = size;
+    central.file_name_length = local.file_name_length;
+    central.relative_offset_of_local_header = offset;
+    Append(directory, central);
     directory += part.name;
   }
-  const auto directory_offset = static_cast<std::uint32_t>(out.size());
+  zip::EndOfCentralDirectory end;
+  end.entries_in_central_directory_on_this_disk = static_cast<std::uint16_t>(parts.size());
+  end.entries_in_central_directory = static_cast<std::uint16_t>(parts.size());
+  end.size_of_central_directory = static_cast<std::uint32_t>(directory.size());
+  end.offset_of_start_of_central_directory = static_cast<std::uint32_t>(out.size());
   out += directory;
-  Put32(out, 0x06054b50);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, static_cast<std::uint32_t>(parts.size()));
-  Put16(out, static_cast<std::uint32_t>(parts.size()));
-  Put32(out, static_cast<std::uint32_t>(directory.size()));
-  Put32(out, directory_offset);
-  Put16(out, 0);
+  Append(out, end);
+  return out;
+}
+
+std::string ReadZipPart(MemoryFileSystem& fs, const std::string& path, const std::string& name) {
+  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadOnly);
+  ZipReader zip(*file);
+  const ZipEntry* entry = zip.Find(name);
+  if (entry == nullptr) return "(missing)";
+  std::unique_ptr<ByteSource> source = zip.Open(*entry);
+  std::string out;
+  char buffer[4096];
+  while (const std::size_t n = source->Read(buffer, sizeof buffer)) out.append(buffer, n);
   return out;
 }
 

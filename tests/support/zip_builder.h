@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_file_system.h"
+
 namespace tavorin {
 
 struct ZipPart {
@@ -34,6 +36,10 @@ std::string BuildZip(const std::vector<ZipPart>& parts);
 // spreadsheet would write it, deflated.
 std::string BuildWorkbook(const std::vector<std::pair<std::string, std::string>>& sheets,
                           const std::string& shared_strings = "");
+
+// The inflated bytes of the part `name` of the zip file at `path` of `fs`; "(missing)" when the
+// zip has no such part.
+std::string ReadZipPart(MemoryFileSystem& fs, const std::string& path, const std::string& name);
 
 // The sheet XML around `rows` (the <row> elements).
 std::string SheetXml(const std::string& rows);

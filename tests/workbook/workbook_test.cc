@@ -22,129 +22,15 @@ using namespace field;
 
 std::string Utf8(std::string_view gbk) { return GbkToUtf8(gbk); }
 
-// The inflated bytes of one part of a workbook.
-std::string ReadPart(MemoryFileSystem& fs, const std::string& path, const std::string& name) {
-  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadOnly);
-  ZipReader zip(*file);
-  const ZipEntry* entry = zip.Find(name);
-  if (entry == nullptr) return "(missing)";
-  std::unique_ptr<ByteSource> source = zip.Open(*entry);
-  std::string out;
-  char buffer[4096];
-  while (const std::size_t n = source->Read(buffer, sizeof buffer)) out.append(buffer, n);
-  return out;
-}
-
-// Parts many times longer than the pieces that the writer deflates on its own (markup, bytes
-// that do not compress, nothing at all), written in pieces of odd sizes: the same zip with one
-// thread and with three, and every part back as it was written.
-TEST(ZipWriterTest, LongPartsComeBackWholeAndTheSameWhateverTheThreads) {
-  std::mt19937 random(7);
-  std::string markup;
-  while (markup.size() < 1500000) {
-    markup += "<row r=\"" + std::to_string(random() % 100000) + "\"><c t=\"s\"><v>" +
-              std::to_string(random() % 40) + "</v></c></row>";
-  }
-  std::string noise(700000, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
-  const std::string parts[] = {markup, "", noise, "<small/>"};
-
-  std::string zips[2];
-  for (const unsigned threads : {1u, 3u}) {
-    MemoryFileSystem fs;
-    fs.AddDirectory("/");
-    {
-      std::unique_ptr<File> file = fs.Open("/w.zip", OpenMode::kReplace);
-      ZipWriter zip(*file, threads);
-      for (std::size_t i = 0; i < std::size(parts); ++i) {
-        zip.BeginEntry("part" + std::to_string(i));
-        std::string_view rest = parts[i];
-        for (std::size_t n = 1; !rest.empty(); n = n * 7 % 300007) {
-          const std::string_view piece = rest.substr(0, n);
-          zip.Write(piece);
-          rest.remove_prefix(piece.size());
-        }
-        zip.EndEntry();
-      }
-      zip.Finish();
-      file->Close();
-    }
-    for (std::size_t i = 0; i < std::size(parts); ++i) {
-      EXPECT_EQ(ReadPart(fs, "/w.zip", "part" + std::to_string(i)), parts[i]) << i;
-    }
-    zips[threads == 1 ? 0 : 1] = *fs.FileBytes("/w.zip");
-  }
-  EXPECT_EQ(zips[0], zips[1]);
-  EXPECT_LT(zips[0].size(), markup.size() / 4 + noise.size() + 1000);
-}
-
-// Parts a little longer than one step of the reader's inflating, of markup that repeats a few
-// rows: in many of them the last input bytes are taken while the step's output is full, and the
-// last bytes of the part come only after.
-TEST(ZipReaderTest, PartsJustLongerThanAStepComeBackWhole) {
-  std::mt19937 random(11);
-  std::vector<ZipPart> parts;
-  for (int i = 0; i < 48; ++i) {
-    std::vector<std::string> rows(1 + i % 3);
-    for (std::string& row : rows) {
-      row = "<row r=\"" + std::to_string(random() % 100000) + "\"><c t=\"s\"><v>" +
-            std::to_string(random() % 40) + "</v></c></row>";
-    }
-    std::string markup;
-    for (std::size_t k = 0; markup.size() < 256 * 1024 + 3; ++k) markup += rows[k % rows.size()];
-    markup.resize(256 * 1024 + 1 + random() % 3);
-    parts.emplace_back("part" + std::to_string(i), markup);
-  }
-  MemoryFileSystem fs;
-  fs.SetFile("/w.zip", BuildZip(parts));
-  for (const ZipPart& part : parts) {
-    std::string read;
-    EXPECT_NO_THROW(read = ReadPart(fs, "/w.zip", part.name)) << part.name;
-    EXPECT_TRUE(read == part.content) << part.name;
-  }
-}
-
-// Texts longer than a cell keeps, in an inline string, a shared string and a formula's text: cut
-// to kMaxCellBytes where a GBK character begins, and none of their characters counted as one GBK
-// cannot hold, wherever the cut of the UTF-8 falls in a character.
-TEST(WorkbookReaderTest, LongTextsAreCutBetweenCharacters) {
-  // 16,384 bytes of UTF-8 end 1 byte into a character, at its end and 2 bytes into it.
-  const std::string prefixes[] = {"", "a", "ab"};
-  std::string rows;
-  std::string shared = "<sst>";
-  for (std::size_t i = 0; i < std::size(prefixes); ++i) {
-    std::string text = prefixes[i];
-    for (int k = 0; k < 5470; ++k) text += Utf8("中"_gbk);
-    shared += "<si><t>" + text + "</t></si>";
-    rows += "<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c><c t=\"s\"><v>" +
-            std::to_string(i) + "</v></c><c t=\"str\"><f>A1</f><v>" + text + "</v></c></row>";
-  }
-  shared += "</sst>";
-  std::unique_ptr<File> file =
-      MemoryFileSystem::FileOf("/w.xlsx", BuildWorkbook({{"S", SheetXml(rows)}}, shared));
-  WorkbookReader reader(*file);
-  reader.OpenSheet(0);
-  for (const std::string& prefix : prefixes) {
-    SCOPED_TRACE(prefix);
-    SheetRow row;
-    ASSERT_TRUE(reader.NextRow(row));
-    std::string gbk = prefix;
-    while (gbk.size() < WorkbookReader::kMaxCellBytes) gbk += "中"_gbk;
-    gbk.resize(GbkCutToBytes(gbk, WorkbookReader::kMaxCellBytes).size());
-    for (int column = 1; column <= 3; ++column) EXPECT_EQ(row.Cell(column), gbk) << column;
-    EXPECT_EQ(row.replaced_characters(), 0u);
-  }
-}
-
 class WorkbookTest : public ::testing::Test, public ProjectFixture {
  protected:
   Outcome Export() {
     Workspace ws = workspace();
-    return ExportCommand(ws, {CsvEncoding::kGbk, ExportFormat::kWorkbook});
+    return ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook});
   }
   Outcome Import() {
     Workspace ws = workspace();
-    return ImportCommand(ws, {ImportFormat::kWorkbook});
+    return ImportCommand(ws, {Format::kWorkbook});
   }
 };
 
@@ -163,7 +49,7 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
   const std::string path = Path("TAGNAME.XLSX");
   EXPECT_EQ(Get("TAGNAME.TMP"), nullptr);
 
-  const std::string workbook = ReadPart(fs, path, "xl/workbook.xml");
+  const std::string workbook = ReadZipPart(fs, path, "xl/workbook.xml");
   const std::size_t message = workbook.find("name=\"" + Utf8("内存信息"_gbk) + "\"");
   const std::size_t discrete = workbook.find("name=\"" + Utf8("IO离散"_gbk) + "\"");
   const std::size_t reals = workbook.find("name=\"" + Utf8("内存实数"_gbk) + "\"");
@@ -173,7 +59,7 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
   EXPECT_LT(message, discrete);
   EXPECT_LT(discrete, reals);
 
-  const std::string sheet1 = ReadPart(fs, path, "xl/worksheets/sheet1.xml");
+  const std::string sheet1 = ReadZipPart(fs, path, "xl/worksheets/sheet1.xml");
   EXPECT_NE(sheet1.find("state=\"frozen\""), std::string::npos);
   EXPECT_NE(sheet1.find("<autoFilter ref=\"A1:G3\"/>"), std::string::npos);
   EXPECT_NE(sheet1.find("<c t=\"inlineStr\"><is><t>001</t></is></c>"), std::string::npos);
@@ -181,11 +67,11 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
   EXPECT_NE(sheet1.find("<t xml:space=\"preserve\"> 1-2 _x000D_\n_x005F_x0041_ &lt;&amp;&gt;</t>"),
             std::string::npos)
       << sheet1;
-  const std::string sheet2 = ReadPart(fs, path, "xl/worksheets/sheet2.xml");
+  const std::string sheet2 = ReadZipPart(fs, path, "xl/worksheets/sheet2.xml");
   EXPECT_NE(sheet2.find("<formula1>\"" + Utf8("读写,只读,只写"_gbk) + "\"</formula1>"),
             std::string::npos)
       << sheet2;
-  const std::string sheet3 = ReadPart(fs, path, "xl/worksheets/sheet3.xml");
+  const std::string sheet3 = ReadZipPart(fs, path, "xl/worksheets/sheet3.xml");
   EXPECT_NE(sheet3.find("<c><v>0.1</v></c>"), std::string::npos) << sheet3;
 
   // Back in: the same texts, the reals bit for bit, the tags grouped by sheet.
@@ -313,153 +199,6 @@ TEST_F(WorkbookTest, NumbersInTextColumnsReadAsTheirShortestForm) {
   ASSERT_EQ(records.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(records[i].Text(kDescription), cases[i].second) << cases[i].first;
-  }
-}
-
-// `zip` with the 16-bit field at `offset` of its last record that begins with `signature` (its
-// central directory's last entry, "PK\1\2", or its end record, "PK\5\6") set to `value`.
-std::string WithField(std::string zip, std::string_view signature, std::size_t offset,
-                      std::uint16_t value) {
-  const std::size_t at = zip.rfind(signature) + offset;
-  zip[at] = static_cast<char>(value & 0xFF);
-  zip[at + 1] = static_cast<char>(value >> 8);
-  return zip;
-}
-
-struct HostileCase {
-  const char* what;
-  std::string workbook;
-  std::string_view message;  // a piece of the error's text (GBK)
-};
-
-std::vector<HostileCase> HostileCases() {
-  const std::string type = Utf8("内存信息"_gbk);
-  const std::string good_sheet =
-      SheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>" +
-               type + "</t></is></c></row>");
-  const std::string good = BuildWorkbook({{"S", good_sheet}});
-  std::string corrupt = good;
-  corrupt[corrupt.find("xl/worksheets/sheet1.xml") + 30] ^= 0x55;  // inside the sheet's data
-  const std::string big(100000, 'x');
-  std::string deep;
-  for (int i = 0; i < 1000; ++i) deep += "<a>";
-  std::string many_lines;  // more than the reader's buffer holds
-  for (int i = 0; i < 40000; ++i) many_lines += "<row></row>\n";
-  const std::string laughs =
-      "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
-      "\"&lol;&lol;&lol;&lol;\">]><worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&lol2;"
-      "</t></is></c></row></sheetData></worksheet>";
-  return {
-      {"not a zip", "name,type\r\n", "不是ZIP格式的文件"_gbk},
-      {"empty file", "", "不是ZIP格式的文件"_gbk},
-      {"truncated", good.substr(0, good.size() / 2), "文件可能被截断"_gbk},
-      {"corrupt data", corrupt, "xl/worksheets/sheet1.xml"},
-      {"wrong checksum", BuildZip({{"xl/workbook.xml", "<workbook/>", true, std::nullopt, 1234}}),
-       "CRC"},
-      {"missing workbook part", BuildZip({{"[Content_Types].xml", "<Types/>"}}),
-       "缺少部件xl/workbook.xml"_gbk},
-      {"missing sheet part",
-       BuildZip({{"xl/workbook.xml",
-                  "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/></sheets></workbook>"},
-                 {"xl/_rels/workbook.xml.rels",
-                  "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
-                  "Target=\"worksheets/s.xml\"/></Relationships>"}}),
-       "缺少部件xl/worksheets/s.xml"_gbk},
-      {"stored part whose sizes differ", BuildZip({{"xl/workbook.xml", "<workbook/>", false, 12}}),
-       "大小记录不一致"_gbk},
-      {"stored part with a wrong checksum",
-       BuildZip({{"xl/workbook.xml", "<workbook/>", false, std::nullopt, 1234}}), "CRC"},
-      {"part inflating short of its size",
-       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 100}}), "解压后比目录所记的短"_gbk},
-      {"encrypted part", WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}}), "PK\1\2", 8, 1),
-       "部件xl/workbook.xml已加密"_gbk},
-      {"unsupported method",
-       WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}}), "PK\1\2", 10, 14),
-       "部件xl/workbook.xml的压缩方法不受支持"_gbk},
-      {"ZIP64", WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}}), "PK\5\6", 10, 0xFFFF),
-       "ZIP64"},
-      {"multi-disk", WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}}), "PK\5\6", 4, 1),
-       "分卷的ZIP文件不受支持"_gbk},
-      {"part larger than the limit",
-       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 0x7FFFFFFF}}), "压缩炸弹"_gbk},
-      {"part inflating beyond its size",
-       BuildZip({{"xl/workbook.xml", "<workbook>" + big + "</workbook>", true, 100}}),
-       "压缩炸弹"_gbk},
-      {"entity bomb", BuildWorkbook({{"S", laughs}}), "DOCTYPE"},
-      {"entries sharing their data",
-       WithField(BuildZip({{"xl/workbook.xml", "<workbook/>"}, {"xl/other.xml", "<other/>"}}),
-                 "PK\1\2", 42, 0),
-       "ZIP文件的条目相互重叠"_gbk},
-      {"parts larger than the limit together",
-       BuildZip({{"xl/workbook.xml", "<workbook/>", true, 0x30000000},
-                 {"xl/a.xml", "<a/>", true, 0x30000000},
-                 {"xl/b.xml", "<b/>", true, 0x30000000}}),
-       "ZIP文件解压后共有2415919104字节, 超过上限2147483648字节"_gbk},
-      {"more sheets than tag types and a few others",
-       BuildWorkbook(std::vector<std::pair<std::string, std::string>>(17, {"S", good_sheet})),
-       "工作表过多(超过16个"_gbk},
-      {"one part listed as two sheets",
-       BuildZip({{"xl/workbook.xml",
-                  "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/><sheet name=\"T\" "
-                  "r:id=\"r2\"/></sheets></workbook>"},
-                 {"xl/_rels/workbook.xml.rels",
-                  "<Relationships><Relationship Id=\"r1\" Type=\"x/worksheet\" "
-                  "Target=\"worksheets/s.xml\"/><Relationship Id=\"r2\" Type=\"x/worksheet\" "
-                  "Target=\"worksheets/s.xml\"/></Relationships>"},
-                 {"xl/worksheets/s.xml", good_sheet}}),
-       "工作表“T”与工作表“S”是同一部件xl/worksheets/s.xml"_gbk},
-      {"part declared in another encoding",
-       BuildWorkbook({{"S", "<?xml version='1.0' encoding = 'gbk'?>\r\n" +
-                                good_sheet.substr(good_sheet.find("?>") + 4)}}),
-       "部件xl/worksheets/sheet1.xml第1行: 声明的编码“gbk”不受支持"_gbk},
-      {"undeclared entity",
-       BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>")}}),
-       "&lol;"},
-      {"deep nesting", BuildWorkbook({{"S", deep}}),
-       "部件xl/worksheets/sheet1.xml第1行: 元素嵌套过深"_gbk},
-      {"tags that do not pair, far into the part",
-       BuildWorkbook({{"S", "<worksheet>\n<sheetData>" + many_lines + "<row></c>"}}),
-       "部件xl/worksheets/sheet1.xml第40002行: 结束标记与开始标记不配对"_gbk},
-      {"shared string out of range",
-       BuildWorkbook({{"S", SheetXml("<row><c t=\"s\"><v>7</v></c></row>")}},
-                     "<sst><si><t>x</t></si></sst>"),
-       "共享字符串索引“7”超出范围(共有1个共享字符串)"_gbk},
-      {"shared string without shared strings",
-       BuildWorkbook({{"S", SheetXml("<row><c t=\"s\"><v>0</v></c></row>")}}), "超出范围"_gbk},
-      {"cell column out of range",
-       BuildWorkbook({{"S", SheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")}}),
-       "单元格引用“XFE1”超出范围"_gbk},
-      {"cell row out of range",
-       BuildWorkbook({{"S", SheetXml("<row><c r=\"A1048577\"><v>1</v></c></row>")}}),
-       "单元格引用“A1048577”超出范围"_gbk},
-      {"row number out of range", BuildWorkbook({{"S", SheetXml("<row r=\"0\"/>")}}),
-       "行号“0”超出范围"_gbk},
-      {"damage in the last sheet after good rows",
-       BuildWorkbook({{"S", good_sheet}, {"T", SheetXml("<row><c r=\"1A\"/></row>")}}),
-       "工作表“T”"_gbk},
-  };
-}
-
-TEST_F(WorkbookTest, HostileWorkbooksAreRefusedWithAMessageAndNothingChanges) {
-  const std::string database =
-      DatabaseBytes(kFirstUserIndex + 1, {MakeTag(TagType::kMemoryDiscrete, "keep")});
-  for (const HostileCase& c : HostileCases()) {
-    SCOPED_TRACE(c.what);
-    ui.messages.clear();
-    Set("TAGNAME.DB", database);
-    Set("TAGNAME.XLSX", c.workbook);
-    EXPECT_EQ(Import(), Outcome::kFailed);
-    ASSERT_FALSE(ui.messages.empty());
-    const std::string& message = ui.messages.back();
-    EXPECT_EQ(message.rfind("error: ", 0), 0u);
-    EXPECT_NE(message.find("EXCEL工作簿 /proj/TAGNAME.XLSX: "_gbk), std::string::npos)
-        << GbkToUtf8(message);
-    EXPECT_NE(message.find(c.message), std::string::npos) << GbkToUtf8(message);
-    EXPECT_EQ(*Get("TAGNAME.DB"), database);
-    EXPECT_EQ(Get("TAGNAME.BAK"), nullptr);
-    EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
-    EXPECT_EQ(fs.open_files(), 0);
-    EXPECT_FALSE(ui.progress_open);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "import/parse.h"
+#include "layout/parse.h"
 
 #include <charconv>
 #include <limits>
@@ -21,6 +21,23 @@ bool SkipSpaceAndSign(std::string_view text, std::size_t& pos) {
   while (pos < text.size() && IsSpace(text[pos])) ++pos;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '-';
   return false;
+}
+
+// Reads the exponent at `pos` (e or E, a sign, digits) into `scale` and moves `pos` past it;
+// false, `pos` unchanged, when there is none (an e without digits is none).
+bool ReadExponent(std::string_view text, std::size_t& pos, std::int64_t& scale) {
+  if (pos >= text.size() || (text[pos] != 'e' && text[pos] != 'E')) return false;
+  std::size_t e = pos + 1;
+  const bool negative_exponent = e < text.size() && text[e] == '-';
+  if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+  if (e >= text.size() || !IsDigit(text[e])) return false;
+  std::int64_t exponent = 0;
+  for (; e < text.size() && IsDigit(text[e]); ++e) {
+    if (exponent < 100000) exponent = exponent * 10 + (text[e] - '0');
+  }
+  scale += negative_exponent ? -exponent : exponent;
+  pos = e;
+  return true;
 }
 
 }  // namespace
@@ -67,21 +84,7 @@ float ParseRealPrefix(std::string_view text) {
     }
   }
   if (digits == 0) return 0.0f;
-  bool has_exponent = false;
-  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-    std::size_t e = pos + 1;
-    const bool negative_exponent = e < text.size() && text[e] == '-';
-    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-    if (e < text.size() && IsDigit(text[e])) {
-      std::int64_t exponent = 0;
-      for (; e < text.size() && IsDigit(text[e]); ++e) {
-        if (exponent < 100000) exponent = exponent * 10 + (text[e] - '0');
-      }
-      scale += negative_exponent ? -exponent : exponent;
-      pos = e;
-      has_exponent = true;
-    }
-  }
+  const bool has_exponent = ReadExponent(text, pos, scale);
   if (!significant) return negative ? -0.0f : 0.0f;
 
   constexpr float kMax = std::numeric_limits<float>::max();

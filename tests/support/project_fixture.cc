@@ -1,4 +1,4 @@
-#include "support/fixture_project.h"
+#include "support/project_fixture.h"
 
 #include <stdexcept>
 
@@ -90,7 +90,7 @@ std::string ExportedCsv(const std::string& database, const std::string& devices)
 }
 
 std::string ExportedWorkbook(const std::string& database, const std::string& devices) {
-  return Exported(database, devices, {.format = ExportFormat::kWorkbook}, kFixtureWorkbook);
+  return Exported(database, devices, {.format = Format::kWorkbook}, kFixtureWorkbook);
 }
 
 void AddFixtureProject(MemoryFileSystem& fs) {

@@ -1,6 +1,6 @@
 // The readings of number columns: the number at the start of a text, as the import takes it.
-#ifndef TAVORIN_IMPORT_PARSE_H_
-#define TAVORIN_IMPORT_PARSE_H_
+#ifndef TAVORIN_LAYOUT_PARSE_H_
+#define TAVORIN_LAYOUT_PARSE_H_
 
 #include <cstdint>
 #include <string_view>
@@ -18,4 +18,4 @@ float ParseRealPrefix(std::string_view text);
 
 }  // namespace tavorin
 
-#endif  // TAVORIN_IMPORT_PARSE_H_
+#endif  // TAVORIN_LAYOUT_PARSE_H_

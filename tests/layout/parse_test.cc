@@ -1,4 +1,4 @@
-#include "import/parse.h"
+#include "layout/parse.h"
 
 #include <gtest/gtest.h>
 

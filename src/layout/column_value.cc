@@ -1,0 +1,376 @@
+#include "layout/column_value.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "base/gbk.h"
+#include "layout/parse.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::string_view kYesNo[] = {"是"_gbk, "否"_gbk};
+
+void AddChoices(const Enumeration& e, std::vector<std::string_view>& words) {
+  for (const CodeText& c : e.codes) {
+    if (std::find(words.begin(), words.end(), c.text) == words.end()) words.push_back(c.text);
+  }
+  if (std::find(words.begin(), words.end(), e.other_text) == words.end()) {
+    words.push_back(e.other_text);
+  }
+}
+
+// The fixed words, made once from the value codes and the column tables, with the number of each
+// word that a column's value can be and the choices of the columns that take words.
+class Words {
+ public:
+  // An enumeration's words: the number of the word of each listed code and of any other, and
+  // the words of its list of choices.
+  struct Set {
+    const Enumeration* enumeration;
+    std::vector<std::uint32_t> codes;
+    std::uint32_t other;
+    std::vector<std::string_view> choices;
+
+    std::uint32_t Of(std::int32_t code) const {
+      for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (enumeration->codes[i].code == code) return codes[i];
+      }
+      return other;
+    }
+  };
+
+  Words() {
+    for (int t = 0; t < kUserTagTypes; ++t) Word(TagTypeText(static_cast<TagType>(t)));
+    yes_ = Word(kYesNo[0]);
+    no_ = Word(kYesNo[1]);
+    for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
+      conversion_words_[code] = Word(ConversionModeText(code));
+      conversion_modes_.push_back(ConversionModeText(code));
+    }
+    conversion_words_[kPiecewiseLinear] = Word(PiecewisePrefix());
+    conversion_modes_.push_back(PiecewisePrefix());
+    MakeSet(enumeration::kDataTypeKind7);
+    MakeSet(enumeration::kDataTypeOther);
+    AddChoices(enumeration::kDataTypeKind7, data_types_);
+    AddChoices(enumeration::kDataTypeOther, data_types_);
+    for (int t = 0; t < kUserTagTypes; ++t) {
+      for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
+        if (column.enumeration != nullptr && FindSet(*column.enumeration) == nullptr) {
+          MakeSet(*column.enumeration);
+        }
+      }
+    }
+  }
+
+  std::span<const std::string_view> words() const { return words_; }
+  const Set& SetOf(const Enumeration& e) const {
+    const Set* set = FindSet(e);
+    return set != nullptr ? *set : sets_.front();  // every one of the layouts has its set
+  }
+  std::uint32_t YesNo(bool yes) const { return yes ? yes_ : no_; }
+  std::uint32_t ConversionWord(std::int32_t code) const {
+    return conversion_words_[code >= 0 && code < kPiecewiseLinear ? code : 0];
+  }
+  std::uint32_t PiecewiseWord() const { return conversion_words_[kPiecewiseLinear]; }
+  std::span<const std::string_view> data_types() const { return data_types_; }
+  std::span<const std::string_view> conversion_modes() const { return conversion_modes_; }
+
+ private:
+  std::uint32_t Word(std::string_view text) {
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      if (words_[i] == text) return static_cast<std::uint32_t>(i);
+    }
+    words_.push_back(text);
+    return static_cast<std::uint32_t>(words_.size() - 1);
+  }
+  void MakeSet(const Enumeration& e) {
+    Set set{&e, {}, Word(e.other_text), {}};
+    for (const CodeText& c : e.codes) set.codes.push_back(Word(c.text));
+    AddChoices(e, set.choices);
+    sets_.push_back(std::move(set));
+  }
+  const Set* FindSet(const Enumeration& e) const {
+    for (const Set& set : sets_) {
+      if (set.enumeration == &e) return &set;
+    }
+    return nullptr;
+  }
+
+  std::vector<std::string_view> words_;
+  std::vector<Set> sets_;
+  std::uint32_t yes_ = 0;
+  std::uint32_t no_ = 0;
+  std::uint32_t conversion_words_[kPiecewiseLinear + 1] = {};
+  std::vector<std::string_view> data_types_;
+  std::vector<std::string_view> conversion_modes_;
+};
+
+const Words& TheWords() {
+  static const Words words;
+  return words;
+}
+
+ColumnValue Text(std::string_view text, std::string_view prefix = {}) {
+  ColumnValue value;
+  value.prefix = prefix;
+  value.text = text;
+  return value;
+}
+
+ColumnValue Word(std::uint32_t word) {
+  ColumnValue value;
+  value.kind = ColumnValue::Kind::kWord;
+  value.text = TheWords().words()[word];
+  value.word = word;
+  return value;
+}
+
+ColumnValue Integer(std::int32_t integer, ColumnValue::Kind kind = ColumnValue::Kind::kInteger) {
+  ColumnValue value;
+  value.kind = kind;
+  value.integer = integer;
+  return value;
+}
+
+ColumnValue Real(float real, bool whole = false) {
+  ColumnValue value;
+  value.kind = whole ? ColumnValue::Kind::kWholeNumber : ColumnValue::Kind::kReal;
+  value.real = real;
+  return value;
+}
+
+// The word of `code` in the enumeration `e`.
+ColumnValue EnumerationWord(const Enumeration& e, std::int32_t code) {
+  ColumnValue value = Word(TheWords().SetOf(e).Of(code));
+  value.text = e.TextOf(code);
+  return value;
+}
+
+std::int32_t ConversionModeCode(std::string_view text) {
+  for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
+    if (text == ConversionModeText(code)) return code;
+  }
+  return 0;
+}
+
+// The text field that a register-name column shows and fills: the long one for devices of kind 7.
+Field RegisterField(const TagRecord& record) {
+  return record.Int(field::kDeviceKind) == kLongRegisterDeviceKind ? field::kLongRegisterName
+                                                                   : field::kRegisterName;
+}
+
+template <typename T>
+void AppendChars(std::string& out, T value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+// Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
+void SetText(const Column& column, Field f, std::string_view text, TagRecord& record,
+             FillResult& result) {
+  if (!record.SetText(f, text)) result.cut.Add(column.header);
+  // What the field keeps: the text as far as it fits, up to a NUL.
+  const std::string_view kept = GbkCutToBytes(text, f.width - 1u);
+  std::size_t length = 0;
+  if (!IsGbkUpToNul(kept, length)) result.not_gbk.Add(column.header);
+  if (length < kept.size()) result.nul_cut.Add(column.header);
+}
+
+}  // namespace
+
+ColumnValue ValueOf(const Column& column, const Layout& layout, const TagRecord& record) {
+  switch (column.conversion) {
+    case Conversion::kTypeText:
+      return Word(static_cast<std::uint32_t>(record.Int(field::kType)));
+    case Conversion::kText:
+    case Conversion::kDeviceName:
+      return Text(record.Text(column.field));
+    case Conversion::kRegisterName:
+      return Text(record.Text(RegisterField(record)));
+    case Conversion::kInteger:
+      return Integer(record.Int(column.field));
+    case Conversion::kNumber:
+      return Real(record.Real(column.field), !layout.real_numbers);
+    case Conversion::kFixed:
+      return Real(record.Real(column.field));
+    case Conversion::kInitialNumber:
+      if (layout.real_numbers) return Real(record.Real(field::kInitialReal));
+      return Integer(record.Int(field::kInitialInteger));
+    case Conversion::kYesNo:
+      return Word(TheWords().YesNo(record.Int(column.field) != 0));
+    case Conversion::kYesIfOne:
+      return Word(TheWords().YesNo(record.Int(column.field) == 1));
+    case Conversion::kOneZero:
+      return Integer(record.Int(column.field) == 1 ? 1 : 0, ColumnValue::Kind::kFlag);
+    case Conversion::kEnumeration:
+      return EnumerationWord(*column.enumeration, record.Int(column.field));
+    case Conversion::kDataType:
+      return EnumerationWord(enumeration::DataTypeFor(record.Int(field::kDeviceKind)),
+                             record.Int(column.field));
+    case Conversion::kConversionMode: {
+      const std::int32_t mode = record.Int(column.field);
+      if (mode != kPiecewiseLinear) {
+        ColumnValue value = Word(TheWords().ConversionWord(mode));
+        value.text = ConversionModeText(mode);
+        return value;
+      }
+      // The prefix and the point list form one text; without points, the prefix is the word.
+      const std::string_view points = record.Text(field::kPiecewiseText);
+      if (points.empty()) return Word(TheWords().PiecewiseWord());
+      return Text(points, PiecewisePrefix());
+    }
+  }
+  return Text({});
+}
+
+void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
+                TagRecord& record, FillResult& result) {
+  switch (column.conversion) {
+    case Conversion::kTypeText:
+      return;  // the reading of the row has taken it
+    case Conversion::kText:
+      SetText(column, column.field, text, record, result);
+      return;
+    case Conversion::kDeviceName:
+      SetText(column, column.field, text, record, result);
+      if (const auto kind = devices.FindDeviceKind(record.Text(column.field))) {
+        record.SetInt(field::kDeviceKind, *kind);
+      }
+      return;
+    case Conversion::kRegisterName:
+      SetText(column, RegisterField(record), text, record, result);
+      return;
+    case Conversion::kInteger:
+      record.SetInt(column.field, ParseIntegerPrefix(text));
+      return;
+    case Conversion::kNumber:
+    case Conversion::kFixed:
+      record.SetReal(column.field, ParseRealPrefix(text));
+      return;
+    case Conversion::kInitialNumber:
+      record.SetInt(field::kInitialInteger, ParseIntegerPrefix(text));
+      record.SetReal(field::kInitialReal, ParseRealPrefix(text));
+      return;
+    case Conversion::kYesNo:
+    case Conversion::kYesIfOne:
+      record.SetInt(column.field, text == kYesNo[0] ? 1 : 0);
+      return;
+    case Conversion::kOneZero:
+      record.SetInt(column.field, text == "1" ? 1 : 0);
+      return;
+    case Conversion::kEnumeration:
+      record.SetInt(column.field, column.enumeration->CodeOf(text));
+      return;
+    case Conversion::kDataType:
+      record.SetInt(column.field,
+                    enumeration::DataTypeFor(record.Int(field::kDeviceKind)).CodeOf(text));
+      return;
+    case Conversion::kConversionMode:
+      if (text.starts_with(PiecewisePrefix())) {
+        record.SetInt(column.field, kPiecewiseLinear);
+        SetText(column, field::kPiecewiseText, text.substr(PiecewisePrefix().size()), record,
+                result);
+      } else {
+        record.SetInt(column.field, ConversionModeCode(text));
+      }
+      return;
+  }
+}
+
+ColumnChoices ChoicesOf(const Column& column) {
+  switch (column.conversion) {
+    case Conversion::kYesNo:
+    case Conversion::kYesIfOne:
+      return {kYesNo};
+    case Conversion::kEnumeration:
+      return {TheWords().SetOf(*column.enumeration).choices};
+    case Conversion::kDataType:
+      return {TheWords().data_types()};
+    case Conversion::kConversionMode:
+      return {TheWords().conversion_modes(), false};
+    default:
+      return {};
+  }
+}
+
+std::span<const std::string_view> FixedWords() { return TheWords().words(); }
+
+bool SameValue(const ColumnValue& a, const ColumnValue& b) {
+  return a.kind == b.kind && a.prefix == b.prefix && a.text == b.text && a.word == b.word &&
+         a.integer == b.integer &&
+         std::bit_cast<std::uint32_t>(a.real) == std::bit_cast<std::uint32_t>(b.real);
+}
+
+bool IsNumber(const ColumnValue& value) {
+  return value.kind == ColumnValue::Kind::kInteger || value.kind == ColumnValue::Kind::kReal ||
+         value.kind == ColumnValue::Kind::kWholeNumber;
+}
+
+void AppendValueText(const ColumnValue& value, std::string& out) {
+  switch (value.kind) {
+    case ColumnValue::Kind::kText:
+      out += value.prefix;
+      out += value.text;
+      return;
+    case ColumnValue::Kind::kWord:
+      out += value.text;
+      return;
+    case ColumnValue::Kind::kInteger:
+    case ColumnValue::Kind::kFlag:
+      AppendInteger(value.integer, out);
+      return;
+    case ColumnValue::Kind::kReal:
+      AppendFixed(value.real, out);
+      return;
+    case ColumnValue::Kind::kWholeNumber:
+      AppendWholeNumber(value.real, out);
+      return;
+  }
+}
+
+void AppendInteger(std::int32_t value, std::string& out) { AppendChars(out, value); }
+
+void AppendWholeNumber(float value, std::string& out) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  const double widened = value;
+  if (!(std::fabs(widened) < kLimit)) {  // also NaN
+    out += '0';
+    return;
+  }
+  AppendChars(out, static_cast<std::int64_t>(widened));
+}
+
+void AppendFixed(float value, std::string& out) {
+  // The common case in integer arithmetic, which is several times faster than the general
+  // formatting: a float has 24 significant bits and 10^4 = 2^4 * 625 adds 10, so the product is
+  // exact in a double, and rounding it to a whole number, ties to even, rounds the float's exact
+  // decimal value to four places as "%0.4f" does. That rounding is symmetric, so the magnitude
+  // is rounded and the sign written apart (also for values that round to zero: "-0.0000").
+  const double scaled = std::fabs(static_cast<double>(value) * 10000.0);
+  constexpr double kExactLimit = 9007199254740992.0;  // 2^53: every whole number below is exact
+  if (scaled < kExactLimit) {
+    auto units = static_cast<std::uint64_t>(scaled);              // cut toward zero: the floor
+    const double fraction = scaled - static_cast<double>(units);  // exact
+    if (fraction > 0.5 || (fraction == 0.5 && units % 2 != 0)) ++units;
+    if (std::signbit(value)) out += '-';
+    AppendChars(out, units / 10000);
+    const auto decimals = static_cast<int>(units % 10000);
+    const char digits[] = {
+        '.', static_cast<char>('0' + decimals / 1000), static_cast<char>('0' + decimals / 100 % 10),
+        static_cast<char>('0' + decimals / 10 % 10), static_cast<char>('0' + decimals % 10)};
+    out.append(digits, sizeof digits);
+    return;
+  }
+  char buffer[64];  // the longest float32 in this form takes 46 characters with its sign
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                    std::chars_format::fixed, 4);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+}  // namespace tavorin
