@@ -185,10 +185,10 @@ void MainWindow::OnCommand(UINT id) {
         });
         break;
       case ID_CHECK:
-        RunCheck(ImportFormat::kCsv);
+        RunCheck(Format::kCsv);
         break;
       case ID_CHECK_WORKBOOK:
-        RunCheck(ImportFormat::kWorkbook);
+        RunCheck(Format::kWorkbook);
         break;
       case ID_APP_ABOUT:
         RunAboutBox(hwnd_);
@@ -262,15 +262,14 @@ void MainWindow::OnCloseDuringConversion() {
   progress_.Hold(false);
 }
 
-void MainWindow::RunCheck(ImportFormat format) {
+void MainWindow::RunCheck(Format format) {
   CheckResult result;
   if (CheckCommand(workspace_, result, format) != Outcome::kDone) return;
   const std::string report_path =
       JoinPath(workspace_.fs.path_style(), workspace_.project_directory, texts::kCheckReportFile);
-  RunReportDialog(
-      hwnd_,
-      format == ImportFormat::kWorkbook ? texts::kCheckWorkbookCaption : texts::kCheckCaption,
-      CheckReport(result), workspace_.fs, report_path);
+  RunReportDialog(hwnd_,
+                  format == Format::kWorkbook ? texts::kCheckWorkbookCaption : texts::kCheckCaption,
+                  CheckReport(result), workspace_.fs, report_path);
 }
 
 void MainWindow::SetDirectoryCommand() {

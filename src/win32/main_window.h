@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "app/format.h"
 #include "app/project.h"
 #include "base/file_services.h"
 #include "import/import_command.h"
@@ -50,7 +51,7 @@ class MainWindow {
   void RunConversion(const std::function<void()>& conversion);
   void OnCloseDuringConversion();
   // The check of TAGNAME.CSV or TAGNAME.XLSX, its report in the report dialog.
-  void RunCheck(ImportFormat format);
+  void RunCheck(Format format);
 
   HWND hwnd_ = nullptr;
   ProgressWindow progress_;
