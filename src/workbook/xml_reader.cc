@@ -158,11 +158,10 @@ void XmlReader::CheckDeclaredEncoding() {
   };
   // The bytes are read as UTF-8; a part in UTF-16 would not begin with these bytes at all.
   if (is("UTF-8") || is("UTF8") || is("UTF-16")) return;
-  std::string what("声明的编码“"_gbk);
+  std::string declared;
   std::size_t replaced = 0;
-  AppendUtf8AsGbk(name.substr(0, 40), what, replaced);
-  what += "”不受支持(只读取UTF-8编码的部件)。"_gbk;
-  Fail(what);
+  AppendUtf8AsGbk(name.substr(0, 40), declared, replaced);
+  Fail(Message("声明的编码“%1”不受支持(只读取UTF-8编码的部件)。"_gbk, {declared}));
 }
 
 void XmlReader::SkipPast(std::string_view terminator) {

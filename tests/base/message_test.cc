@@ -15,7 +15,7 @@ TEST(MessageTest, ArgumentsStandForTheirNumbers) {
     std::string_view pattern;
     std::string expected;
   };
-  const std::string place("第12行"_gbk);
+  const std::string place = S("第12行"_gbk);
   const Case cases[] = {
       {"%1过长(超过%2字节)，未导入。"_gbk, S("第12行过长(超过65,536字节)，未导入。"_gbk)},
       {"%2 before %1", "65,536 before " + place},
