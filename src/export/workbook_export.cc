@@ -31,7 +31,8 @@ struct Survey {
   std::vector<Run> runs;
   bool coarse = false;
   std::array<Run, kUserTagTypes> range{};
-  std::int64_t end = kFirstUserIndex;  // one past the last record read
+  std::array<std::int64_t, kUserTagTypes> count{};  // the records of each type
+  std::int64_t end = kFirstUserIndex;               // one past the last record read
 };
 
 Survey SurveyDatabase(File& database, std::int32_t next_index) {
@@ -46,6 +47,7 @@ Survey SurveyDatabase(File& database, std::int32_t next_index) {
       continue;
     }
     ++survey.walk.rows;
+    ++survey.count[type];
     Run& range = survey.range[type];
     if (std::find(survey.order.begin(), survey.order.end(), type) == survey.order.end()) {
       survey.order.push_back(type);
@@ -89,7 +91,7 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, Workbo
   };
   for (const std::uint32_t type : survey.order) {
     writer.BeginSheet(TagTypeText(static_cast<TagType>(type)),
-                      WorkbookColumns(static_cast<TagType>(type)));
+                      WorkbookColumns(static_cast<TagType>(type)), survey.count[type]);
     if (survey.coarse) {
       write_range(type, survey.range[type].begin, survey.range[type].end);
       continue;

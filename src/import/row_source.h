@@ -4,6 +4,9 @@
 #ifndef TAVORIN_IMPORT_ROW_SOURCE_H_
 #define TAVORIN_IMPORT_ROW_SOURCE_H_
 
+#include <string>
+#include <vector>
+
 namespace tavorin {
 
 class TextRow;  // base/text_row.h
@@ -14,6 +17,9 @@ class RowSource {
   // Reads the next row into `row`; false at the end. Throws FileError (and WorkbookError for a
   // workbook).
   virtual bool Next(TextRow& row) = 0;
+  // Adds to `names` (GBK) the sheets passed over before the row that Next gave last (all of them
+  // after Next gave false) and not named yet: the sheets of a workbook that are no tag sheets.
+  virtual void TakeSkippedSheets(std::vector<std::string>& names) { (void)names; }
 };
 
 }  // namespace tavorin

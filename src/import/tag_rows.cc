@@ -73,7 +73,16 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   std::vector<std::int64_t> first_lines;
   std::vector<std::uint32_t> first_sheets;
   std::vector<std::string> sheets;
+  std::vector<std::string> skipped;
+  const auto report_skipped = [&] {
+    reader.TakeSkippedSheets(skipped);
+    for (const std::string& sheet : skipped) {
+      findings.Add("工作表“%1”的第一行不是表头行，此工作表不是变量表，已跳过。"_gbk, {sheet});
+    }
+    skipped.clear();
+  };
   while (reader.Next(row)) {
+    report_skipped();
     if (row.too_long()) {
       findings.Add("%1过长(超过%2字节)，未导入。"_gbk, {RowPlace(row), kMaxRowBytes});
       continue;
@@ -133,6 +142,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
           {RowPlace(row), names.Name(name), Place(sheets[first_sheets[name]], first_lines[name])});
     }
   }
+  report_skipped();
   return tags;
 }
 

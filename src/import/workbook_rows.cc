@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/gbk.h"
+
 namespace tavorin {
 
 WorkbookRowSource::WorkbookRowSource(File& file, const ZipLimits& limits) : reader_(file, limits) {
@@ -20,6 +22,7 @@ bool WorkbookRowSource::Next(TextRow& row) {
     reading_ = false;
     std::swap(ready_, ahead_);
     taken_ = 0;
+    skipped_taken_ = 0;
     if (!ready_.end && !ready_.failure) {
       job_.Start();
       reading_ = true;
@@ -32,9 +35,20 @@ bool WorkbookRowSource::Next(TextRow& row) {
   return true;
 }
 
+void WorkbookRowSource::TakeSkippedSheets(std::vector<std::string>& names) {
+  // Before the row given last (taken_ - 1), or all of them at the end.
+  const bool end = taken_ == ready_.count && (ready_.end || ready_.failure);
+  while (skipped_taken_ < ready_.skipped.size() &&
+         (end || ready_.skipped[skipped_taken_].first < taken_)) {
+    names.push_back(reader_.sheets()[ready_.skipped[skipped_taken_].second].name);
+    ++skipped_taken_;
+  }
+}
+
 void WorkbookRowSource::ReadBatch() {
   Batch& batch = ahead_;
   batch.count = 0;
+  batch.skipped.clear();
   batch.end = false;
   batch.failure = nullptr;
   try {
@@ -46,6 +60,7 @@ void WorkbookRowSource::ReadBatch() {
         }
         reader_.OpenSheet(sheet_);
         open_ = true;
+        first_row_ = true;
       }
       TextRow& row = batch.rows[batch.count];
       if (!reader_.NextRow(row)) {
@@ -54,6 +69,15 @@ void WorkbookRowSource::ReadBatch() {
         continue;
       }
       if (!reader_.row_shows_text()) continue;
+      if (first_row_) {
+        first_row_ = false;
+        if (row.too_long() || row.Field(2) != "变量类型"_gbk) {
+          batch.skipped.emplace_back(batch.count, sheet_);
+          open_ = false;
+          ++sheet_;
+          continue;
+        }
+      }
       batch.sheets[batch.count++] = sheet_;
     }
   } catch (...) {

@@ -1,7 +1,9 @@
 // The rows of TAGNAME.XLSX as the import reads them: every worksheet in the order of the
 // workbook, every row that shows any text (blank rows, which a spreadsheet leaves out or keeps
 // only for their format, are passed over), each cell as its text, the sheet's name and the row's
-// number in place of the CSV's line.
+// number in place of the CSV's line. A sheet whose first such row is no header row (its second
+// column is not "变量类型") is no tag sheet, such as a sheet of notes: it is passed over whole
+// and named by TakeSkippedSheets.
 //
 // The rows are read a batch ahead on a thread of its own: while the caller takes the rows of one
 // batch (and fills and writes their records), the next batch is read. From the first row on, the
@@ -13,6 +15,8 @@
 
 #include <exception>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file_services.h"
@@ -33,6 +37,7 @@ class WorkbookRowSource final : public RowSource {
   explicit WorkbookRowSource(File& file, const ZipLimits& limits = {});
 
   bool Next(TextRow& row) override;
+  void TakeSkippedSheets(std::vector<std::string>& names) override;
 
  private:
   // A batch of rows read one after another, each with the index of its sheet: `count` rows,
@@ -41,6 +46,8 @@ class WorkbookRowSource final : public RowSource {
   struct Batch {
     std::vector<TextRow> rows;
     std::vector<std::size_t> sheets;
+    // The sheets passed over, each with the number of the batch's rows before it.
+    std::vector<std::pair<std::size_t, std::size_t>> skipped;
     std::size_t count = 0;
     bool end = false;
     std::exception_ptr failure;
@@ -51,10 +58,12 @@ class WorkbookRowSource final : public RowSource {
   WorkbookReader reader_;
   std::size_t sheet_ = 0;  // the sheet being read
   bool open_ = false;
+  bool first_row_ = false;  // no row of the open sheet has shown text yet
 
   Batch ready_;  // the batch being taken
   std::size_t taken_ = 0;
-  Batch ahead_;  // the batch being read: the job's between its Start and Wait
+  std::size_t skipped_taken_ = 0;  // of ready_.skipped, named already
+  Batch ahead_;                    // the batch being read: the job's between its Start and Wait
   bool reading_ = false;
   BackgroundJob job_{[this] { ReadBatch(); }};  // last: it ends before what it uses
 };

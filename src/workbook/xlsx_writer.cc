@@ -158,7 +158,8 @@ std::string SheetName(std::string_view text) {
 WorkbookWriter::WorkbookWriter(File& file, std::span<const std::string_view> shared)
     : zip_(file), path_(file.path()), shared_(shared) {}
 
-void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColumn> columns) {
+void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColumn> columns,
+                                std::int64_t data_rows) {
   if (in_sheet_) EndSheet();
   sheets_.push_back({GbkToUtf8(SheetName(name)), 0, static_cast<int>(columns.size())});
   columns_ = columns;
@@ -172,6 +173,15 @@ void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColu
   head += "\" xmlns:r=\"";
   head += kRelationshipNamespace;
   head += "\">";
+  // The range of the sheet's cells, for readers that size a sheet before they read its rows.
+  const std::int64_t rows =
+      std::min<std::int64_t>(kMaxSheetRows, std::max<std::int64_t>(0, data_rows) + 1);
+  head += "<dimension ref=\"A1";
+  if (columns.size() > 1 || rows > 1) {
+    head +=
+        ':' + ColumnName(std::max<int>(1, static_cast<int>(columns.size()))) + std::to_string(rows);
+  }
+  head += "\"/>";
   // The header row stays in view: the pane below it scrolls.
   head += "<sheetViews><sheetView workbookViewId=\"0\"";
   if (sheets_.size() == 1) head += " tabSelected=\"1\"";
@@ -209,7 +219,6 @@ void WorkbookWriter::BeginRow() {
   }
   ++row_;
   column_ = 0;
-  gap_ = false;
   row_digits_size_ = static_cast<std::size_t>(PutInteger(row_digits_, row_) - row_digits_);
   const std::string_view digits(row_digits_, row_digits_size_);
   char* out = Room(digits.size() + 16);
@@ -221,15 +230,11 @@ void WorkbookWriter::BeginRow() {
 char* WorkbookWriter::BeginCell(std::size_t value_bytes) {
   char* out = Room(value_bytes + kCellMarkupBytes);
   ++column_;
-  out = Put(out, "<c");
-  // A cell without a reference is the one after the cell before it.
-  if (gap_) {
-    out = Put(out, " r=\"");
-    out = PutColumnName(column_, out);
-    out = Put(out, {row_digits_, row_digits_size_});
-    *out++ = '"';
-    gap_ = false;
-  }
+  // Every cell names its place: several readers lose a cell without a reference.
+  out = Put(out, "<c r=\"");
+  out = PutColumnName(column_, out);
+  out = Put(out, {row_digits_, row_digits_size_});
+  *out++ = '"';
   return out;
 }
 
@@ -248,7 +253,6 @@ void WorkbookWriter::AddInlineText(std::string_view attributes, std::string_view
 void WorkbookWriter::AddText(std::string_view text) {
   if (text.empty()) {
     ++column_;
-    gap_ = true;
     return;
   }
   AddInlineText(" t=\"inlineStr\"", text);

@@ -6,7 +6,8 @@
 // column widths that fit the headers, and drop-down lists (data validation) for the columns that
 // take fixed words. Texts are text cells, so that a spreadsheet never reads them as numbers,
 // dates or formulas: inline strings, or for the few fixed words that the writer is given up
-// front, shared strings. Numbers are number cells. An empty text is no cell at all.
+// front, shared strings. Numbers are number cells. An empty text is no cell at all. Every row
+// and cell carries its reference, and every sheet its dimension.
 #ifndef TAVORIN_WORKBOOK_XLSX_WRITER_H_
 #define TAVORIN_WORKBOOK_XLSX_WRITER_H_
 
@@ -48,7 +49,9 @@ class WorkbookWriter {
   // Ends the sheet before, if any, and starts a sheet named `name` (GBK; made a valid sheet name
   // by SheetName, which must differ from the other sheets' names, letters compared without
   // regard to their case) with `columns` and its header row. The columns must outlive the sheet.
-  void BeginSheet(std::string_view name, std::span<const SheetColumn> columns);
+  // `data_rows` are the rows that will follow the header row, for the sheet's dimension.
+  void BeginSheet(std::string_view name, std::span<const SheetColumn> columns,
+                  std::int64_t data_rows = 0);
   // A row of cells, from column A on. Throws WorkbookError when the sheet is full.
   void BeginRow();
   // A text cell; the GBK text is written as UTF-8 (bytes that are not GBK as U+FFFD).
@@ -85,8 +88,8 @@ class WorkbookWriter {
   std::string ContentTypes() const;
   // The package's one relationship: its main part, the workbook.
   static std::string PackageRelationships();
-  // Makes room for a cell of `value_bytes` bytes besides its markup, writes its start (and its
-  // reference, when a cell was left out before it) and gives where the rest goes.
+  // Makes room for a cell of `value_bytes` bytes besides its markup, writes its start and its
+  // reference and gives where the rest goes.
   char* BeginCell(std::size_t value_bytes);
   // A text cell with `attributes` (its type, its style).
   void AddInlineText(std::string_view attributes, std::string_view text);
@@ -104,7 +107,6 @@ class WorkbookWriter {
   bool in_sheet_ = false;
   std::int64_t row_ = 0;      // the row being written, from 1
   int column_ = 0;            // cells of the row so far
-  bool gap_ = false;          // a cell was left out: the next one names its place
   char row_digits_[24] = {};  // the row's number, for the references of cells
   std::size_t row_digits_size_ = 0;
 };

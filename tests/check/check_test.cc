@@ -394,15 +394,17 @@ TEST_F(CheckTest, AWorkbookIsReadAsItsImportReadsIt) {
   // Places are sheets and rows.
   const std::string row = R"(<c t="inlineStr"><is><t>新窗口</t></is></c>)"
                           R"(<c t="inlineStr"><is><t>报警窗口</t></is></c>)";
-  Set("TAGNAME.XLSX", BuildWorkbook({{"窗口", SheetXml("<row r=\"1\">" + row +
-                                                       "</row><row r=\"2\">" + row + "</row>")}}));
+  const std::string header = R"(<row r="1"><c t="inlineStr"><is><t>变量名称</t></is></c>)"
+                             R"(<c t="inlineStr"><is><t>变量类型</t></is></c></row>)";
+  Set("TAGNAME.XLSX", BuildWorkbook({{"窗口", SheetXml(header + "<row r=\"2\">" + row +
+                                                       "</row><row r=\"3\">" + row + "</row>")}}));
   ASSERT_EQ(CheckCommand(ws, result, Format::kWorkbook), Outcome::kDone);
   EXPECT_EQ(result.added.count(), 2);
   EXPECT_EQ(result.removed.count(), 5);
-  EXPECT_NE(result.added.text().find(S("工作表“窗口”第1行：新窗口 (报警窗口)"_gbk)),
+  EXPECT_NE(result.added.text().find(S("工作表“窗口”第2行：新窗口 (报警窗口)"_gbk)),
             std::string::npos)
       << result.added.text();
-  EXPECT_NE(result.findings_text.find(S("工作表“窗口”第2行"_gbk)), std::string::npos)
+  EXPECT_NE(result.findings_text.find(S("工作表“窗口”第3行"_gbk)), std::string::npos)
       << result.findings_text;
 
   // A damaged workbook is the import's error, and nothing is compared.

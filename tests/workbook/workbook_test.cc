@@ -5,6 +5,7 @@
 #include <random>
 
 #include "base/gbk.h"
+#include "check/check_command.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "support/gbk_text.h"
@@ -21,6 +22,12 @@ namespace {
 using namespace field;
 
 std::string Utf8(std::string_view gbk) { return GbkToUtf8(gbk); }
+
+// A header row of inline strings: a sheet is a tag sheet only when it begins with one.
+std::string HeaderRow() {
+  return "<row><c t=\"inlineStr\"><is><t>" + Utf8("变量名称"_gbk) +
+         "</t></is></c><c t=\"inlineStr\"><is><t>" + Utf8("变量类型"_gbk) + "</t></is></c></row>";
+}
 
 class WorkbookTest : public ::testing::Test, public ProjectFixture {
  protected:
@@ -62,7 +69,9 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
   const std::string sheet1 = ReadZipPart(fs, path, "xl/worksheets/sheet1.xml");
   EXPECT_NE(sheet1.find("state=\"frozen\""), std::string::npos);
   EXPECT_NE(sheet1.find("<autoFilter ref=\"A1:G3\"/>"), std::string::npos);
-  EXPECT_NE(sheet1.find("<c t=\"inlineStr\"><is><t>001</t></is></c>"), std::string::npos);
+  EXPECT_NE(sheet1.find("<dimension ref=\"A1:G3\"/>"), std::string::npos);
+  EXPECT_NE(sheet1.find("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>001</t></is></c>"),
+            std::string::npos);
   EXPECT_NE(sheet1.find("<t>=1+1</t>"), std::string::npos);
   EXPECT_NE(sheet1.find("<t xml:space=\"preserve\"> 1-2 _x000D_\n_x005F_x0041_ &lt;&amp;&gt;</t>"),
             std::string::npos)
@@ -72,7 +81,7 @@ TEST_F(WorkbookTest, SheetsPerTypeInOrderOfFirstAppearanceWithTypedCellsAndLists
             std::string::npos)
       << sheet2;
   const std::string sheet3 = ReadZipPart(fs, path, "xl/worksheets/sheet3.xml");
-  EXPECT_NE(sheet3.find("<c><v>0.1</v></c>"), std::string::npos) << sheet3;
+  EXPECT_NE(sheet3.find("<c r=\"G2\"><v>0.1</v></c>"), std::string::npos) << sheet3;
 
   // Back in: the same texts, the reals bit for bit, the tags grouped by sheet.
   ASSERT_EQ(Import(), Outcome::kDone) << ui.messages.back();
@@ -118,9 +127,9 @@ TEST_F(WorkbookTest, ReadsWhatSpreadsheetsWrite) {
                "t=\"e\"><v>#N/A</v></c>"
                "<c t=\"s\"><v>5</v></c></row>"
                "<row r=\"5\"><c r=\"A5\" s=\"2\"/></row>");
-  const std::string other = SheetXml(
-      "<row><c t=\"inlineStr\"><is><t>third</t></is></c><c "
-      "t=\"s\"><v>2</v></c><c><v>-5E-1</v></c></row>");
+  const std::string other = SheetXml(HeaderRow() +
+                                     "<row><c t=\"inlineStr\"><is><t>third</t></is></c><c "
+                                     "t=\"s\"><v>2</v></c><c><v>-5E-1</v></c></row>");
   // The workbook lists the second part first; that part is stored, not deflated.
   const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   const auto relationship = [&](const std::string& id, const std::string& type,
@@ -226,7 +235,8 @@ TEST_F(WorkbookTest, ReadingAheadChangesNeitherAStopNorTheEnd) {
 
   const std::string type = Utf8("内存离散"_gbk);
   Set("TAGNAME.XLSX",
-      BuildWorkbook({{"S", SheetXml("<row><c t=\"inlineStr\"><is><t>a</t></is></c><c "
+      BuildWorkbook({{"S", SheetXml(HeaderRow() +
+                                    "<row><c t=\"inlineStr\"><is><t>a</t></is></c><c "
                                     "t=\"inlineStr\"><is><t>" +
                                     type +
                                     "</t></is></c></row>"
@@ -240,6 +250,47 @@ TEST_F(WorkbookTest, ReadingAheadChangesNeitherAStopNorTheEnd) {
   EXPECT_EQ(UserRecords(*Get("TAGNAME.DB"))[0].Text(kName), "a");
 }
 
+// A sheet whose first row is no header row, such as the engineer's notes, is passed over with
+// one notice naming it, wherever it stands; the tag sheets give the same database each time.
+TEST_F(WorkbookTest, ANotesSheetAnywhereIsSkippedWithANotice) {
+  const auto text = [](const std::string& t) {
+    return "<c t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+  };
+  const auto tag_sheet = [&](std::string_view type, std::string_view name) {
+    return SheetXml("<row>" + text(Utf8("变量名称"_gbk)) + text(Utf8("变量类型"_gbk)) +
+                    "</row><row>" + text(std::string(name)) + text(Utf8(type)) + "</row>");
+  };
+  const std::pair<std::string, std::string> a = {"A", tag_sheet("内存离散"_gbk, "a")};
+  const std::pair<std::string, std::string> b = {"B", tag_sheet("内存信息"_gbk, "b")};
+  // Its second column is a type's text: a notes sheet that would stop the import as a tag sheet.
+  const std::pair<std::string, std::string> notes = {
+      Utf8("说明"_gbk),
+      SheetXml("<row>" + text(Utf8("本表为说明"_gbk)) + text(Utf8("内存离散"_gbk)) + "</row><row>" +
+               text("x") + text("y") + "</row>")};
+  Set("TAGNAME.XLSX", BuildWorkbook({a, b}));
+  ASSERT_EQ(Import(), Outcome::kDone) << GbkToUtf8(ui.messages.back());
+  const std::string database = *Get("TAGNAME.DB");
+  ASSERT_EQ(UserRecords(database).size(), 2u);
+  const std::string notice = S("工作表“说明”的第一行不是表头行，此工作表不是变量表，已跳过。"_gbk);
+  const std::vector<std::vector<std::pair<std::string, std::string>>> orders = {
+      {notes, a, b}, {a, notes, b}, {a, b, notes}};
+  for (const auto& sheets : orders) {
+    SCOPED_TRACE(&sheets - orders.data());
+    Set("TAGNAME.XLSX", BuildWorkbook(sheets));
+    Workspace ws = workspace();
+    CheckResult check;
+    ASSERT_EQ(CheckCommand(ws, check, Format::kWorkbook), Outcome::kDone);
+    EXPECT_EQ(check.findings, 1);
+    EXPECT_EQ(check.findings_text, notice);
+    ui = {};
+    ASSERT_EQ(Import(), Outcome::kWarned);
+    EXPECT_EQ(*Get("TAGNAME.DB"), database);
+    const std::string& warning = ui.messages.back();
+    EXPECT_NE(warning.find(notice), std::string::npos) << GbkToUtf8(warning);
+    EXPECT_EQ(warning.find(notice), warning.rfind(notice));
+  }
+}
+
 // A row whose number is not above the one before it, and a cell that names a column again, are
 // imported as read and named in the warning.
 TEST_F(WorkbookTest, RowsOutOfOrderAndRepeatedCellsAreFindings) {
@@ -248,10 +299,10 @@ TEST_F(WorkbookTest, RowsOutOfOrderAndRepeatedCellsAreFindings) {
     return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
   };
   Set("TAGNAME.XLSX",
-      BuildWorkbook({{"S", SheetXml("<row r=\"2\">" + cell("A2", "a") + cell("B2", type) +
-                                    "</row><row r=\"1\">" + cell("A1", "b") + cell("B1", type) +
-                                    "</row><row r=\"3\">" + cell("A3", "c") + cell("B3", type) +
-                                    cell("A3", "d") + "</row>")}}));
+      BuildWorkbook({{"S", SheetXml(HeaderRow() + "<row r=\"2\">" + cell("A2", "a") +
+                                    cell("B2", type) + "</row><row r=\"1\">" + cell("A1", "b") +
+                                    cell("B1", type) + "</row><row r=\"3\">" + cell("A3", "c") +
+                                    cell("B3", type) + cell("A3", "d") + "</row>")}}));
   EXPECT_EQ(Import(), Outcome::kWarned);
   const std::vector<TagRecord> records = UserRecords(*Get("TAGNAME.DB"));
   ASSERT_EQ(records.size(), 3u);
