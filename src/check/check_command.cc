@@ -4,6 +4,8 @@
 
 #include "app/conversion.h"
 #include "app/format.h"
+#include "base/gbk.h"
+#include "base/message.h"
 #include "check/check_report.h"
 
 namespace tavorin {
@@ -46,7 +48,16 @@ Outcome CheckCommand(Workspace& workspace, CheckResult& result, Format format) {
 
 QuestionPreface CheckSummaryPreface(Workspace& workspace, Format format) {
   return [&workspace, format](const DeviceTable& devices) {
-    return CheckSummary(CheckSource(workspace, format, devices));
+    const CheckResult result = CheckSource(workspace, format, devices);
+    // An import that would empty a database of tags says so first, in words.
+    std::string text;
+    if (result.tags == 0 && result.database_tags > 0) {
+      AppendMessage(text,
+                    "本次导入将删除变量数据库中的全部%1个变量，新的变量数据库不含任何变量。\n"_gbk,
+                    {result.database_tags});
+    }
+    text += CheckSummary(result);
+    return text;
   };
 }
 

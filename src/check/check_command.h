@@ -19,7 +19,8 @@ namespace tavorin {
 Outcome CheckCommand(Workspace& workspace, CheckResult& result, Format format = Format::kCsv);
 
 // The import's preface to its question in `workspace`: the summary line of the check of the file
-// that the import of `format` reads.
+// that the import of `format` reads, below the words that every tag of the database will be
+// removed when the file holds no tag and the database some.
 QuestionPreface CheckSummaryPreface(Workspace& workspace, Format format = Format::kCsv);
 
 }  // namespace tavorin

@@ -6,6 +6,7 @@
 
 #include "base/gbk.h"
 #include "base/little_endian.h"
+#include "base/message.h"
 #include "check/check_command.h"
 #include "check/check_report.h"
 #include "export/csv_row.h"
@@ -440,6 +441,35 @@ TEST_F(CheckTest, ThePrefaceFindsADamagedSheetBeforeTheQuestion) {
   EXPECT_EQ(Get("TAGNAME.LCK"), nullptr);
   EXPECT_FALSE(ui.progress_open);
   EXPECT_EQ(fs.open_files(), 0);
+}
+
+// A file without tags would empty the database: the question says so above the summary, and the
+// rest of the import is as it was (the old database in the backup).
+TEST_F(CheckTest, ThePrefaceSaysWhenEveryTagWouldBeRemoved) {
+  ImportDatabase(Joined(BaseRows()));
+  const std::string database = *Get("TAGNAME.DB");
+  const std::int64_t tags = static_cast<std::int64_t>(UserRecords(database).size());
+  ASSERT_GT(tags, 0);
+  Set("TAGNAME.CSV", "");
+  Workspace ws = workspace();
+  ui = {};
+  ui.answer = true;
+  EXPECT_EQ(ImportCommand(ws, {}, CheckSummaryPreface(ws)), Outcome::kWarned);
+  ASSERT_FALSE(ui.messages.empty());
+  const std::string words =
+      Message("本次导入将删除变量数据库中的全部%1个变量，新的变量数据库不含任何变量。"_gbk, {tags});
+  EXPECT_TRUE(ui.messages[0].starts_with("question: " + words + "\n" + S("TAGNAME.CSV："_gbk)))
+      << GbkToUtf8(ui.messages[0]);
+  EXPECT_EQ(*Get("TAGNAME.BAK"), database);
+  EXPECT_TRUE(UserRecords(*Get("TAGNAME.DB")).empty());
+
+  // A file with tags gives the summary alone.
+  ImportDatabase(Joined(BaseRows()));
+  ui = {};
+  ui.answer = false;
+  EXPECT_EQ(ImportCommand(ws, {}, CheckSummaryPreface(ws)), Outcome::kDeclined);
+  EXPECT_TRUE(ui.messages[0].starts_with("question: " + S("TAGNAME.CSV："_gbk)))
+      << GbkToUtf8(ui.messages[0]);
 }
 
 // On the real file system: every file of the project keeps its bytes and no file is added, also
