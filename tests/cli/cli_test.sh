@@ -155,6 +155,14 @@ if ! $under_wine && command -v script >/dev/null; then
   grep -q "警告: TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" "$work/tty" &&
     grep -q "警告: 本数据转换将覆盖系统原有变量数据库，是否继续? \[y/N\]" "$work/tty" ||
     fail "the question at a terminal: $(cat "$work/tty")"
+  # A file without tags over a database of tags: the words that every tag goes, above the summary.
+  cp "$work/c/TAGNAME.CSV" "$work/c.csv"
+  : >"$work/c/TAGNAME.CSV"
+  echo n | script -qec "'$cli' import '$work/c'" /dev/null >"$work/tty" 2>&1
+  grep -A1 "警告: 本次导入将删除变量数据库中的全部13个变量，新的变量数据库不含任何变量。" "$work/tty" |
+    grep -q "警告: TAGNAME.CSV：0个变量 (新增0，删除13，修改0，不变0)；未发现问题。" ||
+    fail "the question of an import that removes every tag: $(cat "$work/tty")"
+  mv "$work/c.csv" "$work/c/TAGNAME.CSV"
 fi
 
 check bad-encoding 2 "unknown encoding" -- "$cli" export --encoding latin1 "$work/p"

@@ -111,13 +111,14 @@ void ExportAndImport(const Paths& paths) {
     Check(ReadAll(project / L"TAGNAME.CSV") == example, L"locked project: TAGNAME.CSV unchanged");
   }
 
-  // An import of a CSV without tag rows over the database of tags: the warning says where they
-  // are kept.
+  // An import of a CSV without tag rows over the database of tags: the question says in words
+  // that every tag will be removed, and the warning says where they are kept.
   WriteAll(project / L"TAGNAME.CSV", "");
   const Call emptied = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"0个变量 (新增0，删除13，修改0，不变0)；未发现问题。"), IDYES,
-            L"import of an empty CSV");
+            L"本次导入将删除变量数据库中的全部13个变量，新的变量数据库不含任何变量。\n" +
+                QuestionWithSummary(L"0个变量 (新增0，删除13，修改0，不变0)；未发现问题。"),
+            IDYES, L"import of an empty CSV");
   const HWND warning = WaitForDialog(program.pid(), kWarningCaption);
   if (Check(warning != nullptr, L"import of an empty CSV: the warning")) {
     const std::wstring text = MessageText(warning);
