@@ -11,7 +11,6 @@
 set -u
 cli=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-examples=$here/../../examples
 
 # shellcheck source=calc.sh
 . "$here/calc.sh"
@@ -24,13 +23,7 @@ calc_convert() {
 }
 
 project=$work/project
-mkdir -p "$project"
-cp "$examples/DEVICE.DRV" "$project/"
-# The example's tags, and texts that a spreadsheet likes to reinterpret.
-cp "$examples/TAGNAME.CSV" "$project/TAGNAME.CSV"
-printf '%s\r\n' "变量名称,变量类型,变量描述,报警组名,初始值,是否WEB发布,退出时是否保存," \
-  "001,内存信息,=1+1,1-2,1E3,是,否," "TRUE,内存信息,@SUM(A1),0.5,12345678901234567890,否,是," |
-  iconv -f UTF-8 -t CP936 >>"$project/TAGNAME.CSV"
+tricky_project "$project"
 
 cli_ok "the first import" import --yes "$project" || exit 1
 cli_ok "the workbook export" export --format xlsx "$project" || exit 1
@@ -69,9 +62,4 @@ else
   done
 fi
 
-if [ "$failures" -eq 0 ]; then
-  echo "1 passed, 0 failed"
-  exit 0
-fi
-echo "0 passed, $failures failed"
-exit 1
+finish

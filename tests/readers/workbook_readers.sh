@@ -2,7 +2,7 @@
 # TAGNAME.XLSX through other readers: Gnumeric (ssconvert), openpyxl, and openpyxl's read-only
 # mode. Each reads the exported workbook, and every cell it read must be the cell as written
 # (workbook_cells.py); each saves a workbook of what it read, and the import of that workbook must
-# give, silently, the very database that the import of the CSV gives.
+# give, silently, the very database that the import of the exported workbook gives.
 #
 #   workbook_readers.sh TAVORIN_CLI gnumeric|openpyxl|openpyxl-read-only
 #
@@ -11,7 +11,6 @@ set -u
 cli=$1
 reader=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-examples=$here/../../examples
 python=/usr/bin/python3
 
 case $reader in
@@ -24,34 +23,11 @@ case $reader in
     exit 2 ;;
 esac
 
-work=$(mktemp -d)
-failures=0
-trap '[ "$failures" -eq 0 ] && rm -rf "$work" || echo "files kept in $work"' EXIT
-export HOME=$work/home LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
-
-cli_ok() {
-  local what=$1 status=0
-  shift
-  "$cli" "$@" >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -eq 0 ] && return 0
-  fail "$what: tavorin-cli $* exited $status: $(cat "$work/err")"
-  return 1
-}
+# shellcheck source=../support/cli_script.sh
+. "$here/../support/cli_script.sh"
 
 project=$work/project
-mkdir -p "$project"
-cp "$examples/DEVICE.DRV" "$project/"
-# The example's tags, and texts that a reader likes to reinterpret.
-cp "$examples/TAGNAME.CSV" "$project/TAGNAME.CSV"
-printf '%s\r\n' "变量名称,变量类型,变量描述,报警组名,初始值,是否WEB发布,退出时是否保存," \
-  "001,内存信息,=1+1,1-2,1E3,是,否," "TRUE,内存信息,@SUM(A1), 0.5 ,12345678901234567890,否,是," |
-  iconv -f UTF-8 -t CP936 >>"$project/TAGNAME.CSV"
+tricky_project "$project"
 
 # The tags through the CSV, then the workbook of them, and the database and the CSV that the
 # import of that workbook gives (its sheets group the tags by type, so its database is the one to
@@ -90,9 +66,4 @@ else
   fi
 fi
 
-if [ "$failures" -eq 0 ]; then
-  echo "1 passed, 0 failed"
-  exit 0
-fi
-echo "0 passed, $failures failed"
-exit 1
+finish
