@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/packed_file.h"
+
 namespace tavorin {
 namespace {
 
@@ -24,14 +26,38 @@ bool HoldsSomething(FileSystem& fs, const std::string& path) {
   return !empty;
 }
 
+// The backup moved down the line of older generations (see the header), unless it is there
+// already. Throws FileError, having removed `names.packing`.
+void PushBackup(FileSystem& fs, const BackupNames& names) {
+  const std::vector<std::string>& older = names.older;
+  if (older.empty() || !HoldsSomething(fs, names.backup)) return;
+  if (fs.Exists(older.front()) && PackedEquals(fs, older.front(), names.backup)) return;
+  std::size_t free = 0;
+  while (free + 1 < older.size() && fs.Exists(older[free])) ++free;
+  for (std::size_t i = free; i > 0; --i) {
+    if (fs.Exists(older[i - 1])) fs.Rename(older[i - 1], older[i]);
+  }
+  fs.Remove(names.packing);
+  PackFile(fs, names.backup, names.packing);
+  try {
+    fs.Rename(names.packing, older.front());
+  } catch (const FileError&) {
+    RemoveQuietly(fs, names.packing);
+    throw;
+  }
+}
+
 // Step 3: the target, when it holds something, under the backup's name, replacing the previous
 // backup in one rename. Throws FileError, having removed `names.copy`; the backup is then as it
 // was.
 void KeepBackup(FileSystem& fs, const BackupNames& names) {
   // A target that the last step would refuse is refused before the backup changes.
   fs.CheckReplaceable(names.target);
-  if (!HoldsSomething(fs, names.target)) return;
   fs.Remove(names.copy);
+  if (!HoldsSomething(fs, names.target)) return;
+  // A target that is the backup already is no new generation.
+  if (HoldsSomething(fs, names.backup) && SameBytes(fs, names.target, names.backup)) return;
+  PushBackup(fs, names);
   try {
     if (!fs.Link(names.target, names.copy)) CopyFile(fs, names.target, names.copy);
     fs.Rename(names.copy, names.backup);

@@ -173,7 +173,7 @@ same "$work/p/TAGNAME.DB" "$work/db.old" "restore did not bring the previous dat
 same "$work/p/TAGNAME.BAK" "$work/db.new" "restore did not keep the imported database"
 check restore-again 0 "" -- "$cli" restore -y "$work/p"
 same "$work/p/TAGNAME.DB" "$work/db.new" "a second restore did not redo the import"
-left=$(cd "$work/p" && ls | grep -v '^TAGNAME.XLSX$' | tr '\n' ' ')
+left=$(cd "$work/p" && ls | grep -v -e '^TAGNAME.XLSX$' -e '^TAGNAME\.B[0-9][0-9]$' | tr '\n' ' ')
 [ "$left" = "DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB " ] || fail "the project holds: $left"
 mkdir "$work/nobak"
 cp "$work/p/TAGNAME.DB" "$work/nobak/"

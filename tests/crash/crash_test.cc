@@ -309,8 +309,11 @@ int main(int argc, char** argv) {
 
   // Nothing of the killed runs is left once a command has run to its end.
   std::vector<std::string> names;
+  // The older generations of TAGNAME.DB (TAGNAME.B02 and on) are the project's own.
   for (const auto& entry : fs::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename());
+    const std::string name = entry.path().filename();
+    if (name.size() == 11 && name.starts_with("TAGNAME.B") && name != "TAGNAME.BAK") continue;
+    names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   const std::vector<std::string> expected{"DEVICE.DRV", "TAGNAME.BAK", "TAGNAME.CSV", "TAGNAME.DB",
