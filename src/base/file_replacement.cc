@@ -32,14 +32,13 @@ void PushBackup(FileSystem& fs, const BackupNames& names) {
   const std::vector<std::string>& older = names.older;
   if (older.empty() || !HoldsSomething(fs, names.backup)) return;
   if (fs.Exists(older.front()) && PackedEquals(fs, older.front(), names.backup)) return;
-  std::size_t free = 0;
-  while (free + 1 < older.size() && fs.Exists(older[free])) ++free;
-  for (std::size_t i = free; i > 0; --i) {
-    if (fs.Exists(older[i - 1])) fs.Rename(older[i - 1], older[i]);
-  }
+  // Packed first, so that a failure of the packing (a full disk) drops no generation.
   fs.Remove(names.packing);
   PackFile(fs, names.backup, names.packing);
   try {
+    std::size_t free = 0;
+    while (free + 1 < older.size() && fs.Exists(older[free])) ++free;
+    for (std::size_t i = free; i > 0; --i) fs.Rename(older[i - 1], older[i]);
     fs.Rename(names.packing, older.front());
   } catch (const FileError&) {
     RemoveQuietly(fs, names.packing);

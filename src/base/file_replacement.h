@@ -14,13 +14,13 @@
 //   4. `ready` is renamed over the target.
 //
 // Where the replacement keeps older generations too (`older`), step 3 first moves the backup down
-// the line: each older generation is renamed one place on, from the first free place back to the
-// newest (where no place is free the oldest is replaced by the one before it, which drops it),
-// then the backup is packed (base/packed_file.h) under `packing`, flushed, and renamed to the
-// first place. Every rename moves a whole file, so an interruption leaves each generation whole
-// under one of the names, at worst with a free place in the line, which the next push fills. A
-// backup already packed in the first place (an interrupted step 3) is not packed again, and a
-// target that is byte for byte the backup is no new generation.
+// the line: the backup is packed (base/packed_file.h) under `packing` and flushed, each older
+// generation is renamed one place on, from the first free place back to the newest (where no
+// place is free the oldest is replaced by the one before it, which drops it), and `packing` is
+// renamed to the first place. Every rename moves a whole file, so an interruption leaves each
+// generation whole under one of the names, at worst with a free place in the line, which the next
+// push fills. A backup already packed in the first place (an interrupted step 3) is not packed
+// again, and a target that is byte for byte the backup is no new generation.
 //
 // No step removes the only copy of anything: until step 4, the old target is under its own name,
 // and the new file under `ready`. Steps 3 and 4 may be repeated as often as they are interrupted:
