@@ -331,6 +331,49 @@ TEST_F(ImportCommandTest, EachReplacedDatabaseIsKeptAsAGenerationOfTheLastTen) {
   EXPECT_EQ(fs.open_files(), 0);
 }
 
+TEST_F(ImportCommandTest, EachGenerationIsRestoredAndTheRestoreUndone) {
+  std::vector<std::string> databases{DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "d0")})};
+  Set("TAGNAME.DB", databases[0]);
+  for (int i = 1; i <= 4; ++i) {
+    Set("TAGNAME.CSV", AlarmRow("d" + std::to_string(i)) + AlarmRow("e" + std::to_string(i)));
+    ASSERT_EQ(Import(), Outcome::kDone);
+    databases.push_back(*Get("TAGNAME.DB"));
+  }
+  Workspace ws = workspace();
+  const std::vector<GenerationInfo> list = ListGenerations(ws);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].file, "TAGNAME.BAK");
+  EXPECT_EQ(list[3].file, "TAGNAME.B04");
+  EXPECT_EQ(list[0].tags, 2);
+  EXPECT_EQ(list[3].tags, 1);  // d0
+  EXPECT_TRUE(list[3].valid);
+
+  // Generation 3 (d1) back; the database it replaces (d4) becomes generation 1, so that
+  // restoring generation 1 undoes the restore.
+  ASSERT_EQ(RestoreCommand(ws, 3), Outcome::kDone);
+  EXPECT_TRUE(*Get("TAGNAME.DB") == databases[1]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 1) == databases[4]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 2) == databases[3]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 5) == databases[0]);
+  ASSERT_EQ(RestoreCommand(ws, 1), Outcome::kDone);
+  EXPECT_TRUE(*Get("TAGNAME.DB") == databases[4]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 1) == databases[1]);
+
+  // A generation that is not there, or damaged, changes nothing.
+  ui.messages.clear();
+  EXPECT_EQ(RestoreCommand(ws, 9), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), "error: " + S("没有变量数据库的备份文件(TAGNAME.B09)!"_gbk));
+  std::string damaged = *Get("TAGNAME.B03");
+  damaged[damaged.size() / 2] ^= 0x55;
+  Set("TAGNAME.B03", damaged);
+  EXPECT_FALSE(ListGenerations(ws)[2].valid);
+  EXPECT_EQ(RestoreCommand(ws, 3), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), "error: " + S("备份文件(TAGNAME.B03)不是有效的变量数据库!"_gbk));
+  EXPECT_TRUE(*Get("TAGNAME.DB") == databases[4]);
+  EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+  EXPECT_EQ(fs.open_files(), 0);
+}
+
 // The generations of the largest project (65,434 tags, each generation its own) together take at
 // most twice the size of its database.
 TEST_F(ImportCommandTest, TheGenerationsOfTheLargestProjectTakeAtMostTwiceItsSize) {
