@@ -112,11 +112,18 @@ void FinishReplacement(FileSystem& fs, const BackupNames& names) {
 }
 
 void CopyFile(FileSystem& fs, const std::string& from, const std::string& to) {
+  WriteFileFrom(fs, from, to, [](File& in, File& out) {
+    std::vector<char> chunk(256 * 1024);
+    while (const std::size_t n = in.Read(chunk.data(), chunk.size())) out.Write(chunk.data(), n);
+  });
+}
+
+void WriteFileFrom(FileSystem& fs, const std::string& from, const std::string& to,
+                   const std::function<void(File& in, File& out)>& write) {
   std::unique_ptr<File> in = fs.Open(from, OpenMode::kReadOnly);
   std::unique_ptr<File> out = fs.Open(to, OpenMode::kCreateNew);
   try {
-    std::vector<char> chunk(256 * 1024);
-    while (const std::size_t n = in->Read(chunk.data(), chunk.size())) out->Write(chunk.data(), n);
+    write(*in, *out);
     in->Close();
     out->Flush();
     out->Close();

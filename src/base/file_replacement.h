@@ -28,6 +28,7 @@
 #ifndef TAVORIN_BASE_FILE_REPLACEMENT_H_
 #define TAVORIN_BASE_FILE_REPLACEMENT_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,11 @@ void FinishReplacement(FileSystem& fs, const BackupNames& names);
 // Copies the file `from` to `to`, which is created exclusively, and flushes it to the disk. A
 // failure removes what was made of `to`. Throws FileError.
 void CopyFile(FileSystem& fs, const std::string& from, const std::string& to);
+
+// The same with the bytes that `write` makes of the file `from` (open for reading) in the new
+// file `to`.
+void WriteFileFrom(FileSystem& fs, const std::string& from, const std::string& to,
+                   const std::function<void(File& in, File& out)>& write);
 
 }  // namespace tavorin
 

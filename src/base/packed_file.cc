@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_replacement.h"
 #include "base/little_endian.h"
 
 namespace tavorin {
@@ -20,14 +21,6 @@ constexpr std::size_t kCrcOffset = 8;
 constexpr std::size_t kLengthOffset = 12;
 constexpr std::size_t kHeaderSize = 20;
 constexpr std::size_t kChunk = 256 * 1024;
-
-void RemoveQuietly(FileSystem& fs, const std::string& path) {
-  try {
-    fs.Remove(path);
-  } catch (const FileError&) {
-    // Left behind; the next command in the directory removes it.
-  }
-}
 
 std::uint32_t Crc(std::uint32_t crc, const char* data, std::size_t size) {
   return static_cast<std::uint32_t>(
@@ -96,18 +89,7 @@ void Pack(File& in, File& out) {
 }  // namespace
 
 void PackFile(FileSystem& fs, const std::string& from, const std::string& to) {
-  std::unique_ptr<File> in = fs.Open(from, OpenMode::kReadOnly);
-  std::unique_ptr<File> out = fs.Open(to, OpenMode::kCreateNew);
-  try {
-    Pack(*in, *out);
-    in->Close();
-    out->Flush();
-    out->Close();
-  } catch (const FileError&) {
-    out.reset();
-    RemoveQuietly(fs, to);
-    throw;
-  }
+  WriteFileFrom(fs, from, to, Pack);
 }
 
 bool UnpackFile(FileSystem& fs, const std::string& packed,
