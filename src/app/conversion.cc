@@ -21,10 +21,16 @@ std::unique_ptr<FileLock> LockProject(Workspace& workspace) {
 BackupNames DatabaseReplacementNames(Workspace& workspace) {
   FileSystem& fs = workspace.fs;
   const std::string& directory = workspace.project_directory;
-  return {.target = ProjectFilePath(fs, directory, kDatabaseFileName),
-          .backup = ProjectFilePath(fs, directory, kBackupFileName),
-          .ready = JoinPath(fs.path_style(), directory, kReadyDatabaseFileName),
-          .copy = JoinPath(fs.path_style(), directory, kBackupCopyFileName)};
+  BackupNames names{.target = ProjectFilePath(fs, directory, kDatabaseFileName),
+                    .backup = ProjectFilePath(fs, directory, kBackupFileName),
+                    .ready = JoinPath(fs.path_style(), directory, kReadyDatabaseFileName),
+                    .copy = JoinPath(fs.path_style(), directory, kBackupCopyFileName),
+                    .older = {},
+                    .packing = JoinPath(fs.path_style(), directory, kPackingFileName)};
+  for (int n = 2; n <= kGenerationsKept; ++n) {
+    names.older.push_back(JoinPath(fs.path_style(), directory, GenerationFileName(n)));
+  }
+  return names;
 }
 
 namespace {
@@ -55,6 +61,8 @@ void RecoverInterruptedReplacement(Workspace& workspace) {
   const BackupNames names = DatabaseReplacementNames(workspace);
   const std::string temporary =
       JoinPath(fs.path_style(), workspace.project_directory, kNewDatabaseFileName);
+  // A backup being packed when the command ended: TAGNAME.BAK is still whole.
+  fs.Remove(names.packing);
   if (fs.Exists(names.ready)) {
     if (ExamineDatabase(fs, names.ready).signed_database) {
       fs.Remove(temporary);

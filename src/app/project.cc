@@ -150,4 +150,12 @@ std::optional<std::string> SetProjectDirectory(FileSystem& fs, UserInterface& ui
 
 std::string_view NoProjectDirectoryMessage() { return "请先选择应用程序目录!"_gbk; }
 
+std::string GenerationFileName(int n) {
+  if (n <= 1) return std::string(kBackupFileName);
+  std::string name = "TAGNAME.B00";
+  name[9] = static_cast<char>('0' + n / 10);
+  name[10] = static_cast<char>('0' + n % 10);
+  return name;
+}
+
 }  // namespace tavorin

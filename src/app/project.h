@@ -30,6 +30,13 @@ inline constexpr std::string_view kLockFileName = "TAGNAME.LCK";
 // on its way to TAGNAME.BAK.
 inline constexpr std::string_view kReadyDatabaseFileName = "TAGNAME.SWP";
 inline constexpr std::string_view kBackupCopyFileName = "TAGNAME.OLD";
+// The generations of TAGNAME.DB that the commands keep: the newest is TAGNAME.BAK (generation 1),
+// the older ones, packed with zlib (base/packed_file.h), are TAGNAME.B02 to TAGNAME.B10
+// (generation 2 to 10, the older the higher); TAGNAME.PAK is TAGNAME.BAK while it is being packed.
+inline constexpr int kGenerationsKept = 10;
+inline constexpr std::string_view kPackingFileName = "TAGNAME.PAK";
+// The file name of generation `n` (1 to kGenerationsKept).
+std::string GenerationFileName(int n);
 inline constexpr std::size_t kConfigPathFieldSize = 256;
 inline constexpr std::size_t kConfigFileSize = 276;
 

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/packed_file.h"
+
 namespace tavorin {
 namespace {
 
@@ -24,14 +26,37 @@ bool HoldsSomething(FileSystem& fs, const std::string& path) {
   return !empty;
 }
 
+// The backup moved down the line of older generations (see the header), unless it is there
+// already. Throws FileError, having removed `names.packing`.
+void PushBackup(FileSystem& fs, const BackupNames& names) {
+  const std::vector<std::string>& older = names.older;
+  if (older.empty() || !HoldsSomething(fs, names.backup)) return;
+  if (fs.Exists(older.front()) && PackedEquals(fs, older.front(), names.backup)) return;
+  // Packed first, so that a failure of the packing (a full disk) drops no generation.
+  fs.Remove(names.packing);
+  PackFile(fs, names.backup, names.packing);
+  try {
+    std::size_t free = 0;
+    while (free + 1 < older.size() && fs.Exists(older[free])) ++free;
+    for (std::size_t i = free; i > 0; --i) fs.Rename(older[i - 1], older[i]);
+    fs.Rename(names.packing, older.front());
+  } catch (const FileError&) {
+    RemoveQuietly(fs, names.packing);
+    throw;
+  }
+}
+
 // Step 3: the target, when it holds something, under the backup's name, replacing the previous
 // backup in one rename. Throws FileError, having removed `names.copy`; the backup is then as it
 // was.
 void KeepBackup(FileSystem& fs, const BackupNames& names) {
   // A target that the last step would refuse is refused before the backup changes.
   fs.CheckReplaceable(names.target);
-  if (!HoldsSomething(fs, names.target)) return;
   fs.Remove(names.copy);
+  if (!HoldsSomething(fs, names.target)) return;
+  // A target that is the backup already is no new generation.
+  if (HoldsSomething(fs, names.backup) && SameBytes(fs, names.target, names.backup)) return;
+  PushBackup(fs, names);
   try {
     if (!fs.Link(names.target, names.copy)) CopyFile(fs, names.target, names.copy);
     fs.Rename(names.copy, names.backup);
@@ -87,11 +112,18 @@ void FinishReplacement(FileSystem& fs, const BackupNames& names) {
 }
 
 void CopyFile(FileSystem& fs, const std::string& from, const std::string& to) {
+  WriteFileFrom(fs, from, to, [](File& in, File& out) {
+    std::vector<char> chunk(256 * 1024);
+    while (const std::size_t n = in.Read(chunk.data(), chunk.size())) out.Write(chunk.data(), n);
+  });
+}
+
+void WriteFileFrom(FileSystem& fs, const std::string& from, const std::string& to,
+                   const std::function<void(File& in, File& out)>& write) {
   std::unique_ptr<File> in = fs.Open(from, OpenMode::kReadOnly);
   std::unique_ptr<File> out = fs.Open(to, OpenMode::kCreateNew);
   try {
-    std::vector<char> chunk(256 * 1024);
-    while (const std::size_t n = in->Read(chunk.data(), chunk.size())) out->Write(chunk.data(), n);
+    write(*in, *out);
     in->Close();
     out->Flush();
     out->Close();

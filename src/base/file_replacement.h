@@ -13,14 +13,25 @@
 //      never freed first, and the new file is still whole under `ready`;
 //   4. `ready` is renamed over the target.
 //
+// Where the replacement keeps older generations too (`older`), step 3 first moves the backup down
+// the line: the backup is packed (base/packed_file.h) under `packing` and flushed, each older
+// generation is renamed one place on, from the first free place back to the newest (where no
+// place is free the oldest is replaced by the one before it, which drops it), and `packing` is
+// renamed to the first place. Every rename moves a whole file, so an interruption leaves each
+// generation whole under one of the names, at worst with a free place in the line, which the next
+// push fills. A backup already packed in the first place (an interrupted step 3) is not packed
+// again, and a target that is byte for byte the backup is no new generation.
+//
 // No step removes the only copy of anything: until step 4, the old target is under its own name,
 // and the new file under `ready`. Steps 3 and 4 may be repeated as often as they are interrupted:
 // until step 4 the target is the old file, so step 3 gives the same backup again.
 #ifndef TAVORIN_BASE_FILE_REPLACEMENT_H_
 #define TAVORIN_BASE_FILE_REPLACEMENT_H_
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file_services.h"
 
@@ -32,6 +43,9 @@ struct BackupNames {
   std::string backup;
   std::string ready;  // the new file, complete and on the disk, on its way to the target
   std::string copy;   // the target's second name, on its way to the backup
+  // The older generations, packed, the newest first; empty where only the backup is kept.
+  std::vector<std::string> older;
+  std::string packing;  // the backup while it is being packed, on its way to older.front()
 };
 
 class FileReplacement {
@@ -78,6 +92,11 @@ void FinishReplacement(FileSystem& fs, const BackupNames& names);
 // Copies the file `from` to `to`, which is created exclusively, and flushes it to the disk. A
 // failure removes what was made of `to`. Throws FileError.
 void CopyFile(FileSystem& fs, const std::string& from, const std::string& to);
+
+// The same with the bytes that `write` makes of the file `from` (open for reading) in the new
+// file `to`.
+void WriteFileFrom(FileSystem& fs, const std::string& from, const std::string& to,
+                   const std::function<void(File& in, File& out)>& write);
 
 }  // namespace tavorin
 

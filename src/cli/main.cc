@@ -40,8 +40,10 @@ constexpr std::string_view kUsage =
     "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB\n"
     "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV (or TAGNAME.XLSX); the previous\n"
     "                    database is kept as TAGNAME.BAK\n"
-    "  restore [DIR]     swap TAGNAME.BAK and TAGNAME.DB back: undo the last import (a second\n"
-    "                    restore redoes it)\n"
+    "  restore [N] [DIR] put generation N (1, TAGNAME.BAK, the default, to 10) of the databases\n"
+    "                    that the commands replaced back as TAGNAME.DB, which becomes\n"
+    "                    generation 1: restore undoes the last import, a second restore redoes\n"
+    "                    it (a directory named by a number is given as ./N)\n"
     "  check [DIR]       tell what an import of TAGNAME.CSV (or TAGNAME.XLSX) would do: the\n"
     "                    rows it would refuse or cut, and the tags it would add, remove and\n"
     "                    change; writes no file\n"
@@ -57,6 +59,7 @@ constexpr std::string_view kUsage =
     "  --yes, -y         import, restore: answer Yes to the question before the database is\n"
     "                    overwritten\n"
     "  --quiet, -q       check: print only the summary line\n"
+    "  --list            restore: list the generations (number, file, tags) and change nothing\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -120,6 +123,7 @@ struct Options {
   std::vector<std::string> operands;
   bool yes = false;
   bool quiet = false;
+  bool list = false;
   std::optional<CsvEncoding> encoding;
   std::optional<Format> format;
 };
@@ -172,6 +176,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       options.yes = true;
     } else if (arg == "--quiet" || arg == "-q") {
       options.quiet = true;
+    } else if (arg == "--list") {
+      options.list = true;
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       const std::optional<std::string> value = OptionValue(args, i, "--format");
       if (!value) return Usage("--format needs a value: csv or xlsx");
@@ -215,7 +221,25 @@ std::optional<int> CheckOptions(const Options& options) {
     return Usage("--encoding belongs to the csv format");
   }
   if (options.quiet && command != "check") return Usage("--quiet belongs to check");
+  if (options.list && command != "restore") return Usage("--list belongs to restore");
   return std::nullopt;
+}
+
+// restore --list: one line per generation on stdout, the newest first.
+int ListCli(Workspace& workspace) {
+  std::vector<GenerationInfo> list;
+  const Outcome outcome = RunCommand(workspace.ui, [&] {
+    list = ListGenerations(workspace);
+    return Outcome::kDone;
+  });
+  if (outcome != Outcome::kDone) return ExitStatus(outcome);
+  std::string text;
+  for (const GenerationInfo& g : list) {
+    text += std::to_string(g.number) + "  " + g.file + "  ";
+    text += g.valid ? std::to_string(g.tags) + " tags\n" : std::string("damaged\n");
+  }
+  console::WriteStdout(text);
+  return kExitDone;
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -230,6 +254,19 @@ int Main(const std::vector<std::string>& args) {
   if (command == "set-dir") return SetDirCommand(fs, ui, options.operands);
   if (command != "export" && command != "import" && command != "restore" && command != "check") {
     return Usage("unknown command " + command);
+  }
+  int generation = 1;
+  if (command == "restore" && !options.operands.empty()) {
+    const std::string& first = options.operands.front();
+    const bool number = !first.empty() && first.size() <= 2 &&
+                        first.find_first_not_of("0123456789") == std::string::npos;
+    if (number) {
+      generation = std::stoi(first);
+      if (generation < 1 || generation > kGenerationsKept) {
+        return Usage("the generation is a number from 1 to " + std::to_string(kGenerationsKept));
+      }
+      options.operands.erase(options.operands.begin());
+    }
   }
   if (options.operands.size() > 1) return Usage(command + " takes at most one directory");
 
@@ -246,7 +283,8 @@ int Main(const std::vector<std::string>& args) {
     return ExitStatus(
         ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format}));
   }
-  if (command == "restore") return ExitStatus(RestoreCommand(workspace));
+  if (command == "restore" && options.list) return ListCli(workspace);
+  if (command == "restore") return ExitStatus(RestoreCommand(workspace, generation));
   // The summary of the check stands above the question that a person answers.
   return ExitStatus(ImportCommand(
       workspace, {format},

@@ -1,6 +1,7 @@
 #include "import/import_command.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "app/format.h"
 #include "base/file_replacement.h"
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "base/message.h"
+#include "base/packed_file.h"
 #include "base/paths.h"
 #include "import/csv_reader.h"
 #include "import/tag_rows.h"
@@ -130,7 +133,21 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   return Finished(ui, warning);
 }
 
-Outcome Restore(Workspace& ws) {
+// Writes generation `n` into `out`. False when it is damaged (a packed one not whole).
+bool CopyGeneration(FileSystem& fs, const std::string& path, int n, File& out) {
+  if (n > 1) {
+    return UnpackFile(fs, path, [&](const char* data, std::size_t size) { out.Write(data, size); });
+  }
+  std::unique_ptr<File> in = fs.Open(path, OpenMode::kReadOnly);
+  std::vector<char> chunk(256 * 1024);
+  while (const std::size_t n_read = in->Read(chunk.data(), chunk.size())) {
+    out.Write(chunk.data(), n_read);
+  }
+  in->Close();
+  return true;
+}
+
+Outcome Restore(Workspace& ws, int generation) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
   const std::string& directory = ws.project_directory;
@@ -138,30 +155,27 @@ Outcome Restore(Workspace& ws) {
   const std::unique_ptr<FileLock> lock = LockProject(ws);
   if (lock == nullptr) return Outcome::kFailed;
 
-  const std::string backup_path = ProjectFilePath(fs, directory, kBackupFileName);
-  if (!fs.Exists(backup_path)) {
-    ui.ShowError("没有变量数据库的备份文件(TAGNAME.BAK)!"_gbk);
-    return Outcome::kFailed;
-  }
-  std::unique_ptr<File> backup = fs.Open(backup_path, OpenMode::kReadOnly);
-  if (!HasValidSignature(*backup)) {
-    ui.ShowError("备份文件(TAGNAME.BAK)不是有效的变量数据库!"_gbk);
+  const std::string name = GenerationFileName(generation);
+  const std::string path = generation == 1 ? ProjectFilePath(fs, directory, kBackupFileName)
+                                           : JoinPath(fs.path_style(), directory, name);
+  if (!fs.Exists(path)) {
+    ui.ShowError(generation == 1 ? std::string("没有变量数据库的备份文件(TAGNAME.BAK)!"_gbk)
+                                 : Message("没有变量数据库的备份文件(%1)!"_gbk, {name}));
     return Outcome::kFailed;
   }
   const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
-  PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
-  if (!ConfirmOverwrite(ui, previous)) return Outcome::kDeclined;
-
-  // A copy of the backup replaces TAGNAME.DB, which becomes the backup: TAGNAME.BAK itself is only
-  // ever replaced by a rename, and its database is under TAGNAME.SWP until it is TAGNAME.DB.
+  // A copy of the generation replaces TAGNAME.DB, which becomes the newest generation: a
+  // generation itself is only ever moved by a rename, and the database restored is under
+  // TAGNAME.SWP until it is TAGNAME.DB.
   FileReplacement replacement(fs, JoinPath(fs.path_style(), directory, kNewDatabaseFileName),
                               database_path);
-  std::vector<char> chunk(256 * 1024);
-  backup->Seek(0);
-  while (const std::size_t n = backup->Read(chunk.data(), chunk.size())) {
-    replacement.file().Write(chunk.data(), n);
+  const bool whole = CopyGeneration(fs, path, generation, replacement.file());
+  if (!whole || !HasValidSignature(replacement.file())) {
+    ui.ShowError(Message("备份文件(%1)不是有效的变量数据库!"_gbk, {name}));
+    return Outcome::kFailed;
   }
-  backup->Close();
+  PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
+  if (!ConfirmOverwrite(ui, previous)) return Outcome::kDeclined;
   Commit(ws, replacement, previous);
   return Outcome::kDone;
 }
@@ -182,8 +196,43 @@ Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
   return RunCommand(workspace.ui, [&] { return Import(workspace, options, preface); });
 }
 
-Outcome RestoreCommand(Workspace& workspace) {
-  return RunCommand(workspace.ui, [&] { return Restore(workspace); });
+Outcome RestoreCommand(Workspace& workspace, int generation) {
+  return RunCommand(workspace.ui, [&] { return Restore(workspace, generation); });
+}
+
+std::vector<GenerationInfo> ListGenerations(Workspace& workspace) {
+  FileSystem& fs = workspace.fs;
+  std::vector<GenerationInfo> list;
+  for (int n = 1; n <= kGenerationsKept; ++n) {
+    GenerationInfo info{.number = n, .file = GenerationFileName(n)};
+    const std::string path = JoinPath(fs.path_style(), workspace.project_directory, info.file);
+    if (!fs.Exists(path)) continue;
+    // The header of the database: its first bytes, up to the count of records.
+    std::string head;
+    bool whole = true;
+    if (n == 1) {
+      std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadOnly);
+      head.resize(kNextIndexOffset + 4);
+      head.resize(file->Read(head.data(), head.size()));
+      file->Close();
+    } else {
+      whole = UnpackFile(fs, path, [&](const char* data, std::size_t size) {
+        if (head.size() < kNextIndexOffset + 4) head.append(data, size);
+      });
+    }
+    SignatureBlock block{};
+    if (head.size() >= kNextIndexOffset + 4) {
+      std::memcpy(block.data(), head.data(), block.size());
+      info.valid = whole && IsValidSignature(block);
+    }
+    if (info.valid) {
+      const std::int32_t next_index =
+          DecodeInt32(reinterpret_cast<const std::uint8_t*>(head.data()) + kNextIndexOffset);
+      info.tags = std::max(0, next_index - kFirstUserIndex);
+    }
+    list.push_back(info);
+  }
+  return list;
 }
 
 }  // namespace tavorin

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command.h"
 #include "app/format.h"
@@ -50,10 +51,24 @@ std::unique_ptr<RowSource> OpenRowSource(File& file, Format format);
 Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {},
                       const QuestionPreface& preface = nullptr);
 
-// Swaps TAGNAME.BAK and TAGNAME.DB back, after the import's question: a copy of TAGNAME.BAK
-// replaces TAGNAME.DB, which becomes TAGNAME.BAK, so that a second restore redoes the import.
-// Refused, with an error, when there is no TAGNAME.BAK or it is not a valid database.
-Outcome RestoreCommand(Workspace& workspace);
+// Puts generation `generation` (1, TAGNAME.BAK, the default, to kGenerationsKept) back as
+// TAGNAME.DB, after the import's question: a copy of it (unpacked, for an older one) replaces
+// TAGNAME.DB, which becomes the newest generation, so that the restore is undone as it was done:
+// a second restore of generation 1 redoes the import. Refused, with an error, when there is no
+// such generation or it is not a valid database.
+Outcome RestoreCommand(Workspace& workspace, int generation = 1);
+
+// A generation of TAGNAME.DB as the project holds it.
+struct GenerationInfo {
+  int number = 0;         // 1 (TAGNAME.BAK) to kGenerationsKept
+  std::string file;       // its file name
+  bool valid = false;     // whole, and a database with a valid signature
+  std::int64_t tags = 0;  // the tags that its header counts
+};
+
+// The generations that the project holds, the newest first. Reads every one whole. Takes no lock:
+// a command running beside may move them. Throws FileError.
+std::vector<GenerationInfo> ListGenerations(Workspace& workspace);
 
 }  // namespace tavorin
 

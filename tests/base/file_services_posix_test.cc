@@ -101,8 +101,12 @@ TEST(PosixFileServicesTest, ReplaceKeepsTheModeAndLinksTheBackup) {
   ASSERT_EQ(::stat((dir / "DB").c_str(), &old), 0);
   FileReplacement replacement(fs, dir / "NEW", dir / "DB");
   replacement.file().Write("new");
-  replacement.CommitKeepingBackup(
-      {.target = dir / "DB", .backup = dir / "BAK", .ready = dir / "SWP", .copy = dir / "OLD"});
+  replacement.CommitKeepingBackup({.target = dir / "DB",
+                                   .backup = dir / "BAK",
+                                   .ready = dir / "SWP",
+                                   .copy = dir / "OLD",
+                                   .older = {},
+                                   .packing = dir / "PAK"});
   EXPECT_EQ(Mode(dir.path() / "DB"), mode);
   EXPECT_EQ(Mode(dir.path() / "BAK"), mode);
   struct stat backup {};

@@ -40,7 +40,7 @@ same() {  # same FILE_A FILE_B WHAT: fails WHAT unless the two files are byte fo
 }
 
 "$cli" --help | grep -q "set-dir" || fail "--help"
-"$cli" --help | grep -q "restore \[DIR\]" || fail "--help lists no restore"
+"$cli" --help | grep -q "restore \[N\] \[DIR\]" || fail "--help lists no restore"
 [ "$("$cli" --version | tr -d '\r')" = "tavorin-cli $version (database format V7.12)" ] ||
   fail "--version: $("$cli" --version)"
 check usage 2 "no command" -- "$cli"
@@ -181,7 +181,20 @@ same "$work/p/TAGNAME.DB" "$work/db.old" "restore did not bring the previous dat
 same "$work/p/TAGNAME.BAK" "$work/db.new" "restore did not keep the imported database"
 check restore-again 0 "" -- "$cli" restore -y "$work/p"
 same "$work/p/TAGNAME.DB" "$work/db.new" "a second restore did not redo the import"
-left=$(cd "$work/p" && ls | grep -v '^TAGNAME.XLSX$' | tr '\n' ' ')
+# Every generation listed, and the oldest put back and that undone.
+"$cli" restore --list "$work/p" >"$work/list" || fail "restore --list"
+grep -q '^1  TAGNAME.BAK  [0-9]* tags$' "$work/list" || fail "restore --list: $(cat "$work/list")"
+oldest=$(tail -n 1 "$work/list" | cut -d' ' -f1)
+[ "$oldest" -ge 2 ] || fail "restore --list lists no older generation: $(cat "$work/list")"
+cp "$work/p/TAGNAME.DB" "$work/db.before"
+check restore-oldest 0 "" -- "$cli" restore --yes "$oldest" "$work/p"
+same "$work/p/TAGNAME.BAK" "$work/db.before" "restore $oldest did not keep the database it replaced"
+check restore-undone 0 "" -- "$cli" restore --yes 1 "$work/p"
+same "$work/p/TAGNAME.DB" "$work/db.before" "restore 1 did not undo restore $oldest"
+check restore-missing 1 "TAGNAME.B10" -- "$cli" restore --yes 10 "$work/p"
+check restore-range 2 "from 1 to 10" -- "$cli" restore 11 "$work/p"
+check list-elsewhere 2 "--list belongs to restore" -- "$cli" export --list "$work/p"
+left=$(cd "$work/p" && ls | grep -v -e '^TAGNAME.XLSX$' -e '^TAGNAME\.B[0-9][0-9]$' | tr '\n' ' ')
 [ "$left" = "DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB " ] || fail "the project holds: $left"
 mkdir "$work/nobak"
 cp "$work/p/TAGNAME.DB" "$work/nobak/"

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_services.h"
+#include "base/packed_file.h"
 #include "support/spawn.h"
 #include "support/temp_dir.h"
 
@@ -309,8 +311,18 @@ int main(int argc, char** argv) {
 
   // Nothing of the killed runs is left once a command has run to its end.
   std::vector<std::string> names;
+  // The older generations of TAGNAME.DB (TAGNAME.B02 and on) are the project's own.
   for (const auto& entry : fs::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename());
+    const std::string name = entry.path().filename();
+    if (name.size() == 11 && name.starts_with("TAGNAME.B") && name != "TAGNAME.BAK") {
+      // A packed generation, which every kill leaves whole.
+      if (!tavorin::UnpackFile(tavorin::PlatformFileSystem(), entry.path().string(),
+                               [](const char*, std::size_t) {})) {
+        Die("the generation " + name + " is damaged");
+      }
+      continue;
+    }
+    names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   const std::vector<std::string> expected{"DEVICE.DRV", "TAGNAME.BAK", "TAGNAME.CSV", "TAGNAME.DB",

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/project.h"
+#include "base/packed_file.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "support/fault_injecting_file_system.h"
@@ -41,6 +43,8 @@ struct Command {
   // The files the command replaces when it succeeds.
   std::vector<const char*> changes;
   bool links = true;  // whether the file system has hard links
+  // Whether the project holds all ten generations, so that the command prunes the oldest.
+  bool generations = false;
 };
 
 void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
@@ -65,6 +69,13 @@ Command WithoutLinks(Command command, const char* name) {
   return command;
 }
 const Command kImportWithoutLinks = WithoutLinks(kImport, "import_without_links");
+Command WithGenerations(Command command, const char* name) {
+  command.name = name;
+  command.generations = true;
+  return command;
+}
+const Command kImportWithGenerations = WithGenerations(kImport, "import_with_generations");
+const Command kRestoreWithGenerations = WithGenerations(kRestore, "restore_with_generations");
 const Command kRestoreWithoutLinks = WithoutLinks(kRestore, "restore_without_links");
 
 constexpr char kFixtureReady[] = "/project/TAGNAME.SWP";
@@ -79,13 +90,40 @@ struct Project {
   RecordingUi ui;
   Workspace ws{fs, ui, "/", kFixtureDirectory};
 
-  explicit Project(bool links) {
+  explicit Project(const Command& command) {
     AddFixtureProject(base);
-    base.SetLinksSupported(links);
+    base.SetLinksSupported(command.links);
+    if (!command.generations) return;
+    for (int n = 2; n <= kGenerationsKept; ++n) {
+      const std::string packed = GenerationPath(n);
+      base.SetFile(packed + ".PLAIN", "generation " + std::to_string(n));
+      PackFile(base, packed + ".PLAIN", packed);
+      base.Remove(packed + ".PLAIN");
+    }
+  }
+  static std::string GenerationPath(int n) {
+    return std::string(kFixtureDirectory) + "/" + GenerationFileName(n);
   }
   std::string Bytes(const char* path) const {
     const std::string* bytes = base.FileBytes(path);
     return bytes == nullptr ? "<missing>" : *bytes;
+  }
+  // The bytes of every generation, every database and TAGNAME.SWP there is; a packed generation
+  // that is not whole is "<damaged>".
+  std::vector<std::string> Generations() {
+    std::vector<std::string> all;
+    for (const char* path : {kFixtureDatabase, kFixtureBackup, kFixtureReady}) {
+      if (base.Exists(path)) all.push_back(Bytes(path));
+    }
+    for (int n = 2; n <= kGenerationsKept; ++n) {
+      if (!base.Exists(GenerationPath(n))) continue;
+      std::string bytes;
+      const bool whole =
+          UnpackFile(base, GenerationPath(n),
+                     [&](const char* data, std::size_t size) { bytes.append(data, size); });
+      all.push_back(whole ? bytes : "<damaged>");
+    }
+    return all;
   }
 };
 
@@ -133,7 +171,8 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
   const Command& command = GetParam();
 
   // The run without a fault: what the command does, operation by operation.
-  Project clean(command.links);
+  Project clean(command);
+  const std::vector<std::string> generations = clean.Generations();
   std::vector<std::string> before, after;
   for (const char* path : kProjectFiles) before.push_back(clean.Bytes(path));
   ASSERT_EQ(command.run(clean.ws), Outcome::kDone);
@@ -181,7 +220,7 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
         SCOPED_TRACE(std::string(command.name) + ": operation " + std::to_string(k) + " on " +
                      path + " (" + Describe(file[k - 1]) + ") fails with cause " +
                      std::to_string(static_cast<int>(cause)));
-        Project p(command.links);
+        Project p(command);
         p.fs.FailAtOperationOn(path, static_cast<std::int64_t>(k), cause);
         const Outcome outcome = command.run(p.ws);
         ASSERT_TRUE(p.fs.injected().has_value());
@@ -225,6 +264,15 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
               << kProjectFiles[f];
         }
         ExpectValidDatabase(p.Bytes(kFixtureDatabase));
+        // Every generation whole, and every one there was still there, but the oldest, which the
+        // command drops once the backup is packed.
+        const std::vector<std::string> left = p.Generations();
+        EXPECT_EQ(std::count(left.begin(), left.end(), "<damaged>"), 0);
+        const std::size_t kept = generations.size() - (command.generations ? 1 : 0);
+        for (std::size_t g = 0; g < kept; ++g) {
+          EXPECT_NE(std::find(left.begin(), left.end(), generations[g]), left.end())
+              << "a generation of " << generations[g].size() << " bytes is lost";
+        }
         for (const LoggedOperation& op : p.fs.log()) {
           const bool made =
               op.operation == FileOperation::kLock || op.operation == FileOperation::kLink ||
@@ -264,7 +312,8 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
 INSTANTIATE_TEST_SUITE_P(Commands, FaultInjectionTest,
                          ::testing::Values(kExport, kImport, kRestore, kWorkbookExport,
                                            kWorkbookImport, kImportWithoutLinks,
-                                           kRestoreWithoutLinks),
+                                           kRestoreWithoutLinks, kImportWithGenerations,
+                                           kRestoreWithGenerations),
                          [](const ::testing::TestParamInfo<Command>& info) {
                            return std::string(info.param.name);
                          });

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "app/command.h"
+#include "app/conversion.h"
+#include "base/file_replacement.h"
 #include "base/gbk.h"
+#include "base/packed_file.h"
 #include "export/csv_row.h"
 #include "export/export_command.h"
 #include "support/gbk_text.h"
@@ -279,6 +282,127 @@ TEST_F(ImportCommandTest, PreviousDatabaseIsKeptAsTheBackup) {
   fs.Remove(Path("TAGNAME.DB"));
   EXPECT_EQ(Import(), Outcome::kDone);
   EXPECT_EQ(*Get("TAGNAME.BAK"), old);
+}
+
+// The bytes of generation `n` of the fixture's project, "-" when it has none or it is damaged.
+std::string GenerationBytes(FileSystem& fs, const ProjectFixture& project, int n) {
+  const std::string path = project.Path(GenerationFileName(n));
+  if (!fs.Exists(path)) return "-";
+  if (n == 1) return *project.Get(GenerationFileName(n));
+  std::string bytes;
+  const bool whole =
+      UnpackFile(fs, path, [&](const char* data, std::size_t size) { bytes.append(data, size); });
+  return whole ? bytes : "-";
+}
+
+TEST_F(ImportCommandTest, EachReplacedDatabaseIsKeptAsAGenerationOfTheLastTen) {
+  std::vector<std::string> databases{DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "d0")})};
+  Set("TAGNAME.DB", databases[0]);
+  for (int i = 1; i <= 11; ++i) {
+    Set("TAGNAME.CSV", AlarmRow("d" + std::to_string(i)));
+    ASSERT_EQ(Import(), Outcome::kDone);
+    databases.push_back(*Get("TAGNAME.DB"));
+  }
+  // Eleven databases replaced: the last ten are kept, the newest as TAGNAME.BAK, byte for byte.
+  for (int n = 1; n <= kGenerationsKept; ++n) {
+    EXPECT_TRUE(GenerationBytes(fs, *this, n) == databases[11 - n]) << "generation " << n;
+  }
+  EXPECT_EQ(Get("TAGNAME.B11"), nullptr);
+  EXPECT_EQ(Get("TAGNAME.PAK"), nullptr);
+
+  // The same import again makes the same database; a third time, it replaces a database identical
+  // to the newest generation, which is not kept twice: nothing moves.
+  ASSERT_EQ(Import(), Outcome::kDone);
+  ASSERT_TRUE(*Get("TAGNAME.DB") == databases[11]);
+  ASSERT_EQ(Import(), Outcome::kDone);
+  EXPECT_TRUE(*Get("TAGNAME.BAK") == databases[11]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 2) == databases[10]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 10) == databases[2]);
+
+  // A free place in the line (an interrupted push) is filled without dropping the oldest.
+  fs.Remove(Path("TAGNAME.B05"));
+  const std::string oldest = GenerationBytes(fs, *this, 10);
+  Set("TAGNAME.CSV", AlarmRow("d12"));
+  ASSERT_EQ(Import(), Outcome::kDone);  // it replaces the newest generation's twin
+  Set("TAGNAME.CSV", AlarmRow("d13"));
+  ASSERT_EQ(Import(), Outcome::kDone);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 10) == oldest);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 2) == databases[11]);
+  EXPECT_EQ(fs.open_files(), 0);
+}
+
+TEST_F(ImportCommandTest, EachGenerationIsRestoredAndTheRestoreUndone) {
+  std::vector<std::string> databases{DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "d0")})};
+  Set("TAGNAME.DB", databases[0]);
+  for (int i = 1; i <= 4; ++i) {
+    Set("TAGNAME.CSV", AlarmRow("d" + std::to_string(i)) + AlarmRow("e" + std::to_string(i)));
+    ASSERT_EQ(Import(), Outcome::kDone);
+    databases.push_back(*Get("TAGNAME.DB"));
+  }
+  Workspace ws = workspace();
+  const std::vector<GenerationInfo> list = ListGenerations(ws);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].file, "TAGNAME.BAK");
+  EXPECT_EQ(list[3].file, "TAGNAME.B04");
+  EXPECT_EQ(list[0].tags, 2);
+  EXPECT_EQ(list[3].tags, 1);  // d0
+  EXPECT_TRUE(list[3].valid);
+
+  // Generation 3 (d1) back; the database it replaces (d4) becomes generation 1, so that
+  // restoring generation 1 undoes the restore.
+  ASSERT_EQ(RestoreCommand(ws, 3), Outcome::kDone);
+  EXPECT_TRUE(*Get("TAGNAME.DB") == databases[1]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 1) == databases[4]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 2) == databases[3]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 5) == databases[0]);
+  ASSERT_EQ(RestoreCommand(ws, 1), Outcome::kDone);
+  EXPECT_TRUE(*Get("TAGNAME.DB") == databases[4]);
+  EXPECT_TRUE(GenerationBytes(fs, *this, 1) == databases[1]);
+
+  // A generation that is not there, or damaged, changes nothing.
+  ui.messages.clear();
+  EXPECT_EQ(RestoreCommand(ws, 9), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), "error: " + S("没有变量数据库的备份文件(TAGNAME.B09)!"_gbk));
+  std::string damaged = *Get("TAGNAME.B03");
+  damaged[damaged.size() / 2] ^= 0x55;
+  Set("TAGNAME.B03", damaged);
+  EXPECT_FALSE(ListGenerations(ws)[2].valid);
+  EXPECT_EQ(RestoreCommand(ws, 3), Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back(), "error: " + S("备份文件(TAGNAME.B03)不是有效的变量数据库!"_gbk));
+  EXPECT_TRUE(*Get("TAGNAME.DB") == databases[4]);
+  EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+  EXPECT_EQ(fs.open_files(), 0);
+}
+
+// The generations of the largest project (65,434 tags, each generation its own) together take at
+// most twice the size of its database.
+TEST_F(ImportCommandTest, TheGenerationsOfTheLargestProjectTakeAtMostTwiceItsSize) {
+  Workspace ws = workspace();
+  std::uint64_t database_size = 0;
+  for (int g = 0; g <= kGenerationsKept + 1; ++g) {
+    std::vector<TagRecord> tags;
+    tags.reserve(kMaxImportedTags);
+    for (std::int64_t i = 0; i < kMaxImportedTags; ++i) {
+      tags.push_back(MakeTag(TagType::kAlarmWindow,
+                             "g" + std::to_string(g) + "_" + std::to_string(i * 7919 % 100003)));
+    }
+    const std::string bytes = ImportedDatabaseBytes(tags);
+    database_size = bytes.size();
+    FileReplacement replacement(fs, Path("TAGNAME.NEW"), Path("TAGNAME.DB"));
+    replacement.file().Write(bytes);
+    replacement.CommitKeepingBackup(DatabaseReplacementNames(ws));
+  }
+  std::uint64_t kept = 0;
+  for (int n = 1; n <= kGenerationsKept; ++n) {
+    ASSERT_NE(Get(GenerationFileName(n)), nullptr) << n;
+    kept += Get(GenerationFileName(n))->size();
+  }
+  RecordProperty("database_bytes", static_cast<int>(database_size));
+  RecordProperty("generation_bytes", static_cast<int>(kept));
+  std::printf("10 generations of a %llu-byte database: %llu bytes\n",
+              static_cast<unsigned long long>(database_size),
+              static_cast<unsigned long long>(kept));
+  EXPECT_LE(kept, 2 * database_size);
 }
 
 TEST_F(ImportCommandTest, LeftoversOfAKilledImportAreRemoved) {

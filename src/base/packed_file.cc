@@ -1,0 +1,166 @@
+#include "base/packed_file.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "base/file_replacement.h"
+#include "base/little_endian.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::string_view kMagic = "TAVPACK1";
+constexpr std::size_t kCrcOffset = 8;
+constexpr std::size_t kLengthOffset = 12;
+constexpr std::size_t kHeaderSize = 20;
+constexpr std::size_t kChunk = 256 * 1024;
+
+std::uint32_t Crc(std::uint32_t crc, const char* data, std::size_t size) {
+  return static_cast<std::uint32_t>(
+      crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
+}
+
+void EncodeFixed64(std::uint8_t* p, std::uint64_t value) {
+  EncodeFixed32(p, static_cast<std::uint32_t>(value));
+  EncodeFixed32(p + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
+std::uint64_t DecodeFixed64(const std::uint8_t* p) {
+  return DecodeFixed32(p) | (static_cast<std::uint64_t>(DecodeFixed32(p + 4)) << 32);
+}
+
+// A z_stream that ends itself.
+struct Deflater {
+  z_stream z{};
+  Deflater() {
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw std::bad_alloc();
+  }
+  ~Deflater() { deflateEnd(&z); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+};
+
+struct Inflater {
+  z_stream z{};
+  Inflater() {
+    if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+  }
+  ~Inflater() { inflateEnd(&z); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+};
+
+void Pack(File& in, File& out) {
+  std::array<std::uint8_t, kHeaderSize> header{};
+  out.Write(header.data(), header.size());  // completed once the bytes are known
+  Deflater deflater;
+  std::vector<char> input(kChunk), output(kChunk);
+  std::uint32_t crc = Crc(0, nullptr, 0);
+  std::uint64_t length = 0;
+  int flush = Z_NO_FLUSH;
+  while (flush != Z_FINISH) {
+    const std::size_t n = in.Read(input.data(), input.size());
+    crc = Crc(crc, input.data(), n);
+    length += n;
+    if (n == 0) flush = Z_FINISH;
+    deflater.z.next_in = reinterpret_cast<Bytef*>(input.data());
+    deflater.z.avail_in = static_cast<uInt>(n);
+    do {
+      deflater.z.next_out = reinterpret_cast<Bytef*>(output.data());
+      deflater.z.avail_out = static_cast<uInt>(output.size());
+      deflate(&deflater.z, flush);
+      out.Write(output.data(), output.size() - deflater.z.avail_out);
+    } while (deflater.z.avail_out == 0);
+  }
+  std::memcpy(header.data(), kMagic.data(), kMagic.size());
+  EncodeFixed32(header.data() + kCrcOffset, crc);
+  EncodeFixed64(header.data() + kLengthOffset, length);
+  out.Seek(0);
+  out.Write(header.data(), header.size());
+}
+
+}  // namespace
+
+void PackFile(FileSystem& fs, const std::string& from, const std::string& to) {
+  WriteFileFrom(fs, from, to, Pack);
+}
+
+bool UnpackFile(FileSystem& fs, const std::string& packed,
+                const std::function<void(const char* data, std::size_t size)>& sink) {
+  std::unique_ptr<File> in = fs.Open(packed, OpenMode::kReadOnly);
+  std::array<std::uint8_t, kHeaderSize> header{};
+  if (in->Read(header.data(), header.size()) != header.size() ||
+      std::memcmp(header.data(), kMagic.data(), kMagic.size()) != 0) {
+    return false;
+  }
+  const std::uint32_t expected_crc = DecodeFixed32(header.data() + kCrcOffset);
+  const std::uint64_t expected_length = DecodeFixed64(header.data() + kLengthOffset);
+  Inflater inflater;
+  std::vector<char> input(kChunk), output(kChunk);
+  std::uint32_t crc = Crc(0, nullptr, 0);
+  std::uint64_t length = 0;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    const std::size_t n = in->Read(input.data(), input.size());
+    if (n == 0) return false;  // the stream is cut short
+    inflater.z.next_in = reinterpret_cast<Bytef*>(input.data());
+    inflater.z.avail_in = static_cast<uInt>(n);
+    while (inflater.z.avail_in > 0 && status != Z_STREAM_END) {
+      inflater.z.next_out = reinterpret_cast<Bytef*>(output.data());
+      inflater.z.avail_out = static_cast<uInt>(output.size());
+      status = inflate(&inflater.z, Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return false;
+      const std::size_t made = output.size() - inflater.z.avail_out;
+      length += made;
+      if (length > expected_length) return false;
+      crc = Crc(crc, output.data(), made);
+      sink(output.data(), made);
+      if (status == Z_BUF_ERROR && made == 0) return false;
+    }
+    if (status == Z_STREAM_END && inflater.z.avail_in > 0) return false;  // bytes after it
+  }
+  char extra = 0;
+  if (in->Read(&extra, 1) != 0) return false;
+  in->Close();
+  return length == expected_length && crc == expected_crc;
+}
+
+bool PackedEquals(FileSystem& fs, const std::string& packed, const std::string& plain) {
+  std::unique_ptr<File> in = fs.Open(plain, OpenMode::kReadOnly);
+  bool same = true;
+  std::vector<char> piece;
+  const bool whole = UnpackFile(fs, packed, [&](const char* data, std::size_t size) {
+    if (!same) return;
+    piece.resize(size);
+    same = in->Read(piece.data(), size) == size && std::memcmp(piece.data(), data, size) == 0;
+  });
+  char extra = 0;
+  same = same && in->Read(&extra, 1) == 0;
+  in->Close();
+  return whole && same;
+}
+
+bool SameBytes(FileSystem& fs, const std::string& a, const std::string& b) {
+  std::unique_ptr<File> fa = fs.Open(a, OpenMode::kReadOnly);
+  std::unique_ptr<File> fb = fs.Open(b, OpenMode::kReadOnly);
+  if (fa->Length() != fb->Length()) return false;
+  std::vector<char> ca(kChunk), cb(kChunk);
+  while (true) {
+    const std::size_t na = fa->Read(ca.data(), ca.size());
+    const std::size_t nb = fb->Read(cb.data(), cb.size());
+    if (na != nb || std::memcmp(ca.data(), cb.data(), na) != 0) return false;
+    if (na == 0) break;
+  }
+  fa->Close();
+  fb->Close();
+  return true;
+}
+
+}  // namespace tavorin
