@@ -86,14 +86,10 @@ void Pack(File& in, File& out) {
   out.Write(header.data(), header.size());
 }
 
-}  // namespace
-
-void PackFile(FileSystem& fs, const std::string& from, const std::string& to) {
-  WriteFileFrom(fs, from, to, Pack);
-}
-
-bool UnpackFile(FileSystem& fs, const std::string& packed,
-                const std::function<void(const char* data, std::size_t size)>& sink) {
+// UnpackFile, handing the pieces to `take`, which answers whether to go on: false stops the
+// unpacking, which then answers false.
+bool UnpackWhile(FileSystem& fs, const std::string& packed,
+                 const std::function<bool(const char* data, std::size_t size)>& take) {
   std::unique_ptr<File> in = fs.Open(packed, OpenMode::kReadOnly);
   std::array<std::uint8_t, kHeaderSize> header{};
   if (in->Read(header.data(), header.size()) != header.size() ||
@@ -121,7 +117,7 @@ bool UnpackFile(FileSystem& fs, const std::string& packed,
       length += made;
       if (length > expected_length) return false;
       crc = Crc(crc, output.data(), made);
-      sink(output.data(), made);
+      if (!take(output.data(), made)) return false;
       if (status == Z_BUF_ERROR && made == 0) return false;
     }
     if (status == Z_STREAM_END && inflater.z.avail_in > 0) return false;  // bytes after it
@@ -132,19 +128,32 @@ bool UnpackFile(FileSystem& fs, const std::string& packed,
   return length == expected_length && crc == expected_crc;
 }
 
+}  // namespace
+
+void PackFile(FileSystem& fs, const std::string& from, const std::string& to) {
+  WriteFileFrom(fs, from, to, Pack);
+}
+
+bool UnpackFile(FileSystem& fs, const std::string& packed,
+                const std::function<void(const char* data, std::size_t size)>& sink) {
+  return UnpackWhile(fs, packed, [&](const char* data, std::size_t size) {
+    sink(data, size);
+    return true;
+  });
+}
+
 bool PackedEquals(FileSystem& fs, const std::string& packed, const std::string& plain) {
   std::unique_ptr<File> in = fs.Open(plain, OpenMode::kReadOnly);
-  bool same = true;
   std::vector<char> piece;
-  const bool whole = UnpackFile(fs, packed, [&](const char* data, std::size_t size) {
-    if (!same) return;
+  // The unpacking stops at the first piece that differs.
+  const bool same = UnpackWhile(fs, packed, [&](const char* data, std::size_t size) {
     piece.resize(size);
-    same = in->Read(piece.data(), size) == size && std::memcmp(piece.data(), data, size) == 0;
+    return in->Read(piece.data(), size) == size && std::memcmp(piece.data(), data, size) == 0;
   });
   char extra = 0;
-  same = same && in->Read(&extra, 1) == 0;
+  const bool ended = same && in->Read(&extra, 1) == 0;
   in->Close();
-  return whole && same;
+  return ended;
 }
 
 bool SameBytes(FileSystem& fs, const std::string& a, const std::string& b) {
