@@ -4,6 +4,7 @@
 //
 //   tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] [--through-cli]
 //                 [--dir=DIR] [--keep]
+//   tavorin-bench --instructions [--sizes=N,N,...] [--cli=PATH] [--valgrind=PATH] [--dir=DIR]
 //
 // --dir is where the projects are made (the temporary directory by default); --keep leaves them
 // there, for profiling the console program on them. --through-cli times the conversions as runs
@@ -30,6 +31,15 @@
 //   counterpart, as ratios to the CSV's, with their peak memory.
 // It prints a table and writes the figures as CSV. It also checks that the import of the exported
 // CSV exports back to the same bytes.
+//
+// --instructions counts, instead of time, the instructions each conversion takes per row (10,000
+// and 65,434 tags unless --sizes says otherwise): the console program runs every conversion
+// (export CSV, check, import CSV, export workbook, import workbook, in this order, each reading
+// what the one before wrote) under callgrind, for the project of each size
+// and for one of a single tag, whose count (the program's start-up, its fixed work, one row) is
+// taken off before dividing by the other tags (a project of no tags exports nothing).
+// Unlike time, the counts are the same from run to run and do not depend on the machine's load;
+// the threads of the workbook's conversions are counted together.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -38,6 +48,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -229,6 +240,7 @@ struct Figures {
 
 struct Options {
   std::string cli;
+  std::string valgrind = "/usr/bin/valgrind";
   bool through_cli = false;
   int repeats = 5;
   bool keep = false;
@@ -485,6 +497,92 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, const Ch
   std::fclose(out);
 }
 
+// The conversions whose instructions are counted, in the order they run on one project.
+struct CountedConversion {
+  const char* name;
+  std::vector<std::string> args;  // before the project directory
+};
+
+const std::array<CountedConversion, 5>& CountedConversions() {
+  static const std::array<CountedConversion, 5> conversions{{
+      {"export CSV", {"export"}},
+      {"check CSV", {"check", "--quiet"}},
+      {"import CSV", {"import", "--yes"}},
+      {"export workbook", {"export", "--format", "xlsx"}},
+      {"import workbook", {"import", "--yes", "--format", "xlsx"}},
+  }};
+  return conversions;
+}
+
+// The instructions of one run of the console program with `args` under callgrind, all its threads
+// together (the "summary:" line of callgrind's output file).
+std::uint64_t CountInstructions(const Options& options, const std::vector<std::string>& args,
+                                const std::string& dir) {
+  const std::string out = dir + "/callgrind.out";
+  const std::string log = dir + "/callgrind.log";
+  std::vector<std::string> words{options.valgrind, "--tool=callgrind",
+                                 "--callgrind-out-file=" + out, options.cli};
+  words.insert(words.end(), args.begin(), args.end());
+  int status = 0;
+  SpawnAndWait(words, log, status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Die("callgrind of " + args.front() + " failed: " + ReadWhole(log));
+  }
+  std::ifstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("summary:") || line.starts_with("totals:")) {
+      const std::string_view count = std::string_view(line).substr(line.find(':') + 1);
+      std::filesystem::remove(out);
+      return std::stoull(std::string(count));
+    }
+  }
+  Die("no instruction count in " + out);
+}
+
+// Every counted conversion of a fresh project of `tags` tags, in order.
+std::array<std::uint64_t, 5> CountConversions(const std::string& root, const Options& options,
+                                              std::int64_t tags) {
+  const std::string dir = root + "/n" + std::to_string(tags);
+  std::filesystem::create_directories(dir);
+  WriteProject(PlatformFileSystem(), dir, tags);
+  std::array<std::uint64_t, 5> counts{};
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    std::vector<std::string> args = CountedConversions()[i].args;
+    args.push_back(dir);
+    std::fprintf(stderr, "tavorin-bench: %lld tags, %s under callgrind ...\n",
+                 static_cast<long long>(tags), CountedConversions()[i].name);
+    counts[i] = CountInstructions(options, args, dir);
+  }
+  if (!options.keep) std::filesystem::remove_all(dir);
+  return counts;
+}
+
+// Prints the instructions per row of every conversion at every size: the count of the project's
+// run less that of the project of one tag, divided by the other tags.
+void CountInstructionsPerRow(const std::string& root, const Options& options,
+                             const std::vector<std::int64_t>& sizes) {
+  const std::array<std::uint64_t, 5> one = CountConversions(root, options, 1);
+  std::vector<std::array<std::uint64_t, 5>> counts;
+  for (const std::int64_t n : sizes) counts.push_back(CountConversions(root, options, n));
+  std::printf("%-16s %14s", "conversion", "1 tag");
+  for (const std::int64_t n : sizes) std::printf(" %14lld", static_cast<long long>(n));
+  std::printf("\n");
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    std::printf("%-16s %14llu", CountedConversions()[i].name,
+                static_cast<unsigned long long>(one[i]));
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+      const double extra = static_cast<double>(counts[s][i]) - static_cast<double>(one[i]);
+      std::printf(" %14.0f", extra / static_cast<double>(sizes[s] - 1));
+    }
+    std::printf("\n");
+  }
+  std::printf(
+      "\nInstructions per row: (count of the conversion of N tags - count of the same conversion\n"
+      "of one tag) / (N - 1), counted by callgrind on runs of the console program; the column\n"
+      "\"1 tag\" is the count of the run of one tag itself.\n");
+}
+
 std::optional<std::string> OptionValue(const std::string& arg, std::string_view name) {
   if (!arg.starts_with(name) || arg.size() <= name.size() || arg[name.size()] != '=') {
     return std::nullopt;
@@ -497,11 +595,14 @@ int Main(int argc, char** argv) {
   std::vector<std::int64_t> sizes{1000, 10000, 65434, 500000};
   Options options;
   std::string csv_path;
+  bool instructions = false;
+  bool sizes_given = false;
   options.cli = std::filesystem::canonical("/proc/self/exe").parent_path() / "tavorin-cli";
   std::string parent = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (auto v = OptionValue(arg, "--sizes")) {
+      sizes_given = true;
       sizes.clear();
       for (std::size_t pos = 0; pos <= v->size();) {
         std::size_t comma = v->find(',', pos);
@@ -517,21 +618,38 @@ int Main(int argc, char** argv) {
       options.cli = std::filesystem::absolute(*p);
     } else if (arg == "--through-cli") {
       options.through_cli = true;
+    } else if (arg == "--instructions") {
+      instructions = true;
+    } else if (auto g = OptionValue(arg, "--valgrind")) {
+      options.valgrind = *g;
     } else if (arg == "--keep") {
       options.keep = true;
     } else if (auto d = OptionValue(arg, "--dir")) {
       parent = *d;
     } else {
       Die("usage: tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] "
-          "[--through-cli] [--dir=DIR] [--keep]");
+          "[--through-cli] [--dir=DIR] [--keep]\n"
+          "       tavorin-bench --instructions [--sizes=N,N,...] [--cli=PATH] [--valgrind=PATH] "
+          "[--dir=DIR] [--keep]");
     }
   }
+  if (instructions && !sizes_given) sizes = {10000, kMaxImportTags};
   for (const std::int64_t n : sizes) {
     if (n < 1 || n > 0x7FFFFFFF - kFirstUserIndex) Die("bad size " + std::to_string(n));
   }
   std::string root_template = parent + "/tavorin-bench-XXXXXX";
   if (::mkdtemp(root_template.data()) == nullptr) Die("cannot make a directory in " + parent);
   const std::string root = root_template;
+  if (instructions) {
+    for (const std::int64_t n : sizes) {
+      if (n < 2 || n > kMaxImportTags) {
+        Die("--instructions: sizes from 2 to " + std::to_string(kMaxImportTags));
+      }
+    }
+    CountInstructionsPerRow(root, options, sizes);
+    if (!options.keep) std::filesystem::remove_all(root);
+    return 0;
+  }
 
   const ChildRun baseline = RunCli(options.cli, {"--version"}, root + "/cli.log");
   std::vector<Figures> all;

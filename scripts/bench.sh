@@ -3,7 +3,9 @@
 #
 #   scripts/bench.sh [--wine] [BENCH-OPTION...]
 #
-# Writes docs/bench/results.csv and docs/bench/scaling.png and prints the table. The options go
+# Writes docs/bench/results.csv and docs/bench/scaling.png and prints the table, then counts the
+# instructions per row of every conversion under callgrind (tavorin-bench --instructions) into
+# docs/bench/instructions.txt. The options go
 # to tavorin-bench (for instance --repeats=7 or --sizes=1000,10000); the build is the native
 # preset's (Release with debug info) in build-bench/. With --wine, the Windows console program
 # (the windows preset's tavorin-cli.exe) is measured too, run under wine, into
@@ -24,6 +26,8 @@ cmake --build "$build" -j "$(nproc)" --target tavorin-bench tavorin-cli
 out=docs/bench
 mkdir -p "$out"
 "$build/bin/tavorin-bench" --csv="$out/results.csv" "$@" | tee "$out/table.txt"
+# The sizes of the instruction counts are tavorin-bench's own (10,000 and 65,434 tags).
+"$build/bin/tavorin-bench" --instructions | tee "$out/instructions.txt"
 wine_plot=
 if $wine; then
   scripts/install-deps.sh windows
