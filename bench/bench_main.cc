@@ -39,7 +39,9 @@
 // and for one of a single tag, whose count (the program's start-up, its fixed work, one row) is
 // taken off before dividing by the other tags (a project of no tags exports nothing).
 // Unlike time, the counts are the same from run to run and do not depend on the machine's load;
-// the threads of the workbook's conversions are counted together.
+// the threads of the workbook's conversions are counted together. Each import starts without
+// older generations of the database, so that the packing of one (work of its own, which an
+// import does when a backup is already there) is not counted with it.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -549,6 +551,13 @@ std::array<std::uint64_t, 5> CountConversions(const std::string& root, const Opt
   std::array<std::uint64_t, 5> counts{};
   for (std::size_t i = 0; i < counts.size(); ++i) {
     std::vector<std::string> args = CountedConversions()[i].args;
+    if (args.front() == "import") {
+      // The import keeps the database it replaces; one already kept would first be packed into
+      // an older generation, work of its own that is not the conversion's.
+      for (int n = 1; n <= kGenerationsKept; ++n) {
+        std::filesystem::remove(dir + "/" + GenerationFileName(n));
+      }
+    }
     args.push_back(dir);
     std::fprintf(stderr, "tavorin-bench: %lld tags, %s under callgrind ...\n",
                  static_cast<long long>(tags), CountedConversions()[i].name);
