@@ -34,6 +34,14 @@ class UserInterface {
   // text is an empty line. The count is for front ends that show one (the console).
   virtual void ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
                             std::string_view line4, ProgressCount count) = 0;
+  // False when a ShowProgress with `count` would show nothing now (a console whose stderr is no
+  // terminal, or an update sooner than the screen shows one), so that a conversion need not build
+  // the texts of its lines; a conversion may then leave the call out. A front end that takes
+  // every update (the progress window keeps the texts of those it does not show) says true.
+  virtual bool ProgressShows(ProgressCount count) {
+    (void)count;
+    return true;
+  }
   // Closes the progress window if it is open.
   virtual void CloseProgress() = 0;
   // A notice that needs no answer, such as the one after a cancelled command: caption

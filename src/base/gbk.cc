@@ -1,7 +1,10 @@
 #include "base/gbk.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
+
+#include "base/byte_words.h"
 
 namespace tavorin {
 namespace {
@@ -13,9 +16,31 @@ constexpr std::uint16_t kDecodeTable[] = {
 constexpr int kTrailsPerLead = 0xFF - 0x40 - 1;  // 0x40..0xFE without 0x7F
 
 // The code point of the two-byte code lead/trail, or 0 when code page 936 defines none.
-char32_t DecodePair(unsigned char lead, unsigned char trail) {
+constexpr char32_t DecodePair(unsigned char lead, unsigned char trail) {
   const int column = trail < 0x7F ? trail - 0x40 : trail - 0x41;
   return kDecodeTable[(lead - 0x81) * kTrailsPerLead + column];
+}
+
+// One bit for each of the 65,536 values lead << 8 | trail of two bytes: set when they are a
+// two-byte code that code page 936 defines. One lookup in place of the range tests and the decode.
+using PairBits = std::array<std::uint64_t, 65536 / 64>;
+constexpr PairBits kDefinedPairs = [] {
+  PairBits bits{};
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail != 0x7F &&
+          DecodePair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)) != 0) {
+        const unsigned code = lead << 8 | trail;
+        bits[code / 64] |= std::uint64_t{1} << (code % 64);
+      }
+    }
+  }
+  return bits;
+}();
+
+constexpr bool IsDefinedPair(unsigned char lead, unsigned char trail) {
+  const unsigned code = static_cast<unsigned>(lead) << 8 | trail;
+  return (kDefinedPairs[code / 64] >> (code % 64) & 1) != 0;
 }
 
 // Writes the UTF-8 form of `cp` at `out`, which must have room for four bytes, and returns its
@@ -172,11 +197,12 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     if (lead == 0) break;
     if (lead <= 0x80) {  // ASCII, and 0x80 for the euro sign
-      ++pos;
+      // A run of ASCII is passed over eight bytes at a time.
+      pos += size - pos >= 8 && IsAsciiWithoutNul(LoadWord(text.data() + pos)) ? 8 : 1;
       continue;
     }
     const auto trail = pos + 1 < size ? static_cast<unsigned char>(text[pos + 1]) : 0;
-    if (lead == 0xFF || !IsGbkTrailByte(trail) || DecodePair(lead, trail) == 0) {
+    if (!IsDefinedPair(lead, trail)) {
       valid = false;
       ++pos;  // a trail byte that is not one may be the NUL
       continue;

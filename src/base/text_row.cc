@@ -2,10 +2,23 @@
 
 namespace tavorin {
 
-std::string_view TextRow::Field(int n) const {
-  if (n < 1 || n > field_count()) return {};
-  const std::size_t begin = n == 1 ? 0 : ends_[n - 2];
-  return std::string_view(text_).substr(begin, ends_[n - 1] - begin);
+TextRow& TextRow::operator=(const TextRow& other) {
+  if (this == &other) return *this;
+  text_.clear();
+  count_ = 0;
+  for (int n = 1; n <= other.field_count(); ++n) {
+    const std::size_t begin = text_.size();
+    text_ += other.Field(n);
+    AddHeld(begin);
+  }
+  line_number_ = other.line_number_;
+  sheet_ = other.sheet_;
+  has_text_ = other.has_text_;
+  too_long_ = other.too_long_;
+  replaced_ = other.replaced_;
+  out_of_order_ = other.out_of_order_;
+  cells_out_of_order_ = other.cells_out_of_order_;
+  return *this;
 }
 
 void TextRow::Start(std::int64_t line) {
@@ -14,35 +27,30 @@ void TextRow::Start(std::int64_t line) {
 }
 
 void TextRow::AddField(std::string_view text) {
+  const std::size_t begin = text_.size();
   text_ += text;
-  ends_.push_back(text_.size());
+  AddHeld(begin);
   if (!text.empty()) has_text_ = true;
 }
 
 void TextRow::SetField(int n, std::string_view text) {
   if (n > field_count()) {
-    ends_.resize(static_cast<std::size_t>(n - 1), text_.size());
+    while (field_count() < n - 1) AddHeld(text_.size());
     AddField(text);
     return;
   }
   // A field given again (cells out of order): the row is laid anew around it.
-  std::string before = text_;
-  const std::vector<std::size_t> ends = ends_;
+  std::vector<std::string> before;
+  for (int i = 1; i <= field_count(); ++i) before.emplace_back(i == n ? text : Field(i));
   text_.clear();
-  ends_.clear();
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    const bool replaced = static_cast<int>(i) == n - 1;
-    text_ += replaced ? text : std::string_view(before).substr(begin, ends[i] - begin);
-    ends_.push_back(text_.size());
-    begin = ends[i];
-  }
-  has_text_ = !text_.empty();
+  count_ = 0;
+  has_text_ = false;
+  for (const std::string& field : before) AddField(field);
 }
 
 void TextRow::Clear() {
   text_.clear();
-  ends_.clear();
+  count_ = 0;
   sheet_.clear();
   line_number_ = 0;
   has_text_ = false;

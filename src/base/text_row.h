@@ -13,13 +13,27 @@
 namespace tavorin {
 
 // Views stay valid until the row is filled again. A row can be reused for every row of a file;
-// once its buffers have grown to the longest row, filling it allocates nothing.
+// once its buffers have grown to the longest row, filling it allocates nothing. A field is either
+// held by the row or, for the CSV reader, a view into the reader's buffer, which stays as it is
+// until the reader gives its next row.
 class TextRow {
  public:
+  TextRow() = default;
+  // A copy holds every field itself, so that it stays valid when the reader of the original goes
+  // on or is gone.
+  TextRow(const TextRow& other) { *this = other; }
+  TextRow& operator=(const TextRow& other);
+  TextRow(TextRow&&) noexcept = default;
+  TextRow& operator=(TextRow&&) noexcept = default;
+
   // Column n, counted from 1; the empty text for a column the row does not have (also n < 1).
-  std::string_view Field(int n) const;
+  std::string_view Field(int n) const {
+    if (n < 1 || n > field_count()) return {};
+    const Span& span = fields_[static_cast<std::size_t>(n - 1)];
+    return {span.data != nullptr ? span.data : text_.data() + span.begin, span.size};
+  }
   // The number of fields: at least 1 for a row of TAGNAME.CSV, 0 for a too-long row.
-  int field_count() const { return static_cast<int>(ends_.size()); }
+  int field_count() const { return static_cast<int>(count_); }
   // True when every field is the empty text (a lone space is not empty; "" quoted is). For a
   // too-long row, answered from the fields it had in the file.
   bool IsBlank() const { return !has_text_; }
@@ -51,12 +65,29 @@ class TextRow {
   void SetField(int n, std::string_view text);
 
  private:
-  friend class CsvReader;  // which gathers the fields in place, byte runs at a time
+  friend class CsvReader;  // which hands out fields of its buffer as they stand
+
+  // A field: `size` bytes at `data`, or, when `data` is null, at `begin` in text_ (an offset, so
+  // that text_ may grow while the row is filled).
+  struct Span {
+    const char* data = nullptr;
+    std::size_t begin = 0;
+    std::size_t size = 0;
+  };
 
   void Clear();
+  // Appends a field of `size` bytes at `data`, which the row does not copy.
+  void AddView(const char* data, std::size_t size) { AddSpan({data, 0, size}); }
+  // Appends a field held in text_ from `begin` to its end.
+  void AddHeld(std::size_t begin) { AddSpan({nullptr, begin, text_.size() - begin}); }
+  void AddSpan(const Span& span) {
+    if (count_ == fields_.size()) fields_.resize(2 * count_ + 16);
+    fields_[count_++] = span;
+  }
 
-  std::string text_;               // the fields one after another
-  std::vector<std::size_t> ends_;  // the end of each field in text_
+  std::string text_;          // the fields that the row holds, one after another
+  std::vector<Span> fields_;  // every field, in order: the first count_ of them
+  std::size_t count_ = 0;
   std::int64_t line_number_ = 0;
   std::string sheet_;
   bool has_text_ = false;

@@ -59,14 +59,18 @@ bool ConsoleUi::AskYesNo(std::string_view text) {
   return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes");
 }
 
+bool ConsoleUi::ProgressShows(ProgressCount count) {
+  if (!progress_to_terminal_) return false;
+  // A terminal shows a few tens of updates a second at most; the last one always shows.
+  const bool last = count.total > 0 && count.done == count.total;
+  return !progress_shown_ || last ||
+         std::chrono::steady_clock::now() - last_progress_ >= std::chrono::milliseconds(40);
+}
+
 void ConsoleUi::ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
                              std::string_view line4, ProgressCount count) {
-  if (!progress_to_terminal_) return;
-  // A terminal shows a few tens of updates a second at most; the last one always shows.
-  const auto now = std::chrono::steady_clock::now();
-  const bool last = count.total > 0 && count.done == count.total;
-  if (progress_shown_ && !last && now - last_progress_ < std::chrono::milliseconds(40)) return;
-  last_progress_ = now;
+  if (!ProgressShows(count)) return;
+  last_progress_ = std::chrono::steady_clock::now();
   line_.assign("\r\x1b[K");
   // One short line, so that the terminal does not wrap it: the counter of the fourth line, then
   // the most specific of the others.

@@ -22,6 +22,7 @@ class ConsoleUi final : public UserInterface {
   void ShowFileError(const FileError& error) override;
   void ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
                     std::string_view line4, ProgressCount count) override;
+  bool ProgressShows(ProgressCount count) override;
   void CloseProgress() override;
   void ShowNotice(std::string_view text) override;
   // Ctrl+C was pressed (console::WatchInterrupt).

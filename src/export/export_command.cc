@@ -55,11 +55,13 @@ std::string WalkWarning(const WalkResult& walk, std::int32_t next_index,
 }  // namespace
 
 void TagProgress::Show(const TagRecord& record, std::int64_t done) {
-  line_.clear();
-  AppendMessage(line_, "正在转换变量“%1” ..."_gbk, {record.Text(field::kName)});
-  counter_.clear();
-  AppendMessage(counter_, "已转换 %1 / %2 个变量"_gbk, {done, total_});
-  ui_.ShowProgress(title_, {}, line_, counter_, {done, total_});
+  if (ui_.ProgressShows({done, total_})) {
+    line_.clear();
+    AppendMessage(line_, "正在转换变量“%1” ..."_gbk, {record.Text(field::kName)});
+    counter_.clear();
+    AppendMessage(counter_, "已转换 %1 / %2 个变量"_gbk, {done, total_});
+    ui_.ShowProgress(title_, {}, line_, counter_, {done, total_});
+  }
   StopIfCancelled(ui_);
 }
 

@@ -1,7 +1,9 @@
 #include "import/csv_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "base/byte_words.h"
 #include "base/gbk.h"
 
 namespace tavorin {
@@ -19,6 +21,24 @@ enum class State {
 // The bytes that end a run of an unquoted field's text.
 constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
+// The first unquoted stop in [from, limit), or limit: eight bytes at a time, passing over words
+// without a byte below ',' (the stops are the only such bytes in most texts; GBK's are all above).
+const char* FindUnquotedStop(const char* from, const char* limit) {
+  static_assert(',' > '\n' && ',' > '\r');
+  while (limit - from >= 8) {
+    const std::uint64_t low = BytesBelow(LoadWord(from), ',' + 1);
+    if (low == 0) {
+      from += 8;
+      continue;
+    }
+    from += FirstMarkedByte(low);
+    if (IsUnquotedStop(*from)) return from;
+    ++from;
+  }
+  while (from < limit && !IsUnquotedStop(*from)) ++from;
+  return from;
+}
+
 }  // namespace
 
 CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes) {
@@ -35,6 +55,83 @@ CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes) {
   }
 }
 
+void CsvReader::Refill() {
+  if (at_end_ || end_ - pos_ >= kMaxRowBytes + 2) return;
+  std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  while (end_ < buffer_.size()) {
+    const std::size_t n = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n == 0) {
+      at_end_ = true;
+      break;
+    }
+    end_ += n;
+  }
+}
+
+bool CsvReader::NextInBuffer(TextRow& row) {
+  const char* const start = buffer_.data() + pos_;
+  const char* const limit = buffer_.data() + end_;
+  const char* p = start;
+  std::int64_t lines = 0;
+  bool has_text = false;
+  for (;;) {           // a field a turn; p is at its start
+    const char* stop;  // the unquoted stop that ends the field
+    if (p < limit && *p == '"') {
+      const char* from = p + 1;
+      const char* close = static_cast<const char*>(std::memchr(from, '"', limit - from));
+      if (close == nullptr) return false;
+      if (close + 1 < limit && close[1] != '"' && IsUnquotedStop(close[1])) {
+        // The common quoted field: its text as it stands.
+        lines += std::count(from, close, '\n');
+        if (close > from) has_text = true;
+        row.AddView(from, static_cast<std::size_t>(close - from));
+        stop = close + 1;
+      } else {
+        // "" within, or bytes after the close: the text is gathered in the row.
+        const std::size_t begin = row.text_.size();
+        for (;;) {
+          lines += std::count(from, close, '\n');
+          row.text_.append(from, static_cast<std::size_t>(close - from));
+          if (close + 1 >= limit) return false;
+          if (close[1] != '"') break;
+          row.text_ += '"';
+          from = close + 2;
+          close = static_cast<const char*>(std::memchr(from, '"', limit - from));
+          if (close == nullptr) return false;
+        }
+        stop = FindUnquotedStop(close + 1, limit);
+        row.text_.append(close + 1, static_cast<std::size_t>(stop - (close + 1)));
+        if (row.text_.size() > begin) has_text = true;
+        row.AddHeld(begin);
+      }
+    } else {
+      stop = FindUnquotedStop(p, limit);
+      if (stop > p) has_text = true;
+      row.AddView(p, static_cast<std::size_t>(stop - p));
+    }
+    if (stop == limit) return false;
+    if (*stop == ',') {
+      p = stop + 1;
+      continue;
+    }
+    // The line end, LF or CR LF; a lone CR (an ordinary byte) is left to the byte-run reading.
+    std::size_t line_end = 1;
+    if (*stop == '\r') {
+      if (stop + 1 == limit || stop[1] != '\n') return false;
+      line_end = 2;
+    }
+    if (static_cast<std::size_t>(stop - start) > kMaxRowBytes) return false;
+    pos_ += static_cast<std::size_t>(stop - start) + line_end;
+    break;
+  }
+  row.line_number_ = line_;
+  line_ += lines + 1;
+  row.has_text_ = has_text;
+  return true;
+}
+
 bool CsvReader::Fill() {
   if (pos_ < end_) return true;
   if (at_end_) return false;
@@ -48,7 +145,7 @@ void CsvReader::AddText(const char* bytes, std::size_t size) {
   if (size == 0) return;
   has_text_ = true;
   AddFrame(size);
-  if (!too_long_) text_->append(bytes, size);
+  if (!too_long_) raw_.append(bytes, size);
 }
 
 void CsvReader::AddFrame(std::size_t size) {
@@ -56,26 +153,29 @@ void CsvReader::AddFrame(std::size_t size) {
   if (!too_long_ && row_bytes_ > kMaxRowBytes) {
     // Drop what was gathered; the rest of the row is only scanned for its end.
     too_long_ = true;
-    text_->clear();
-    ends_->clear();
+    raw_.clear();
+    raw_ends_.clear();
   }
 }
 
 void CsvReader::EndField() {
-  if (!too_long_) ends_->push_back(text_->size());
+  if (!too_long_) raw_ends_.push_back(raw_.size());
 }
 
 bool CsvReader::Next(TextRow& row) {
   row.Clear();
+  Refill();
   if (!Fill()) return false;
+  if (!utf8_) {
+    if (NextInBuffer(row)) return true;
+    row.Clear();
+  }
   row.line_number_ = line_;
   row_bytes_ = 0;
   too_long_ = false;
   has_text_ = false;
-  text_ = utf8_ ? &raw_ : &row.text_;
-  ends_ = utf8_ ? &raw_ends_ : &row.ends_;
-  text_->clear();
-  ends_->clear();
+  raw_.clear();
+  raw_ends_.clear();
 
   State state = State::kFieldStart;
   // A CR outside quotes: the first half of a line end if an LF follows, else an ordinary byte.
@@ -150,16 +250,20 @@ bool CsvReader::Next(TextRow& row) {
     }
   }
 
-  row.has_text_ = has_text_;
   row.too_long_ = too_long_;
-  if (utf8_ && !too_long_) {
-    std::size_t begin = 0;
-    for (const std::size_t end : raw_ends_) {
-      AppendUtf8AsGbk(std::string_view(raw_).substr(begin, end - begin), row.text_, row.replaced_);
-      row.ends_.push_back(row.text_.size());
-      begin = end;
+  std::size_t begin = 0;
+  for (const std::size_t end : raw_ends_) {
+    const std::string_view field = std::string_view(raw_).substr(begin, end - begin);
+    const std::size_t held = row.text_.size();
+    if (utf8_) {
+      AppendUtf8AsGbk(field, row.text_, row.replaced_);
+    } else {
+      row.text_ += field;
     }
+    row.AddHeld(held);
+    begin = end;
   }
+  row.has_text_ = has_text_;
   return true;
 }
 

@@ -15,6 +15,13 @@
 // and reads the next row normally. Memory stays bounded whatever the file holds: one read buffer
 // and the fields of one row.
 //
+// Speed: before each row the reader keeps at least a whole row of the longest kind in its buffer
+// (moving the unread bytes to its front and reading on), so that a row ending with LF is cut in
+// one pass over the buffer: the stops are found eight bytes at a time and with memchr, and the
+// fields that need no unquoting are handed out as views into the buffer. A row that this does not
+// end (too long, a lone CR, the file's last line without a line end) is read again byte run by
+// byte run from its start.
+//
 // A file that begins with the UTF-8 byte-order mark is read as UTF-8: the mark is skipped and the
 // fields are converted to GBK. The separators, quotes and line ends are the same bytes in both
 // encodings and never the trail byte of a GBK character, so the rows are cut alike.
@@ -59,6 +66,12 @@ class CsvReader final : public RowSource {
  private:
   // Makes at least one unread byte available; false at the end of the file.
   bool Fill();
+  // Moves the unread bytes to the buffer's front and reads on until a row of kMaxRowBytes and
+  // its line end fit behind them, or the file ends.
+  void Refill();
+  // Reads the next row, which begins at pos_, in one pass when it ends with a line end within
+  // the buffer and is not too long (true); else leaves the reader as it was (false).
+  bool NextInBuffer(TextRow& row);
   // Adds bytes of the row's content, and their text to the current field unless the row is
   // already too long.
   void AddText(const char* bytes, std::size_t size);
@@ -74,13 +87,11 @@ class CsvReader final : public RowSource {
   bool utf8_ = false;
   std::int64_t line_ = 1;
 
-  // The row being read: its content bytes so far and where its fields go. In UTF-8 mode the
-  // fields are gathered in raw_ / raw_ends_ and converted at the end of the row.
+  // The row being read byte run by byte run: its content bytes so far, and its fields, gathered in
+  // raw_ / raw_ends_ and handed to the row (in UTF-8 mode converted) at its end.
   std::size_t row_bytes_ = 0;
   bool too_long_ = false;
   bool has_text_ = false;
-  std::string* text_ = nullptr;
-  std::vector<std::size_t>* ends_ = nullptr;
   std::string raw_;
   std::vector<std::size_t> raw_ends_;
 };

@@ -113,11 +113,13 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   const std::int64_t tags =
       ReadTagRows(*source, devices, findings, [&](TagRecord& record, const TextRow& row) {
         database.Append(record);
-        // The fourth line: 已读取 12,345 行.
-        counter.clear();
-        AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
-        ui.ShowProgress(format.import_title, {}, format.import_step, counter,
-                        {row.line_number(), 0});
+        if (ui.ProgressShows({row.line_number(), 0})) {
+          // The fourth line: 已读取 12,345 行.
+          counter.clear();
+          AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
+          ui.ShowProgress(format.import_title, {}, format.import_step, counter,
+                          {row.line_number(), 0});
+        }
         StopIfCancelled(ui);
       });
   database.Finish();

@@ -58,6 +58,29 @@ std::int32_t ParseIntegerPrefix(std::string_view text) {
 float ParseRealPrefix(std::string_view text) {
   std::size_t pos = 0;
   const bool negative = SkipSpaceAndSign(text, pos);
+  {
+    // The common form first, in one tight pass: digits, perhaps a point and more digits, at most
+    // kExactDigits in all, and no exponent behind them. Its value is the one the general reading
+    // below gives it (the same division), and zero digits and a lone point give zero alike.
+    std::size_t at = pos;
+    std::uint64_t whole = 0;
+    const auto digits_from = [&](std::size_t from) {
+      for (; at < text.size() && IsDigit(text[at]); ++at) {
+        whole = whole * 10 + static_cast<unsigned>(text[at] - '0');
+      }
+      return at - from;
+    };
+    const std::size_t before_point = digits_from(at);
+    std::size_t after_point = 0;
+    if (at < text.size() && text[at] == '.') after_point = digits_from(++at);
+    const std::size_t digits = before_point + after_point;
+    if (digits == 0) return 0.0f;
+    if (digits <= kExactDigits && (at == text.size() || (text[at] != 'e' && text[at] != 'E'))) {
+      const auto magnitude =
+          static_cast<float>(static_cast<double>(whole) / kPowersOfTen[after_point]);
+      return negative ? -magnitude : magnitude;
+    }
+  }
   // The decimal number's extent: digits, point, digits, and an exponent only when it has digits.
   const std::size_t start = pos;
   std::size_t digits = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,35 @@ TEST_F(CsvReaderTest, ManyRowsFewReads) {
   EXPECT_EQ(rows, 1000);
   // About 70 KB through a 64 KiB buffer.
   EXPECT_LE(file.reads(), 4);
+}
+
+// The rows of a GBK file are cut in one pass over the buffer where they can be; those of a UTF-8
+// file (which ASCII bytes do not change) always byte run by byte run. Both must give the same rows
+// for any bytes: random files of the bytes that matter, some longer than the buffer, some with
+// rows too long.
+TEST_F(CsvReaderTest, OnePassCutsRowsAsTheByteRunReadingDoes) {
+  const std::string pieces[] = {"a", "bc", ",", "\"", "\"\"", "\r", "\n", "\r\n", " ", "\0"s};
+  std::mt19937 random(25);
+  for (int file = 0; file < 300; ++file) {
+    std::string bytes;
+    const int count = file % 50 == 0 ? 40000 : static_cast<int>(random() % 200);
+    for (int i = 0; i < count; ++i) {
+      bytes += random() % 2000 == 0 ? std::string(kMaxRowBytes / 2, 'x')
+                                    : pieces[random() % std::size(pieces)];
+    }
+    const auto read = [&](const std::string& content) {
+      std::vector<std::string> rows;
+      auto in = Open(content);
+      CsvReader reader(*in);
+      TextRow row;
+      while (reader.Next(row)) {
+        rows.push_back(::testing::PrintToString(Copy(row)) + (row.too_long() ? " long" : "") +
+                       (row.IsBlank() ? " blank" : ""));
+      }
+      return rows;
+    };
+    ASSERT_EQ(read(bytes), read("\xEF\xBB\xBF" + bytes)) << file;
+  }
 }
 
 TEST_F(CsvReaderTest, ReadErrorReachesTheCaller) {

@@ -15,7 +15,7 @@ inline TextRow ParseRow(const std::string& bytes) {
   CsvReader reader(*file);
   TextRow row;
   reader.Next(row);
-  return row;
+  return TextRow(row);  // a copy, which holds its fields: the reader's buffer goes with it
 }
 
 }  // namespace tavorin
