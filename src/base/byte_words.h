@@ -30,13 +30,18 @@ constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
   return (word - kWordOnes) & ~word & kWordHighs;
 }
 
+// The same for the bytes that equal `byte`.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, char byte) {
+  return ZeroBytes(word ^ (kWordOnes * static_cast<unsigned char>(byte)));
+}
+
 // The high bit of each byte of `word` below `bound` (at most 0x80), exact up to the lowest such
 // byte.
 constexpr std::uint64_t BytesBelow(std::uint64_t word, unsigned char bound) {
   return (word - kWordOnes * bound) & ~word & kWordHighs;
 }
 
-// The number of the lowest byte that a mask of ZeroBytes or BytesBelow marks (not 0).
+// The number of the lowest byte that a mask of these marks (not 0).
 constexpr int FirstMarkedByte(std::uint64_t marks) { return std::countr_zero(marks) / 8; }
 
 // True when the eight bytes are ASCII and none of them is NUL.

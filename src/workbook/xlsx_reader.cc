@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/gbk.h"
 #include "base/message.h"
@@ -16,6 +17,9 @@ constexpr int kMaxColumn = 16384;
 
 // The most bytes of a cell's UTF-8 text that are kept: more than its kMaxCellBytes GBK bytes need.
 constexpr std::size_t kMaxCellUtf8Bytes = 4 * WorkbookReader::kMaxCellBytes;
+
+// The markup looked at for a row read in place: far more than a row of the export takes.
+constexpr std::size_t kPlainRowAhead = 64 * 1024;
 
 // Appends a piece of a cell's text to `utf8`, up to kMaxCellUtf8Bytes bytes in all. A longer text
 // is cut where a character begins (the bytes of a character cut in two would read as a character
@@ -348,6 +352,7 @@ void WorkbookReader::OpenSheet(std::size_t index) {
 bool WorkbookReader::NextRow(TextRow& row) {
   if (xml_ == nullptr) return false;
   XmlReader& xml = *xml_;
+  if (in_data_ && ReadPlainRow(row)) return true;
   bool in_row = false;
   cell_ = {};
   for (;;) {
@@ -372,9 +377,9 @@ bool WorkbookReader::NextRow(TextRow& row) {
       } else if (!in_row) {
         if (name != "row") continue;
         in_row = true;
-        StartRow(xml, row);
+        StartRow(xml.Attribute("r"), row);
       } else if (!cell_.open) {
-        if (name == "c") StartCell(xml, row);
+        if (name == "c") StartCell(xml.Attribute("r"), xml.Attribute("t"), row);
       } else {
         StartInCell(name);
       }
@@ -391,9 +396,119 @@ bool WorkbookReader::NextRow(TextRow& row) {
   }
 }
 
-void WorkbookReader::StartRow(const XmlReader& xml, TextRow& row) {
+bool WorkbookReader::ReadPlainRow(TextRow& row) {
+  const std::string_view data = xml_->Ahead(kPlainRowAhead);
+  std::size_t pos = 0;
+  // Markup is short: plain loops and comparisons of a few bytes beat calls.
+  const auto take = [&]<std::size_t N>(const char(&expected)[N]) {
+    constexpr std::size_t size = N - 1;
+    if (data.size() - pos < size || std::memcmp(data.data() + pos, expected, size) != 0) {
+      return false;
+    }
+    pos += size;
+    return true;
+  };
+  // An attribute's value to its closing quote; false when it runs past the data or holds a
+  // reference or '<'.
+  const auto value = [&](std::string_view& out) {
+    const std::size_t begin = pos;
+    for (; pos < data.size() && data[pos] != '"'; ++pos) {
+      if (data[pos] == '&' || data[pos] == '<') return false;
+    }
+    if (pos == data.size()) return false;
+    out = data.substr(begin, pos++ - begin);
+    return true;
+  };
+  // Text to the next '<'; false when it runs past the data or holds a reference other than the
+  // predefined entities.
+  const auto text = [&](PlainCell& cell) {
+    const std::size_t begin = pos;
+    for (; pos < data.size() && data[pos] != '<'; ++pos) {
+      if (data[pos] != '&') continue;
+      cell.references = true;
+      const std::string_view rest = data.substr(pos + 1);
+      if (!rest.starts_with("lt;") && !rest.starts_with("gt;") && !rest.starts_with("amp;") &&
+          !rest.starts_with("quot;") && !rest.starts_with("apos;")) {
+        return false;
+      }
+    }
+    if (pos == data.size()) return false;
+    cell.text = data.substr(begin, pos - begin);
+    return true;
+  };
+
+  while (pos < data.size() && IsXmlSpace(data[pos])) ++pos;
+  if (!take("<row")) return false;
+  std::string_view row_r;
+  const bool has_row_r = take(" r=\"");
+  if ((has_row_r && !value(row_r)) || !take(">")) return false;
+  plain_cells_.clear();
+  while (!take("</row>")) {
+    if (!take("<c")) return false;
+    PlainCell cell;
+    for (;;) {
+      if (take(" r=\"")) {
+        if (cell.has_r || !value(cell.r)) return false;
+        cell.has_r = true;
+      } else if (take(" t=\"")) {
+        if (cell.has_t || !value(cell.t)) return false;
+        cell.has_t = true;
+      } else {
+        break;
+      }
+    }
+    if (!take("/>")) {
+      if (!take(">")) return false;
+      if (take("<v>")) {
+        if (!text(cell) || !take("</v>")) return false;
+      } else if (take("<is><t>") || take("<is><t xml:space=\"preserve\">")) {
+        cell.inline_text = true;
+        if (!text(cell) || !take("</t></is>")) return false;
+      }
+      if (!take("</c>")) return false;
+    }
+    plain_cells_.push_back(cell);
+  }
+
+  // The row as the general reading takes it, step by step.
+  StartRow(has_row_r ? &row_r : nullptr, row);
+  for (const PlainCell& cell : plain_cells_) {
+    StartCell(cell.has_r ? &cell.r : nullptr, cell.has_t ? &cell.t : nullptr, row);
+    std::string_view cell_text = cell.text;
+    if (cell.references) {
+      decoded_.clear();
+      for (std::size_t i = 0; i < cell_text.size();) {
+        if (cell_text[i] != '&') {
+          decoded_ += cell_text[i++];
+          continue;
+        }
+        const std::string_view rest = cell_text.substr(i + 1);
+        const char c = rest.starts_with("lt;")     ? '<'
+                       : rest.starts_with("gt;")   ? '>'
+                       : rest.starts_with("amp;")  ? '&'
+                       : rest.starts_with("quot;") ? '"'
+                                                   : '\'';
+        decoded_ += c;
+        i += rest.find(';') + 2;
+      }
+      cell_text = decoded_;
+    }
+    if (cell.inline_text) {
+      AppendKept(cell_text, inline_, inline_cut_);
+    } else {
+      AppendKept(cell_text, value_, value_cut_);
+    }
+    cell_.open = false;
+    EndCell(row);
+  }
+  cell_ = {};
+  xml_->Skip(pos);
+  return true;
+}
+
+void WorkbookReader::StartRow(const std::string_view* r, TextRow& row) {
   std::int64_t number = last_row_ + 1;
-  if (const std::string_view* r = xml.Attribute("r")) {
+  if (r != nullptr) {
     std::int64_t value = 0;
     const std::string_view digits = Trim(*r);
     const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -412,11 +527,11 @@ void WorkbookReader::StartRow(const XmlReader& xml, TextRow& row) {
   last_column_ = 0;
 }
 
-void WorkbookReader::StartCell(const XmlReader& xml, TextRow& row) {
+void WorkbookReader::StartCell(const std::string_view* r, const std::string_view* t, TextRow& row) {
   cell_ = {};
   cell_.open = true;
   cell_.column = last_column_ + 1;
-  if (const std::string_view* r = xml.Attribute("r")) {
+  if (r != nullptr) {
     std::int64_t cell_row = 0;
     if (!ParseReference(*r, cell_.column, cell_row)) {
       FailInSheet(Message("的单元格引用“%1”超出范围或有误。"_gbk, {GbkCutToBytes(*r, 32)}));
@@ -426,7 +541,6 @@ void WorkbookReader::StartCell(const XmlReader& xml, TextRow& row) {
     FailInSheet(Message("第%1行的列数超出范围。"_gbk, {std::to_string(row.line_number())}));
   }
   last_column_ = cell_.column;
-  const std::string_view* t = xml.Attribute("t");
   cell_.type = t == nullptr || *t == "n" ? CellType::kNumber
                : *t == "s"               ? CellType::kSharedString
                : *t == "inlineStr"       ? CellType::kInlineString

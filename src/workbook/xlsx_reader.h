@@ -91,10 +91,29 @@ class WorkbookReader {
     CellType type = CellType::kNumber;
   };
 
+  // A cell of a row read in place: its attributes r and t (null when it has none) and the text of
+  // its <v> or of its <is><t>, as it stands in the markup.
+  struct PlainCell {
+    std::string_view r;
+    std::string_view t;
+    std::string_view text;
+    bool has_r = false;
+    bool has_t = false;
+    bool inline_text = false;  // text is that of <is><t>, not of <v>
+    bool references = false;   // text holds references (&amp; and the like)
+  };
+
+  // Reads the row at the position of the open sheet in place, when it is plain markup within the
+  // buffer: <row> with at most r, cells <c> with at most r and t, holding nothing, a <v> or an
+  // <is><t> (also with xml:space), texts with the predefined entities. The same steps as the
+  // general reading follow, so the row and every failure are the same; false, nothing read, for
+  // anything else, which the general reading then takes.
+  bool ReadPlainRow(TextRow& row);
   // The steps of NextRow: the start of a row, of a cell, of an element in a cell, the end of an
-  // element in a cell, and the end of the cell, which sets its field.
-  void StartRow(const XmlReader& xml, TextRow& row);
-  void StartCell(const XmlReader& xml, TextRow& row);
+  // element in a cell, and the end of the cell, which sets its field. `r` and `t` are the values
+  // of those attributes, null when there is none.
+  void StartRow(const std::string_view* r, TextRow& row);
+  void StartCell(const std::string_view* r, const std::string_view* t, TextRow& row);
   void StartInCell(std::string_view name);
   void EndInCell(std::string_view name, TextRow& row);
   void EndCell(TextRow& row);
@@ -132,6 +151,8 @@ class WorkbookReader {
   bool row_shows_text_ = false;
   int last_column_ = 0;
   CellState cell_;
+  std::vector<PlainCell> plain_cells_;  // of the row read in place
+  std::string decoded_;                 // a text of such a row with its references replaced
 };
 
 }  // namespace tavorin

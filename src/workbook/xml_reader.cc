@@ -73,6 +73,12 @@ bool XmlReader::Available(std::size_t n) {
   return true;
 }
 
+std::string_view XmlReader::Ahead(std::size_t n) {
+  if (pending_end_) return {};
+  Available(n);
+  return {buffer_.data() + pos_, end_ - pos_};
+}
+
 const std::string_view* XmlReader::Attribute(std::string_view local_name) const {
   for (std::size_t i = 0; i < attribute_count_; ++i) {
     if (SameName(attributes_[i].name, local_name)) return &attributes_[i].value;

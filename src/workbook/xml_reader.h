@@ -50,6 +50,14 @@ class XmlReader {
   // Throws a WorkbookError about this part at the current line.
   [[noreturn]] void Fail(std::string_view what) const;
 
+  // For a caller that reads a run of plain markup itself (the rows of a sheet): the unread bytes
+  // of the buffer, at least `n` of them when the part holds so many more, read on as needed; empty
+  // while the end of an empty element is still to come. Throws WorkbookError.
+  std::string_view Ahead(std::size_t n);
+  // Passes over the first `n` bytes of what Ahead gave, which the caller has read: text and whole
+  // elements, each of them closed within those bytes, that this reader would have read alike.
+  void Skip(std::size_t n) { pos_ += n; }
+
  private:
   // Refuses the XML declaration at the position when it names an encoding other than UTF-8
   // (or UTF-16, which bytes that begin with "<?xml" cannot be).

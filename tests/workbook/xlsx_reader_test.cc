@@ -9,6 +9,7 @@
 #include "base/gbk.h"
 #include "support/memory_file_system.h"
 #include "support/zip_builder.h"
+#include "workbook/workbook_error.h"
 #include "workbook/zip_reader.h"
 #include "workbook/zip_writer.h"
 
@@ -78,6 +79,73 @@ TEST(WorkbookReaderTest, LongTextsAreCutBetweenCharacters) {
     gbk.resize(GbkCutToBytes(gbk, WorkbookReader::kMaxCellBytes).size());
     for (int column = 1; column <= 3; ++column) EXPECT_EQ(row.Field(column), gbk) << column;
     EXPECT_EQ(row.replaced_characters(), 0u);
+  }
+}
+
+// Rows of plain markup are read in place, the others by the general XML reader: both must give
+// the same rows and the same failures. Each case is read as it stands and with a style attribute
+// on every row and cell (which the reader does not use, and which sends it the general way); the
+// first row of a sheet, which follows its other markup, is always read the general way, so every
+// case begins with an empty row.
+TEST(WorkbookReaderTest, PlainRowsReadInPlaceAsTheGeneralReadingDoes) {
+  const std::string cases[] = {
+      // Every kind of cell of the export, texts with the predefined entities and an escape.
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + Utf8("名称"_gbk) +
+          " &quot;a&quot; &amp; &lt;b&gt; &apos;</t></is></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+          "<c r=\"C1\"><v>1.50</v></c><c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"str\">"
+          "<v>x_x000D_y</v></c><c r=\"F1\"/><c r=\"G1\" t=\"inlineStr\"><is><t "
+          "xml:space=\"preserve\"> z </t></is></c><c r=\"H1\"></c><c r=\"I1\" t=\"s\"><v></v></c>"
+          "</row>",
+      // Rows and cells without references, out of order, given twice, beyond the kept columns.
+      "<row><c><v>1</v></c><c t=\"inlineStr\"><is><t>b</t></is></c></row><row r=\"5\"><c "
+      "r=\"C5\"><v>3</v></c><c r=\"A5\"><v>1</v></c><c r=\"C5\"><v></v></c></row><row "
+      "r=\"4\"><c r=\"BZ4\" t=\"inlineStr\"><is><t>far</t></is></c></row><row r=\"6\"></row>",
+      // Characters that GBK cannot hold; a character reference, which only the general reading
+      // takes; a row across lines.
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xF0\x9F\x98\x80&#20013;</t></is></c>"
+      "</row>\n<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>a\nb</t></is></c></row>",
+      // Failures: a cell reference, a row number, a shared string index; a row cut short.
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A0\"><v>1</v></c></row>",
+      "<row r=\"1048577\"><c r=\"A1\"><v>1</v></c></row>",
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>",
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"><c r=\"A2\"><v>1</v>",
+  };
+  const std::string shared =
+      "<sst><si><t>s0</t></si><si><t>" + Utf8("共享"_gbk) + "</t></si></sst>";
+  const auto read = [&](const std::string& rows) {
+    std::vector<std::string> out;
+    try {
+      std::unique_ptr<File> file = MemoryFileSystem::FileOf(
+          "/w.xlsx", BuildWorkbook({{"S", SheetXml("<row/>" + rows)}}, shared));
+      WorkbookReader reader(*file);
+      reader.OpenSheet(0);
+      TextRow row;
+      while (reader.NextRow(row)) {
+        std::string text = std::to_string(row.line_number()) + ":";
+        for (int n = 1; n <= row.field_count(); ++n) text += "[" + std::string(row.Field(n)) + "]";
+        text += " blank " + std::to_string(row.IsBlank()) + " shows " +
+                std::to_string(reader.row_shows_text()) + " replaced " +
+                std::to_string(row.replaced_characters()) + " order " +
+                std::to_string(row.out_of_order()) + std::to_string(row.cells_out_of_order());
+        out.push_back(text);
+      }
+    } catch (const WorkbookError& e) {
+      out.push_back("error " + e.cause());
+    }
+    return out;
+  };
+  const auto styled = [](std::string rows) {
+    for (const std::string_view tag : {"<row", "<c"}) {
+      for (std::size_t at = rows.find(tag); at != std::string::npos; at = rows.find(tag, at + 1)) {
+        rows.insert(at + tag.size(), " s=\"0\"");
+      }
+    }
+    return rows;
+  };
+  for (const std::string& rows : cases) {
+    const std::vector<std::string> plain = read(rows);
+    EXPECT_FALSE(plain.empty()) << rows;
+    EXPECT_EQ(plain, read(styled(rows))) << rows;
   }
 }
 
