@@ -29,8 +29,9 @@ class TextRow {
   // Column n, counted from 1; the empty text for a column the row does not have (also n < 1).
   std::string_view Field(int n) const {
     if (n < 1 || n > field_count()) return {};
-    const Span& span = fields_[static_cast<std::size_t>(n - 1)];
-    return {span.data != nullptr ? span.data : text_.data() + span.begin, span.size};
+    const Span span = fields_[static_cast<std::size_t>(n - 1)];
+    const char* const base = (span.begin & kInView) != 0 ? view_ : text_.data();
+    return {base + (span.begin & ~kInView), span.size};
   }
   // The number of fields: at least 1 for a row of TAGNAME.CSV, 0 for a too-long row.
   int field_count() const { return static_cast<int>(count_); }
@@ -67,27 +68,35 @@ class TextRow {
  private:
   friend class CsvReader;  // which hands out fields of its buffer as they stand
 
-  // A field: `size` bytes at `data`, or, when `data` is null, at `begin` in text_ (an offset, so
-  // that text_ may grow while the row is filled).
+  // A field: `size` bytes at `begin` in text_, or, with kInView set in `begin`, in the bytes at
+  // view_ (offsets, so that text_ may grow while the row is filled, and small, so that rows of
+  // many fields stay small).
+  static constexpr std::uint32_t kInView = 0x80000000u;
   struct Span {
-    const char* data = nullptr;
-    std::size_t begin = 0;
-    std::size_t size = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
   };
 
   void Clear();
-  // Appends a field of `size` bytes at `data`, which the row does not copy.
-  void AddView(const char* data, std::size_t size) { AddSpan({data, 0, size}); }
+  // Appends a field of `size` bytes at `data`, which the row does not copy: `data` lies in the
+  // bytes from `view` on, less than 2 GiB from it, and every view of the row in the same ones.
+  void AddView(const char* view, const char* data, std::size_t size) {
+    view_ = view;
+    AddSpan({static_cast<std::uint32_t>(data - view) | kInView, static_cast<std::uint32_t>(size)});
+  }
   // Appends a field held in text_ from `begin` to its end.
-  void AddHeld(std::size_t begin) { AddSpan({nullptr, begin, text_.size() - begin}); }
+  void AddHeld(std::size_t begin) {
+    AddSpan({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(text_.size() - begin)});
+  }
   void AddSpan(const Span& span) {
-    if (count_ == fields_.size()) fields_.resize(2 * count_ + 16);
+    if (count_ == fields_.size()) fields_.resize(count_ < 8 ? 16 : 2 * count_);
     fields_[count_++] = span;
   }
 
   std::string text_;          // the fields that the row holds, one after another
   std::vector<Span> fields_;  // every field, in order: the first count_ of them
   std::size_t count_ = 0;
+  const char* view_ = nullptr;
   std::int64_t line_number_ = 0;
   std::string sheet_;
   bool has_text_ = false;

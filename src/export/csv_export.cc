@@ -22,6 +22,17 @@ class CsvWriter {
     if (encoding_ == CsvEncoding::kUtf8) buffer_ += kUtf8ByteOrderMark;
   }
 
+  // Appends the tag row of `record`; in GBK straight into the chunk, which is written when full.
+  void AppendTagRow(const TagRecord& record, std::string& line) {
+    if (encoding_ == CsvEncoding::kUtf8) {
+      CsvTagRow(record, line);
+      Append(line);
+      return;
+    }
+    AppendCsvTagRow(record, buffer_);
+    if (buffer_.size() >= kWriteChunk) Flush();
+  }
+
   void Append(std::string_view row) {
     if (encoding_ == CsvEncoding::kUtf8) {
       AppendGbkAsUtf8(row, buffer_);
@@ -66,8 +77,7 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
       CsvHeaderRow(static_cast<TagType>(type), line);
       csv.Append(line);
     }
-    CsvTagRow(record, line);
-    csv.Append(line);
+    csv.AppendTagRow(record, line);
     ++result.rows;
   }
   result.used = walk.used();

@@ -19,6 +19,8 @@ void CsvHeaderRow(TagType type, std::string& line);
 // Sets `line` to the tag row of `record`, whose type must be a user tag type (0 to 9). The row is
 // never cut, however long its texts and numbers make it.
 void CsvTagRow(const TagRecord& record, std::string& line);
+// Appends that row to `line`.
+void AppendCsvTagRow(const TagRecord& record, std::string& line);
 
 // Appends the column `column` of `record` as the tag row holds it, quoted when it needs to be;
 // `layout` is the layout of the record's type and `column` one of its columns.

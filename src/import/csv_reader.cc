@@ -86,7 +86,7 @@ bool CsvReader::NextInBuffer(TextRow& row) {
         // The common quoted field: its text as it stands.
         lines += std::count(from, close, '\n');
         if (close > from) has_text = true;
-        row.AddView(from, static_cast<std::size_t>(close - from));
+        row.AddView(buffer_.data(), from, static_cast<std::size_t>(close - from));
         stop = close + 1;
       } else {
         // "" within, or bytes after the close: the text is gathered in the row.
@@ -109,7 +109,7 @@ bool CsvReader::NextInBuffer(TextRow& row) {
     } else {
       stop = FindUnquotedStop(p, limit);
       if (stop > p) has_text = true;
-      row.AddView(p, static_cast<std::size_t>(stop - p));
+      row.AddView(buffer_.data(), p, static_cast<std::size_t>(stop - p));
     }
     if (stop == limit) return false;
     if (*stop == ',') {

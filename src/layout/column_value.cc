@@ -358,13 +358,18 @@ void AppendFixed(float value, std::string& out) {
     auto units = static_cast<std::uint64_t>(scaled);              // cut toward zero: the floor
     const double fraction = scaled - static_cast<double>(units);  // exact
     if (fraction > 0.5 || (fraction == 0.5 && units % 2 != 0)) ++units;
-    if (std::signbit(value)) out += '-';
-    AppendChars(out, units / 10000);
+    // Gathered here and appended at once.
+    char text[32];  // a sign, at most 12 whole digits below 2^53 / 10^4, the point and 4 decimals
+    char* end = text;
+    if (std::signbit(value)) *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, units / 10000).ptr;
     const auto decimals = static_cast<int>(units % 10000);
-    const char digits[] = {
-        '.', static_cast<char>('0' + decimals / 1000), static_cast<char>('0' + decimals / 100 % 10),
-        static_cast<char>('0' + decimals / 10 % 10), static_cast<char>('0' + decimals % 10)};
-    out.append(digits, sizeof digits);
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + decimals / 1000);
+    *end++ = static_cast<char>('0' + decimals / 100 % 10);
+    *end++ = static_cast<char>('0' + decimals / 10 % 10);
+    *end++ = static_cast<char>('0' + decimals % 10);
+    out.append(text, static_cast<std::size_t>(end - text));
     return;
   }
   char buffer[64];  // the longest float32 in this form takes 46 characters with its sign

@@ -446,22 +446,27 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   while (!take("</row>")) {
     if (!take("<c")) return false;
     PlainCell cell;
-    for (;;) {
-      if (take(" r=\"")) {
+    // Each step looks at the byte that tells which markup can follow.
+    const auto next = [&](std::size_t ahead) {
+      return pos + ahead < data.size() ? data[pos + ahead] : 0;
+    };
+    while (next(0) == ' ') {
+      if (next(1) == 'r' && take(" r=\"")) {
         if (cell.has_r || !value(cell.r)) return false;
         cell.has_r = true;
-      } else if (take(" t=\"")) {
+      } else if (next(1) == 't' && take(" t=\"")) {
         if (cell.has_t || !value(cell.t)) return false;
         cell.has_t = true;
       } else {
-        break;
+        return false;
       }
     }
-    if (!take("/>")) {
+    if (next(0) != '/' || !take("/>")) {
       if (!take(">")) return false;
-      if (take("<v>")) {
-        if (!text(cell) || !take("</v>")) return false;
-      } else if (take("<is><t>") || take("<is><t xml:space=\"preserve\">")) {
+      if (next(0) == '<' && next(1) == 'v') {
+        if (!take("<v>") || !text(cell) || !take("</v>")) return false;
+      } else if (next(0) == '<' && next(1) == 'i') {
+        if (!take("<is><t>") && !take("<is><t xml:space=\"preserve\">")) return false;
         cell.inline_text = true;
         if (!text(cell) || !take("</t></is>")) return false;
       }
@@ -475,6 +480,13 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   for (const PlainCell& cell : plain_cells_) {
     StartCell(cell.has_r ? &cell.r : nullptr, cell.has_t ? &cell.t : nullptr, row);
     std::string_view cell_text = cell.text;
+    cell_.open = false;
+    if (!cell.references && cell_text.size() <= kMaxCellUtf8Bytes) {
+      // Whole, as AppendKept would keep it.
+      EndCell(row, cell.inline_text ? std::string_view() : cell_text,
+              cell.inline_text ? cell_text : std::string_view());
+      continue;
+    }
     if (cell.references) {
       decoded_.clear();
       for (std::size_t i = 0; i < cell_text.size();) {
@@ -498,8 +510,7 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
     } else {
       AppendKept(cell_text, value_, value_cut_);
     }
-    cell_.open = false;
-    EndCell(row);
+    EndCell(row, value_, inline_);
   }
   cell_ = {};
   xml_->Skip(pos);
@@ -575,42 +586,57 @@ void WorkbookReader::EndInCell(std::string_view name, TextRow& row) {
     cell_.in_inline = false;
   } else if (name == "c") {
     cell_.open = false;
-    EndCell(row);
+    EndCell(row, value_, inline_);
   }
 }
 
-void WorkbookReader::EndCell(TextRow& row) {
-  // The cell's text, as UTF-8 in scratch_, or as GBK from the shared strings.
-  scratch_.clear();
+void WorkbookReader::EndCell(TextRow& row, std::string_view value, std::string_view inline_text) {
+  // The cell's text, as UTF-8 (in the markup, or in scratch_), or as GBK from the shared strings.
+  std::string_view utf8;
   std::string_view gbk;
   bool from_shared = false;
   std::size_t replaced = 0;
+  // The text with its escapes replaced; most texts have none and are taken as they stand.
+  const auto unescaped = [&](std::string_view text) -> std::string_view {
+    if (text.find("_x") == std::string_view::npos) return text;
+    scratch_.clear();
+    AppendUnescaped(text, scratch_);
+    return scratch_;
+  };
   switch (cell_.type) {
     case CellType::kSharedString:
-      from_shared = SharedCellText(row, gbk, replaced);
+      from_shared = SharedCellText(row, value, gbk, replaced);
       break;
     case CellType::kInlineString:
-      AppendUnescaped(inline_, scratch_);
+      utf8 = unescaped(inline_text);
       break;
     case CellType::kBoolean: {
-      const std::string_view v = Trim(value_);
-      scratch_ = v == "1" ? "TRUE" : v == "0" ? "FALSE" : std::string(v);
+      const std::string_view v = Trim(value);
+      utf8 = v == "1" ? "TRUE" : v == "0" ? "FALSE" : v;
       break;
     }
     case CellType::kNumber:
-      if (!Trim(value_).empty()) AppendNumberText(value_, scratch_);
+      if (const std::string_view v = Trim(value); !v.empty()) {
+        if (IsShortestForm(v)) {  // what AppendNumberText gives it, without the copy
+          utf8 = v;
+        } else {
+          scratch_.clear();
+          AppendNumberText(value, scratch_);
+          utf8 = scratch_;
+        }
+      }
       break;
     case CellType::kText:  // str (a formula's text), e (an error value), d (a date as text)
-      AppendUnescaped(value_, scratch_);
+      utf8 = unescaped(value);
       break;
   }
   if (cell_.column > kKeptColumns) {
-    if (from_shared ? !gbk.empty() : !scratch_.empty()) row_shows_text_ = true;
+    if (from_shared ? !gbk.empty() : !utf8.empty()) row_shows_text_ = true;
     return;
   }
   if (!from_shared) {
     cell_text_.clear();
-    AppendUtf8AsGbk(scratch_, cell_text_, replaced);
+    AppendUtf8AsGbk(utf8, cell_text_, replaced);
     cell_text_.resize(GbkCutToBytes(cell_text_, kMaxCellBytes).size());
     gbk = cell_text_;
   }
@@ -619,9 +645,9 @@ void WorkbookReader::EndCell(TextRow& row) {
   if (!gbk.empty()) row_shows_text_ = true;
 }
 
-bool WorkbookReader::SharedCellText(const TextRow& row, std::string_view& gbk,
-                                    std::size_t& replaced) {
-  const std::string_view digits = Trim(value_);
+bool WorkbookReader::SharedCellText(const TextRow& row, std::string_view value,
+                                    std::string_view& gbk, std::size_t& replaced) {
+  const std::string_view digits = Trim(value);
   if (digits.empty()) return false;
   std::size_t index = 0;
   const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), index);

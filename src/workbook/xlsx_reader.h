@@ -116,9 +116,11 @@ class WorkbookReader {
   void StartCell(const std::string_view* r, const std::string_view* t, TextRow& row);
   void StartInCell(std::string_view name);
   void EndInCell(std::string_view name, TextRow& row);
-  void EndCell(TextRow& row);
+  // `value` and `inline_text`: the texts of the cell's <v> and of its inline string.
+  void EndCell(TextRow& row, std::string_view value, std::string_view inline_text);
   // The shared string that the cell's value names; false for an empty value.
-  bool SharedCellText(const TextRow& row, std::string_view& gbk, std::size_t& replaced);
+  bool SharedCellText(const TextRow& row, std::string_view value, std::string_view& gbk,
+                      std::size_t& replaced);
 
   std::unique_ptr<XmlReader> OpenPart(const std::string& name);
   std::vector<Relationship> ReadRelationships(const std::string& part);
