@@ -233,7 +233,7 @@ char* WorkbookWriter::BeginCell(std::size_t value_bytes) {
   // Every cell names its place: several readers lose a cell without a reference.
   out = Put(out, "<c r=\"");
   out = PutColumnName(column_, out);
-  out = Put(out, {row_digits_, row_digits_size_});
+  for (std::size_t i = 0; i < row_digits_size_; ++i) *out++ = row_digits_[i];  // a few: no call
   *out++ = '"';
   return out;
 }

@@ -17,7 +17,6 @@ namespace {
 
 // An entry is deflated in pieces of up to this size, each from the last kDictionaryBytes of the
 // piece before: the same pieces whatever the number of threads, so the same bytes.
-constexpr std::size_t kPieceBytes = 256 * 1024;
 constexpr std::size_t kDictionaryBytes = 32 * 1024;  // the whole window of deflate
 constexpr std::size_t kOutputBytes = 64 * 1024;
 constexpr unsigned kMaxDeflaters = 4;
@@ -71,11 +70,15 @@ class ZipWriter::Deflater {
   // Waits until the piece is deflated.
   void Wait() { job_.Wait(); }
 
-  std::string dictionary;            // the bytes of the entry before the piece, or none
-  Piece piece;                       // the bytes to deflate
-  std::vector<std::uint8_t> output;  // what came of them
-  std::uint32_t crc = 0;             // the piece's CRC-32
-  bool started = false;              // a piece was started and its output not yet taken
+  std::string dictionary;  // the bytes of the entry before the piece, or none
+  Piece piece;             // the bytes to deflate
+  // What came of them: the first output_size bytes of output, which has room for
+  // output_capacity (grown without filling it first).
+  std::unique_ptr<std::uint8_t[]> output;
+  std::size_t output_size = 0;
+  std::size_t output_capacity = 0;
+  std::uint32_t crc = 0;  // the piece's CRC-32
+  bool started = false;   // a piece was started and its output not yet taken
 
  private:
   struct Stream {
@@ -98,14 +101,19 @@ class ZipWriter::Deflater {
     }
     z.next_in = const_cast<Bytef*>(piece_bytes);
     z.avail_in = static_cast<uInt>(piece.size);
-    output.clear();
+    output_size = 0;
     for (;;) {
-      const std::size_t before = output.size();
-      output.resize(before + kOutputBytes);
-      z.next_out = output.data() + before;
+      if (output_capacity - output_size < kOutputBytes) {
+        const std::size_t capacity = std::max(2 * output_capacity, output_size + kOutputBytes);
+        auto more = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        if (output_size > 0) std::memcpy(more.get(), output.get(), output_size);
+        output = std::move(more);
+        output_capacity = capacity;
+      }
+      z.next_out = output.get() + output_size;
       z.avail_out = static_cast<uInt>(kOutputBytes);
       const int status = deflate(&z, last_ ? Z_FINISH : Z_SYNC_FLUSH);
-      output.resize(output.size() - z.avail_out);
+      output_size += kOutputBytes - z.avail_out;
       if (last_ ? status == Z_STREAM_END : z.avail_out != 0) break;
     }
   }
@@ -168,21 +176,17 @@ void ZipWriter::Write(std::string_view bytes) {
   }
 }
 
-char* ZipWriter::Room(std::size_t size) {
+char* ZipWriter::MoreRoom(std::size_t size) {
   if (pending_.size > 0 && pending_.size + size > kPieceBytes) Hand(false);
   pending_.Reserve(std::max(kPieceBytes, pending_.size + size));
   return pending_.bytes.get() + pending_.size;
 }
 
-void ZipWriter::Taken(const char* end) {
-  pending_.size = static_cast<std::size_t>(end - pending_.bytes.get());
-}
-
 void ZipWriter::Collect(Deflater& deflater) {
   deflater.Wait();
   if (!deflater.started) return;
-  Emit(deflater.output.data(), deflater.output.size());
-  entry_compressed_ += deflater.output.size();
+  Emit(deflater.output.get(), deflater.output_size);
+  entry_compressed_ += deflater.output_size;
   entry_crc_ = static_cast<std::uint32_t>(
       crc32_combine(entry_crc_, deflater.crc, static_cast<z_off_t>(deflater.piece.size)));
   deflater.started = false;

@@ -8,6 +8,7 @@
 #ifndef TAVORIN_WORKBOOK_ZIP_WRITER_H_
 #define TAVORIN_WORKBOOK_ZIP_WRITER_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -36,8 +37,16 @@ class ZipWriter {
   void Write(std::string_view bytes);
   // Writing in place: Room gives room for at least `size` more bytes of the entry, Taken keeps
   // the bytes written there up to `end`.
-  char* Room(std::size_t size);
-  void Taken(const char* end);
+  char* Room(std::size_t size) {
+    // Most of the time the piece being gathered has the room.
+    if (pending_.size + size <= std::min(pending_.capacity, kPieceBytes)) {
+      return pending_.bytes.get() + pending_.size;
+    }
+    return MoreRoom(size);
+  }
+  void Taken(const char* end) {
+    pending_.size = static_cast<std::size_t>(end - pending_.bytes.get());
+  }
   void EndEntry();
   // Writes the central directory and the end record. Nothing may be written afterwards.
   void Finish();
@@ -60,6 +69,11 @@ class ZipWriter {
   };
   class Deflater;
 
+  // The size of the pieces that are deflated each on its own.
+  static constexpr std::size_t kPieceBytes = 256 * 1024;
+
+  // Room when the piece being gathered has too little: the next piece's, or more of this one.
+  char* MoreRoom(std::size_t size);
   // Waits for the deflater's piece, if any, and writes what came of it.
   void Collect(Deflater& deflater);
   // Hands the gathered bytes over to the next deflater (once its piece before is collected), as
