@@ -195,19 +195,19 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
   std::size_t pos = 0;
   while (pos < size) {
     const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead > 0x80) {  // the common case of these texts first: a two-byte character
+      const auto trail = pos + 1 < size ? static_cast<unsigned char>(text[pos + 1]) : 0;
+      if (IsDefinedPair(lead, trail)) {
+        pos += 2;
+      } else {
+        valid = false;
+        ++pos;  // a trail byte that is not one may be the NUL
+      }
+      continue;
+    }
     if (lead == 0) break;
-    if (lead <= 0x80) {  // ASCII, and 0x80 for the euro sign
-      // A run of ASCII is passed over eight bytes at a time.
-      pos += size - pos >= 8 && IsAsciiWithoutNul(LoadWord(text.data() + pos)) ? 8 : 1;
-      continue;
-    }
-    const auto trail = pos + 1 < size ? static_cast<unsigned char>(text[pos + 1]) : 0;
-    if (!IsDefinedPair(lead, trail)) {
-      valid = false;
-      ++pos;  // a trail byte that is not one may be the NUL
-      continue;
-    }
-    pos += 2;
+    // ASCII, and 0x80 for the euro sign; a run of ASCII is passed over eight bytes at a time.
+    pos += size - pos >= 8 && IsAsciiWithoutNul(LoadWord(text.data() + pos)) ? 8 : 1;
   }
   length = pos;
   return valid;

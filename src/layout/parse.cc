@@ -44,7 +44,8 @@ bool ReadExponent(std::string_view text, std::size_t& pos, std::int64_t& scale) 
 
 std::int32_t ParseIntegerPrefix(std::string_view text) {
   std::size_t pos = 0;
-  const bool negative = SkipSpaceAndSign(text, pos);
+  // Most numbers begin with a digit: nothing to skip.
+  const bool negative = !text.empty() && !IsDigit(text[0]) && SkipSpaceAndSign(text, pos);
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
   std::int64_t magnitude = 0;
   for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
@@ -57,7 +58,7 @@ std::int32_t ParseIntegerPrefix(std::string_view text) {
 
 float ParseRealPrefix(std::string_view text) {
   std::size_t pos = 0;
-  const bool negative = SkipSpaceAndSign(text, pos);
+  const bool negative = !text.empty() && !IsDigit(text[0]) && SkipSpaceAndSign(text, pos);
   {
     // The common form first, in one tight pass: digits, perhaps a point and more digits, at most
     // kExactDigits in all, and no exponent behind them. Its value is the one the general reading
