@@ -44,8 +44,8 @@ constexpr bool IsDefinedPair(unsigned char lead, unsigned char trail) {
 }
 
 // Writes the UTF-8 form of `cp` at `out`, which must have room for four bytes, and returns its
-// end.
-char* PutUtf8(char32_t cp, char* out) {
+// end. Inlined: it is called for every character of the texts the export writes.
+inline char* PutUtf8(char32_t cp, char* out) {
   if (cp < 0x80) {
     *out++ = static_cast<char>(cp);
   } else if (cp < 0x800) {

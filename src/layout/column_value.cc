@@ -110,7 +110,8 @@ class Words {
   std::vector<std::string_view> conversion_modes_;
 };
 
-const Words& TheWords() {
+// Called for every word of a row: small enough to be inlined, guard and all.
+inline const Words& TheWords() {
   static const Words words;
   return words;
 }
