@@ -10,6 +10,7 @@
 #include "app/version.h"
 #include "base/file_services.h"
 #include "base/gbk.h"
+#include "base/message.h"
 #include "check/check_command.h"
 #include "check/check_report.h"
 #include "check/merge_check.h"
@@ -19,6 +20,7 @@
 #include "import/import_command.h"
 #include "import/merge_report.h"
 #include "tagdb/database.h"
+#include "tagdb/value_codes.h"
 
 namespace tavorin {
 namespace {
@@ -39,7 +41,8 @@ constexpr std::string_view kUsage =
     "Commands:\n"
     "  set-dir DIR       check that DIR holds a tag database and save it as the project\n"
     "                    directory in TAVORIN.CFG of the current directory\n"
-    "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB\n"
+    "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB; with --type,\n"
+    "                    --device or --name only those tags, for an import --merge back\n"
     "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV (or TAGNAME.XLSX); the previous\n"
     "                    database is kept as TAGNAME.BAK\n"
     "  import --merge [DIR]\n"
@@ -61,6 +64,10 @@ constexpr std::string_view kUsage =
     "                    (TAGNAME.XLSX, one worksheet per tag type)\n"
     "  --encoding ENC    export to csv: gbk (the default) or utf-8 (with a byte-order mark,\n"
     "                    for Excel's \"CSV UTF-8\")\n"
+    "  --type TYPE       export: only the tags of TYPE (内存实数, I/O离散, ..., or its code 0-9)\n"
+    "  --device NAME     export: only the I/O tags of the device NAME\n"
+    "  --name PATTERN    export: only the tags whose name matches PATTERN (* any characters,\n"
+    "                    ? one character; Chinese characters count as one)\n"
     "  --yes, -y         import, restore: answer Yes to the question before the database is\n"
     "                    overwritten\n"
     "  --merge           import, check: merge the file into the database instead of replacing\n"
@@ -137,6 +144,10 @@ struct Options {
   bool delete_missing = false;
   std::optional<CsvEncoding> encoding;
   std::optional<Format> format;
+  // The part of the project that an export writes, as given (UTF-8).
+  std::optional<std::string> type;
+  std::optional<std::string> device;
+  std::optional<std::string> name;
 };
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; nullopt when it is missing.
@@ -207,6 +218,14 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       options.merge = true;
     } else if (arg == "--delete-missing") {
       options.delete_missing = true;
+    } else if (arg == "--type" || arg.starts_with("--type=") || arg == "--device" ||
+               arg.starts_with("--device=") || arg == "--name" || arg.starts_with("--name=")) {
+      const std::string name = arg.substr(0, arg.find('='));
+      const std::optional<std::string> value = OptionValue(args, i, name);
+      if (!value) return Usage(name + " needs a value");
+      (name == "--type"     ? options.type
+       : name == "--device" ? options.device
+                            : options.name) = *value;
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       const std::optional<std::string> value = OptionValue(args, i, "--format");
       if (!value) return Usage("--format needs a value: csv or xlsx");
@@ -243,6 +262,9 @@ std::optional<int> CheckOptions(const Options& options) {
     return Usage("--yes belongs to import and restore");
   }
   if (options.encoding && command != "export") return Usage("--encoding belongs to export");
+  if ((options.type || options.device || options.name) && command != "export") {
+    return Usage("--type, --device and --name belong to export");
+  }
   if (options.format && command != "export" && command != "import" && command != "check") {
     return Usage("--format belongs to export, import and check");
   }
@@ -256,6 +278,35 @@ std::optional<int> CheckOptions(const Options& options) {
   }
   if (options.delete_missing && !options.merge) return Usage("--delete-missing belongs to --merge");
   return std::nullopt;
+}
+
+// The part of the project that `options` asks the export for; nullopt (after an error) when a
+// text cannot be one.
+std::optional<TagFilter> ExportFilter(ConsoleUi& ui, const Options& options) {
+  TagFilter filter;
+  const auto gbk = [&](const std::optional<std::string>& utf8, std::optional<std::string>& out) {
+    if (!utf8) return true;
+    out = Utf8ToGbk(*utf8);
+    if (!out) ui.ShowError("--type、--device或--name含有无法用GBK表示的字符!"_gbk);
+    return out.has_value();
+  };
+  std::optional<std::string> type;
+  if (!gbk(options.type, type) || !gbk(options.device, filter.device) ||
+      !gbk(options.name, filter.name)) {
+    return std::nullopt;
+  }
+  if (type) {
+    filter.type = TagTypeFromText(*type);
+    const std::string& code = *options.type;
+    if (!filter.type && code.size() == 1 && code[0] >= '0' && code[0] <= '9') {
+      filter.type = static_cast<TagType>(code[0] - '0');
+    }
+    if (!filter.type) {
+      ui.ShowError(Message("没有变量类型“%1”!"_gbk, {*type}));
+      return std::nullopt;
+    }
+  }
+  return filter;
 }
 
 // restore --list: one line per generation on stdout, the newest first.
@@ -314,8 +365,10 @@ int Main(const std::vector<std::string>& args) {
   if (command == "check") return CheckCli(workspace, format, options.quiet);
   console::WatchInterrupt();
   if (command == "export") {
+    const std::optional<TagFilter> filter = ExportFilter(ui, options);
+    if (!filter) return kExitError;
     return ExitStatus(
-        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format}));
+        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format, *filter}));
   }
   if (command == "restore" && options.list) return ListCli(workspace);
   if (command == "restore") return ExitStatus(RestoreCommand(workspace, generation));

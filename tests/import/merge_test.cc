@@ -8,6 +8,7 @@
 #include "base/gbk.h"
 #include "base/little_endian.h"
 #include "check/merge_check.h"
+#include "export/export_command.h"
 #include "import/import_command.h"
 #include "import/merge_report.h"
 #include "support/gbk_text.h"
@@ -458,6 +459,38 @@ TEST(MergeTest, TheReportListsEveryPart) {
               "已有变量的索引和ID都不改变；新增的变量排在最后一个变量之后，取用没有变量使用的ID。\n"
               "合并TAGNAME.CSV：6个变量 (修改1，新增1，不变4，拒绝0)；"
               "变量数据库中TAGNAME.CSV未列出的1个变量将被删除；未发现问题。"_gbk));
+}
+
+TEST(MergeTest, APartOfTheProjectMergedBackAfterAnEditChangesThoseTagsAlone) {
+  for (const Format format : {Format::kCsv, Format::kWorkbook}) {
+    MergeFixture f;
+    Workspace ws = f.workspace();
+    ASSERT_EQ(
+        ExportCommand(ws, {.format = format, .filter = {.type = {}, .device = "PLC1", .name = {}}}),
+        Outcome::kDone);
+    const std::string part = *f.Get(format == Format::kCsv ? "TAGNAME.CSV" : "TAGNAME.XLSX");
+    if (format == Format::kCsv) {
+      // The tag of the device alone, below its header row.
+      const std::vector<std::string> lines = Lines(part);
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_TRUE(lines[0].starts_with(S("变量名称,变量类型,"_gbk)));
+      EXPECT_TRUE(lines[1].starts_with(S("阀门,I/O离散,"_gbk)));
+      f.csv = EditCsv(part, S("阀门"_gbk), S("变量描述"_gbk), S("主阀"_gbk));
+    }
+    ASSERT_EQ(f.Merge(false, format), Outcome::kDone) << f.ui.messages.back();
+    const std::string& merged = f.Database();
+    ASSERT_EQ(merged.size(), f.project.database.size());
+    for (std::int64_t index = kFirstUserIndex; index <= 34; ++index) {
+      const TagRecord before = RecordAt(f.project.database, index);
+      const TagRecord after = RecordAt(merged, index);
+      if (format == Format::kCsv && index == 28) {
+        EXPECT_EQ(after.Text(kDescription), S("主阀"_gbk));
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(before.data(), after.data(), TagRecord::kSize), 0) << index;
+    }
+    EXPECT_EQ(merged.substr(0, kUserAreaOffset), f.project.database.substr(0, kUserAreaOffset));
+  }
 }
 
 }  // namespace
