@@ -195,6 +195,20 @@ void MergedDatabase::Write(std::int64_t index, const TagRecord& record) {
   out_.Write(record.data(), TagRecord::kSize);
 }
 
+void MergedDatabase::Append(std::int64_t index, const TagRecord& record) {
+  if (gathered_.empty()) gathered_from_ = index;
+  gathered_.insert(gathered_.end(), record.data(), record.data() + TagRecord::kSize);
+  if (gathered_.size() == kChunkRecords * TagRecord::kSize) WriteGathered();
+}
+
+void MergedDatabase::WriteGathered() {
+  if (gathered_.empty()) return;
+  out_.Seek(UserRecordOffset(gathered_from_));
+  out_.Write(gathered_.data(), gathered_.size());
+  gathered_from_ += static_cast<std::int64_t>(gathered_.size() / TagRecord::kSize);
+  gathered_.clear();
+}
+
 void MergedDatabase::MarkFree(std::int64_t index) {
   std::uint8_t bytes[4];
   EncodeInt32(bytes, kFreeSlotId);
@@ -203,6 +217,7 @@ void MergedDatabase::MarkFree(std::int64_t index) {
 }
 
 void MergedDatabase::Finish(std::int64_t next_index) {
+  WriteGathered();
   std::uint8_t bytes[4];
   EncodeInt32(bytes, static_cast<std::int32_t>(next_index));
   out_.Seek(kNextIndexOffset);
@@ -328,7 +343,7 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
               AppendTag(name, type, *text);
               AppendMessage(*text, "，ID %1"_gbk, {std::to_string(id)});
             }
-            if (out != nullptr) out->Write(next_index, record);
+            if (out != nullptr) out->Append(next_index, record);
             ++next_index;
           }
         }

@@ -65,15 +65,26 @@ class MergedDatabase {
   // does not reach completed with zero bytes. Throws FileError.
   MergedDatabase(File& out, File& previous);
 
+  // Records appended are gathered before they are written: 256 KiB a write.
+  static constexpr std::int64_t kChunkRecords = 256;
+
   // Writes the user record of `index`. Throws FileError.
   void Write(std::int64_t index, const TagRecord& record);
+  // Writes the user record of `index`, one past the one appended before (the first anywhere
+  // after the last used record). Throws FileError.
+  void Append(std::int64_t index, const TagRecord& record);
   // Gives the user record of `index` the id kFreeSlotId; its other bytes stay. Throws FileError.
   void MarkFree(std::int64_t index);
-  // Writes nextIndex into the header: the last write. Throws FileError.
+  // Writes the records still gathered, then nextIndex into the header: the last write. Throws
+  // FileError.
   void Finish(std::int64_t next_index);
 
  private:
+  void WriteGathered();
+
   File& out_;
+  std::int64_t gathered_from_ = 0;  // the index of the first record gathered
+  std::vector<std::uint8_t> gathered_;
 };
 
 // The used records of a database by name, and the merge of rows into them.
