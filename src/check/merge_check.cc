@@ -34,8 +34,8 @@ Outcome MergeCheckCommand(Workspace& workspace, MergeResult& result, Format form
     }
     std::unique_ptr<File> source = fs.Open(source_path, OpenMode::kReadOnly);
     std::unique_ptr<RowSource> rows = OpenRowSource(*source, format);
-    TagMerger merger(*database, options);
-    result = merger.Run(*rows, info.file_name, devices, nullptr);
+    TagMerger merger(*database);
+    result = merger.Run(*rows, info.file_name, devices, options, nullptr);
     rows.reset();  // a workbook's rows may be being read ahead from the file
     source->Close();
     database->Close();

@@ -53,15 +53,20 @@ PreviousDatabase OpenPreviousDatabase(FileSystem& fs, const std::string& path) {
 
 // The question before a database is overwritten, asked when there is one to lose, below
 // `preface` when there is one. True when the command may go on; a question that a stop ended
-// (Ctrl+C at the console) is no answer but the stop, and throws Cancelled.
-bool ConfirmOverwrite(
-    UserInterface& ui, const PreviousDatabase& previous, std::string_view preface = {},
-    std::string_view words = "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk) {
+// (Ctrl+C at the console) is no answer but the stop, and throws Cancelled. With `checked`, the
+// question has a check box of the text `option`, whose state it holds.
+bool ConfirmOverwrite(UserInterface& ui, const PreviousDatabase& previous,
+                      std::string_view preface = {},
+                      std::string_view words = "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk,
+                      std::string_view option = {}, bool* checked = nullptr) {
   if (!previous.occupied) return true;
   std::string question(preface);
   if (!question.empty()) question += '\n';
   question += words;
-  if (ui.AskYesNo(question)) return true;
+  if (checked != nullptr ? ui.AskYesNoWithOption(question, option, *checked)
+                         : ui.AskYesNo(question)) {
+    return true;
+  }
   StopIfCancelled(ui);
   return false;
 }
@@ -95,12 +100,13 @@ Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& de
     ui.ShowError(NoDatabaseToMergeMessage());
     return Outcome::kFailed;
   }
-  TagMerger merger(*previous.file, {.delete_missing = options.delete_missing});
+  TagMerger merger(*previous.file);
+  MergeOptions merge_options{.delete_missing = options.delete_missing};
   // What the merge will do, found before anything is written.
   MergeResult plan;
   {
     std::unique_ptr<RowSource> source = OpenRowSource(*source_file, options.format);
-    plan = merger.Run(*source, format.file_name, devices, nullptr);
+    plan = merger.Run(*source, format.file_name, devices, merge_options, nullptr);
   }
   if (plan.stopped()) {
     ui.ShowError(MergeStopMessage(plan));
@@ -111,8 +117,15 @@ Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& de
     AppendMessage(preface, "本次合并将删除变量数据库中的全部%1个变量。\n"_gbk, {plan.missing});
   }
   preface += MergeSummary(plan);
+  // Where tags would stay that the file does not name, the question offers to delete them.
+  const bool offer = !merge_options.delete_missing && plan.missing > 0;
+  const std::string option =
+      offer ? Message("删除%1中没有的%2个变量(标记为空闲，其他变量的索引和ID不变)"_gbk,
+                      {format.file_name, plan.missing})
+            : std::string();
   if (!ConfirmOverwrite(ui, previous, preface,
-                        "本次合并导入将修改系统原有变量数据库，是否继续?"_gbk)) {
+                        "本次合并导入将修改系统原有变量数据库，是否继续?"_gbk, option,
+                        offer ? &merge_options.delete_missing : nullptr)) {
     return Outcome::kDeclined;
   }
 
@@ -123,14 +136,15 @@ Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& de
   MergedDatabase database(replacement.file(), *previous.file);
   std::unique_ptr<RowSource> source = OpenRowSource(*source_file, options.format);
   std::string counter;
-  const MergeResult result = merger.Run(
-      *source, format.file_name, devices, &database, [&](TagRecord&, const TextRow& row) {
-        counter.clear();
-        AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
-        ui.ShowProgress(format.import_title, {}, format.import_step, counter,
-                        {row.line_number(), 0});
-        StopIfCancelled(ui);
-      });
+  const MergeResult result =
+      merger.Run(*source, format.file_name, devices, merge_options, &database,
+                 [&](TagRecord&, const TextRow& row) {
+                   counter.clear();
+                   AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
+                   ui.ShowProgress(format.import_title, {}, format.import_step, counter,
+                                   {row.line_number(), 0});
+                   StopIfCancelled(ui);
+                 });
   source.reset();  // it may be reading rows ahead from the file
   source_file->Close();
   StopIfCancelled(ui);

@@ -16,8 +16,6 @@
 namespace tavorin {
 namespace {
 
-constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
-
 bool IsUserType(std::int32_t type) {
   return static_cast<std::uint32_t>(type) < static_cast<std::uint32_t>(kUserTagTypes);
 }
@@ -224,8 +222,7 @@ void MergedDatabase::Finish(std::int64_t next_index) {
   out_.Write(bytes, sizeof bytes);
 }
 
-TagMerger::TagMerger(File& database, const MergeOptions& options)
-    : database_(database), options_(options), held_ids_(kFreeSlotId, false) {
+TagMerger::TagMerger(File& database) : database_(database), held_ids_(kFreeSlotId, false) {
   const std::int64_t announced = std::max(0, ReadNextIndex(database) - kFirstUserIndex);
   UsedRecordWalk walk(database, announced);
   TagRecord record;
@@ -254,11 +251,11 @@ TagMerger::TagMerger(File& database, const MergeOptions& options)
 }
 
 MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
-                           const DeviceTable& devices, MergedDatabase* out,
-                           const TakeTagRow& each_row) {
+                           const DeviceTable& devices, const MergeOptions& options,
+                           MergedDatabase* out, const TakeTagRow& each_row) {
   MergeResult result;
   result.source_name = source_name;
-  result.delete_missing = options_.delete_missing;
+  result.delete_missing = options.delete_missing;
   result.database_tags = static_cast<std::int64_t>(entries_.size());
   result.duplicates = database_duplicates_;
   if (out != nullptr && result.stopped()) throw RefusedInput(result.duplicates.text());
@@ -283,7 +280,14 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
 
   result.tags =
       ReadTagRows(rows, devices, result.findings, [&](TagRecord& record, const TextRow& row) {
-        const std::string_view name = record.Text(field::kName);
+        // The row's name as it stands, or where no record has that, as the import stores it (cut
+        // to its field, up to a NUL): a record whose name fills its field without a NUL is found.
+        std::string_view name = row.Field(1);
+        std::uint32_t name_number = names_.Find(name);
+        if (name_number == NameTable::kNotFound) {
+          name = record.Text(field::kName);
+          name_number = names_.Find(name);
+        }
         const std::int32_t type = record.Int(field::kType);
         bool new_name = false;
         row_names.Add(name, new_name);
@@ -294,7 +298,6 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
           }
           if (out != nullptr) throw RefusedInput(result.duplicates.text());
         }
-        const std::uint32_t name_number = new_name ? names_.Find(name) : NameTable::kNotFound;
         if (new_name && name_number != NameTable::kNotFound) {
           const std::uint32_t entry_number = entry_of_name_[name_number];
           const Entry& entry = entries_[entry_number];
@@ -329,7 +332,7 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
           // The tags of the merged database: without delete_missing every record stays; with it,
           // the rows' tags and the records that no row can name.
           const std::int64_t tags =
-              options_.delete_missing ? accepted + other_types_ : result.database_tags + added;
+              options.delete_missing ? accepted + other_types_ : result.database_tags + added;
           const std::int32_t id = tags < kMaxImportedTags ? ids.Next() : 0;
           if (id == 0) {
             refuse(row, name, Message("未添加：变量数目将超过上限%1个。"_gbk, {kMaxImportedTags}));
@@ -355,7 +358,7 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
     const Entry& entry = entries_[i];
     if (named[i] || !IsUserType(entry.type)) continue;
     ++result.missing;
-    if (!options_.delete_missing) continue;
+    if (!options.delete_missing) continue;
     ++deleted;
     if (std::string* text = result.deleted.Add()) {
       AppendTag(names_.Name(entry.name), entry.type, *text);

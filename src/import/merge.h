@@ -93,7 +93,7 @@ class TagMerger {
   // Reads the used records of `database` (a valid signature, nextIndex of 26 or more), which must
   // stay open and unchanged while the merger is used. A name that two records have is a duplicate
   // of every Run. Throws FileError.
-  TagMerger(File& database, const MergeOptions& options);
+  explicit TagMerger(File& database);
 
   // Merges `rows` (read as the import reads them, with its devices) into the records. With `out`,
   // writes the merged database there (a name found twice then throws RefusedInput: the file
@@ -101,7 +101,8 @@ class TagMerger {
   // `each_row` is called after every tag row. May be run more than once. Throws FileError (and
   // WorkbookError from a workbook).
   MergeResult Run(RowSource& rows, std::string_view source_name, const DeviceTable& devices,
-                  MergedDatabase* out, const TakeTagRow& each_row = nullptr);
+                  const MergeOptions& options, MergedDatabase* out,
+                  const TakeTagRow& each_row = nullptr);
 
  private:
   struct Entry {
@@ -112,7 +113,6 @@ class TagMerger {
   };
 
   File& database_;
-  MergeOptions options_;
   NameTable names_;
   std::vector<std::uint32_t> entry_of_name_;  // the first record of each name
   std::vector<Entry> entries_;

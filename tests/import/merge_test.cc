@@ -403,6 +403,23 @@ TEST(MergeTest, DeleteMissingMarksTheRecordsFreeAndMovesNoOther) {
   EXPECT_EQ(g.Database(), g.project.database);
 }
 
+TEST(MergeTest, TheQuestionOffersToDeleteTheTagsTheFileDoesNotName) {
+  for (const bool checked : {false, true}) {
+    MergeFixture f;
+    f.csv = DropRow(f.csv, S("阀门"_gbk));
+    f.ui.check_option = checked;
+    ASSERT_EQ(f.Merge(false), Outcome::kDone);
+    EXPECT_EQ(f.ui.offered_option,
+              S("删除TAGNAME.CSV中没有的1个变量(标记为空闲，其他变量的索引和ID不变)"_gbk));
+    EXPECT_EQ(RecordAt(f.Database(), 28).Int(kId), checked ? kFreeSlotId : 105);
+  }
+  // Asked for at the console, the deletion is no question.
+  MergeFixture f;
+  f.csv = DropRow(f.csv, S("阀门"_gbk));
+  ASSERT_EQ(f.Merge(true), Outcome::kDone);
+  EXPECT_EQ(f.ui.offered_option, "");
+}
+
 TEST(MergeTest, AFileWithoutTagsKeepsEveryTagOrDeletesEveryOne) {
   MergeFixture f;
   f.csv.clear();
