@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "base/gbk.h"
@@ -261,7 +262,7 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
   if (out != nullptr && result.stopped()) throw RefusedInput(result.duplicates.text());
 
   std::vector<bool> named(entries_.size(), false);
-  NameTable row_names;
+  NameTable row_names;  // of the rows whose names no record has
   IdSource ids(held_ids_, max_id_);
   UserRecordFetcher fetcher(database_, last_index_ + 1);
   ColumnWriter writer;
@@ -284,13 +285,19 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
         // to its field, up to a NUL): a record whose name fills its field without a NUL is found.
         std::string_view name = row.Field(1);
         std::uint32_t name_number = names_.Find(name);
-        if (name_number == NameTable::kNotFound) {
+        if (name_number == NameTable::kNotFound && record.Text(field::kName) != name) {
           name = record.Text(field::kName);
           name_number = names_.Find(name);
         }
         const std::int32_t type = record.Int(field::kType);
-        bool new_name = false;
-        row_names.Add(name, new_name);
+        // A name that an earlier row has: of a record, that record is named already; else the
+        // earlier row's is among the names of the new tags.
+        bool new_name = true;
+        if (name_number != NameTable::kNotFound) {
+          new_name = !named[entry_of_name_[name_number]];
+        } else {
+          row_names.Add(name, new_name);
+        }
         if (!new_name) {
           if (std::string* text = result.duplicates.Add()) {
             AppendMessage(*text, "%1的变量名“%2”在%3中已出现过。"_gbk,
@@ -315,8 +322,14 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
             }
             changes.clear();
             const bool listed = result.changed.count() < ReportList::kMaxListed;
-            if (!writer.Write(static_cast<TagType>(type), row, devices, merged,
-                              listed ? &changes : nullptr)) {
+            // A record that the import would make of the row as it is, but for its id, has the
+            // value of every column already: the common case, found without a column's text.
+            constexpr std::size_t kAfterId = field::kId.offset + field::kId.width;
+            if (std::memcmp(merged.data() + kAfterId, record.data() + kAfterId,
+                            TagRecord::kSize - kAfterId) == 0) {
+              ++result.unchanged;
+            } else if (!writer.Write(static_cast<TagType>(type), row, devices, merged,
+                                     listed ? &changes : nullptr)) {
               ++result.unchanged;
             } else {
               if (std::string* text = result.changed.Add()) {
