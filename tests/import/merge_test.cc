@@ -451,6 +451,17 @@ TEST(MergeTest, TheTagLimitHoldsForTheMergedDatabase) {
   EXPECT_EQ(merged.size(), UserRecordOffset(kFirstUserIndex + kMaxImportedTags));
 }
 
+TEST(MergeTest, ACurveOfATagThatNeitherFileNorDatabaseHasIsSaid) {
+  MergeFixture f;
+  f.csv = EditCsv(f.csv, S("曲线"_gbk), S("曲线2变量名称"_gbk), S("压力"_gbk));
+  f.csv = EditCsv(f.csv, S("曲线"_gbk), S("曲线3变量名称"_gbk), S("新甲"_gbk));
+  f.csv += S("新甲,内存离散\r\n"_gbk);  // a tag of the file, drawn before its row
+  EXPECT_EQ(f.Merge(), Outcome::kWarned);
+  EXPECT_EQ(f.ui.First("warning"),
+            S("第12行的曲线变量“压力”既不在TAGNAME.CSV中，也不在变量数据库中。"_gbk));
+  EXPECT_EQ(RecordAt(f.Database(), 33).Text(CurveTag(2)), S("压力"_gbk));
+}
+
 TEST(MergeTest, TheMergeNeedsADatabase) {
   MergeFixture f;
   f.Set("TAGNAME.DB", "");
