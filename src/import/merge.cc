@@ -9,6 +9,7 @@
 #include "base/little_endian.h"
 #include "base/message.h"
 #include "base/refused_input.h"
+#include "import/report_text.h"
 #include "layout/column_layout.h"
 #include "layout/column_value.h"
 #include "tagdb/database.h"
@@ -25,19 +26,6 @@ std::string_view TypeText(std::int32_t type, std::string& scratch) {
   if (IsUserType(type)) return TagTypeText(static_cast<TagType>(type));
   scratch = Message("类型代码%1"_gbk, {std::to_string(type)});
   return scratch;
-}
-
-// A text as a line of the report shows it: line ends inside it as \r and \n.
-void AppendShown(std::string_view text, std::string& out) {
-  for (const char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
 }
 
 // "NAME (TYPE)".
@@ -122,13 +110,7 @@ class ColumnWriter {
   }
 
   void AppendChange(std::string_view header, std::string_view suffix, std::string& out) const {
-    out += "\n  ";
-    out += header;
-    out += suffix;
-    out += "："_gbk;
-    AppendShown(before_, out);
-    out += " → "_gbk;
-    AppendShown(after_, out);
+    AppendChangeLine(header, suffix, before_, after_, out);
   }
 
   static TagRecord Fresh() {
