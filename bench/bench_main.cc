@@ -202,7 +202,8 @@ ChildRun RunCli(const std::string& cli, const std::vector<std::string>& args,
       std::sscanf(text.c_str(), "%lf %ld %d", &run.seconds, &run.peak_kib, &code) != 3) {
     Die("measuring child failed: " + text);
   }
-  if (code != 0) Die(cli + " " + args.front() + " failed: " + ReadWhole(log));
+  // 3: done with warnings, such as the merge's of the curves.
+  if (code != 0 && code != 3) Die(cli + " " + args.front() + " failed: " + ReadWhole(log));
   return run;
 }
 
@@ -334,8 +335,11 @@ Figures Measure(const std::string& root, const Options& options, std::int64_t ta
   std::filesystem::remove(copy_path);
 
   if (f.has_import) {
+    // The generated curves draw tags of other sizes too, which the merge's warning names.
     Conversion merge{{"import", "--merge", "--yes", dir}, [&] {
-                       return ImportCommand(workspace, {.format = Format::kCsv, .merge = true});
+                       const Outcome outcome =
+                           ImportCommand(workspace, {.format = Format::kCsv, .merge = true});
+                       return outcome == Outcome::kWarned ? Outcome::kDone : outcome;
                      }};
     run(import_csv)();
     const std::string imported = ReadWhole(database);

@@ -60,13 +60,19 @@ const Command kWorkbookImport = {
     "workbook_import",
     [](Workspace& ws) { return ImportCommand(ws, {.format = Format::kWorkbook}); },
     {kFixtureDatabase, kFixtureBackup}};
-const Command kMerge = {
-    "merge",
-    [](Workspace& ws) { return ImportCommand(ws, {.merge = true, .delete_missing = true}); },
-    {kFixtureDatabase, kFixtureBackup}};
+// A merge of the fixture warns of the curves of its CSV, which draw tags that neither the CSV nor
+// the database has: that is its kDone here.
+Outcome Merged(Outcome outcome) { return outcome == Outcome::kWarned ? Outcome::kDone : outcome; }
+const Command kMerge = {"merge",
+                        [](Workspace& ws) {
+                          return Merged(ImportCommand(ws, {.merge = true, .delete_missing = true}));
+                        },
+                        {kFixtureDatabase, kFixtureBackup}};
 const Command kWorkbookMerge = {
     "workbook_merge",
-    [](Workspace& ws) { return ImportCommand(ws, {.format = Format::kWorkbook, .merge = true}); },
+    [](Workspace& ws) {
+      return Merged(ImportCommand(ws, {.format = Format::kWorkbook, .merge = true}));
+    },
     {kFixtureDatabase, kFixtureBackup}};
 const Command kRestore = {"restore",
                           [](Workspace& ws) { return RestoreCommand(ws); },
