@@ -206,8 +206,8 @@ void MergedDatabase::Finish(std::int64_t next_index) {
 }
 
 TagMerger::TagMerger(File& database) : database_(database), held_ids_(kFreeSlotId, false) {
-  const std::int64_t announced = std::max(0, ReadNextIndex(database) - kFirstUserIndex);
-  UsedRecordWalk walk(database, announced);
+  announced_ = std::max(0, ReadNextIndex(database) - kFirstUserIndex);
+  UsedRecordWalk walk(database, announced_);
   TagRecord record;
   std::int64_t index = 0;
   last_index_ = kFirstUserIndex - 1;
@@ -242,6 +242,13 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
   result.database_tags = static_cast<std::int64_t>(entries_.size());
   result.duplicates = database_duplicates_;
   if (out != nullptr && result.stopped()) throw RefusedInput(result.duplicates.text());
+  // A database that ends before the records its header counts: the merged one counts those
+  // that there are.
+  if (result.database_tags < announced_) {
+    result.findings.Add(
+        "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个；合并后的变量数据库只计读到的变量。"_gbk,
+        {announced_, result.database_tags});
+  }
 
   std::vector<bool> named(entries_.size(), false);
   NameTable row_names;  // of the rows whose names no record has

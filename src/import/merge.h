@@ -117,6 +117,7 @@ class TagMerger {
   std::vector<std::uint32_t> entry_of_name_;  // the first record of each name
   std::vector<Entry> entries_;
   ReportList database_duplicates_;
+  std::int64_t announced_ = 0;    // the used records that nextIndex counts
   std::int64_t last_index_ = 0;   // of the last used record; kFirstUserIndex - 1 for none
   std::int64_t other_types_ = 0;  // used records of no user type, which no row can name
   std::int32_t max_id_ = 0;       // the highest id below kFreeSlotId that a record holds

@@ -462,6 +462,18 @@ TEST(MergeTest, ACurveOfATagThatNeitherFileNorDatabaseHasIsSaid) {
   EXPECT_EQ(RecordAt(f.Database(), 33).Text(CurveTag(2)), S("压力"_gbk));
 }
 
+TEST(MergeTest, ADatabaseThatEndsEarlyIsCountedAsItIsAndSaidSo) {
+  MergeFixture f;  // its CSV exported from the database before it was cut short
+  EncodeInt32(reinterpret_cast<std::uint8_t*>(f.project.database.data()) + kNextIndexOffset,
+              kFirstUserIndex + 9);
+  f.Set("TAGNAME.DB", f.project.database);
+  EXPECT_EQ(f.Merge(), Outcome::kWarned);
+  EXPECT_EQ(
+      f.ui.First("warning"),
+      S("变量数据库文件(TAGNAME.DB)提前结束：应有9个变量，只读到6个；合并后的变量数据库只计读到的变量。"_gbk));
+  EXPECT_EQ(NextIndexOf(f.Database()), kFirstUserIndex + 6);
+}
+
 TEST(MergeTest, TheMergeNeedsADatabase) {
   MergeFixture f;
   f.Set("TAGNAME.DB", "");
