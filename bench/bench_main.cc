@@ -28,7 +28,11 @@
 // - the peak memory (maximum resident set) of the console program doing each conversion in a
 //   child process, and its wall time there;
 // - the same export to TAGNAME.XLSX and the import of that workbook, each in turn with its CSV
-//   counterpart, as ratios to the CSV's, with their peak memory.
+//   counterpart, as ratios to the CSV's, with their peak memory;
+// - the merge of that CSV (`import --merge --yes DIR`), in turn with the import of the same tags:
+//   into the database it was exported from (every row matched, none changed) and into a
+//   database without tags (every row a new tag, which gives the import's database byte for
+//   byte, as checked).
 // It prints a table and writes the figures as CSV. It also checks that the import of the exported
 // CSV exports back to the same bytes.
 //
@@ -211,7 +215,8 @@ ChildRun RunCli(const std::string& cli, const std::vector<std::string>& args,
       std::sscanf(text.c_str(), "%lf %ld %d", &run.seconds, &run.peak_kib, &code) != 3) {
     Die("measuring child failed: " + text);
   }
-  if (code != 0) Die(cli + " " + args.front() + " failed: " + ReadWhole(log));
+  // 3: done with warnings, such as the merge's of the curves.
+  if (code != 0 && code != 3) Die(cli + " " + args.front() + " failed: " + ReadWhole(log));
   return run;
 }
 
@@ -238,6 +243,10 @@ struct Figures {
   Timing workbook_import_time;
   Timing workbook_import_csv_time;
   ChildRun workbook_import_cli;
+  // The merges, each timing beside the import's of the same turns.
+  Timing merge_time;
+  Timing merge_new_time;
+  Timing merge_import_time;
 };
 
 struct Options {
@@ -339,6 +348,39 @@ Figures Measure(const std::string& root, const Options& options, std::int64_t ta
   }
   std::filesystem::remove(copy_path);
 
+  if (f.has_import) {
+    // The generated curves draw tags of other sizes too, which the merge's warning names.
+    Conversion merge{{"import", "--merge", "--yes", dir}, [&] {
+                       const Outcome outcome =
+                           ImportCommand(workspace, {.format = Format::kCsv, .merge = true});
+                       return outcome == Outcome::kWarned ? Outcome::kDone : outcome;
+                     }};
+    run(import_csv)();
+    const std::string imported = ReadWhole(database);
+    // The imported database without its tags: its header and system area, nextIndex 26.
+    std::string empty = imported.substr(0, kUserAreaOffset);
+    empty[kNextIndexOffset] = static_cast<char>(kFirstUserIndex);
+    empty[kNextIndexOffset + 1] = empty[kNextIndexOffset + 2] = empty[kNextIndexOffset + 3] = 0;
+    // TAGNAME.BAK too, so that the merge keeps no new generation: that work, the packing of the
+    // previous backup, is the same for every command that replaces the database, and here it
+    // would fall to the merge alone.
+    const auto empty_database = [&] {
+      std::ofstream(database, std::ios::binary | std::ios::trunc) << empty;
+      std::ofstream(dir + "/TAGNAME.BAK", std::ios::binary | std::ios::trunc) << empty;
+    };
+    const std::vector<Timing> merges =
+        RepeatInTurn(options.repeats, {run(import_csv), run(merge), [&] {
+                                         empty_database();
+                                         run(merge)();
+                                       }});
+    f.merge_import_time = merges[0];
+    f.merge_time = merges[1];
+    f.merge_new_time = merges[2];
+    if (ReadWhole(database) != imported) Die("the merge of new tags did not give the import's");
+    run(merge)();
+    if (ReadWhole(database) != imported) Die("the merge of the same tags changed the database");
+  }
+
   // The workbook, after the CSV's figures: its import leaves the tags grouped by type.
   const std::vector<Timing> workbook_exports =
       RepeatInTurn(options.repeats, {run(export_csv), run(export_workbook)});
@@ -386,6 +428,23 @@ void PrintWorkbookTable(const std::vector<Figures>& all, bool through_cli) {
   std::printf(
       "\nTAGNAME.XLSX: export and import %s, median, each in turn with the CSV's (csv e,\n"
       "csv i); e/i MiB: peak RSS of the console program's export/import --format xlsx.\n",
+      through_cli ? "as runs of the console program" : "in-process");
+}
+
+void PrintMergeTable(const std::vector<Figures>& all, bool through_cli) {
+  std::printf("\n%9s %9s %9s %7s %9s %7s\n", "tags", "import s", "merge s", "m/i", "m-new s",
+              "n/i");
+  for (const Figures& f : all) {
+    if (!f.has_import) continue;
+    std::printf("%9lld %9.4f %9.4f %7.2f %9.4f %7.2f\n", static_cast<long long>(f.tags),
+                f.merge_import_time.median, f.merge_time.median,
+                f.merge_time.median / f.merge_import_time.median, f.merge_new_time.median,
+                f.merge_new_time.median / f.merge_import_time.median);
+  }
+  std::printf(
+      "\nimport --merge of TAGNAME.CSV %s, median, each in turn with the import of the same\n"
+      "tags: merge, into the database the CSV was exported from (nothing changes); m-new, into a\n"
+      "database without tags (every tag new).\n",
       through_cli ? "as runs of the console program" : "in-process");
 }
 
@@ -446,7 +505,8 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, const Ch
                "cli_version_peak_kib,xlsx_bytes,xlsx_export_s,xlsx_export_csv_s,"
                "xlsx_export_over_csv,xlsx_export_cli_peak_kib,xlsx_import_s,xlsx_import_csv_s,"
                "xlsx_import_over_csv,xlsx_import_cli_peak_kib,check_s,check_min_s,"
-               "check_over_export,check_cli_s,check_cli_peak_kib\n");
+               "check_over_export,check_cli_s,check_cli_peak_kib,merge_s,merge_new_s,"
+               "merge_import_s,merge_over_import,merge_new_over_import\n");
   for (const Figures& f : all) {
     std::fprintf(out, "%lld,%llu,%llu,%.6f,%.6f,%.6f,%.6f,", static_cast<long long>(f.tags),
                  static_cast<unsigned long long>(f.database_bytes),
@@ -489,11 +549,14 @@ void WriteCsv(const std::string& path, const std::vector<Figures>& all, const Ch
                    f.workbook_import_csv_time.median,
                    f.workbook_import_time.median / f.workbook_import_csv_time.median,
                    f.workbook_import_cli.peak_kib);
-      std::fprintf(out, "%.6f,%.6f,%.3f,%.6f,%ld\n", f.check_time.median, f.check_time.min,
+      std::fprintf(out, "%.6f,%.6f,%.3f,%.6f,%ld,", f.check_time.median, f.check_time.min,
                    f.check_time.median / f.export_time.median, f.check_cli.seconds,
                    f.check_cli.peak_kib);
+      std::fprintf(out, "%.6f,%.6f,%.6f,%.3f,%.3f\n", f.merge_time.median, f.merge_new_time.median,
+                   f.merge_import_time.median, f.merge_time.median / f.merge_import_time.median,
+                   f.merge_new_time.median / f.merge_import_time.median);
     } else {
-      std::fprintf(out, ",,,,,,,,\n");
+      std::fprintf(out, ",,,,,,,,,,,,,\n");
     }
   }
   std::fclose(out);
@@ -673,6 +736,7 @@ int Main(int argc, char** argv) {
   }
   PrintTable(all, baseline, options.through_cli);
   PrintWorkbookTable(all, options.through_cli);
+  PrintMergeTable(all, options.through_cli);
   if (!csv_path.empty()) WriteCsv(csv_path, all, baseline);
   return 0;
 }

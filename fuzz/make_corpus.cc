@@ -40,6 +40,17 @@ std::string ImportInput(const std::string& devices, const std::string& csv) {
   return input + devices + csv;
 }
 
+// The input of the merge target: the tags the header announces, the user area's length, the user
+// area, the TAGNAME.CSV.
+std::string MergeInput(std::int32_t announced, const std::string& area, const std::string& csv) {
+  std::string input;
+  input += static_cast<char>(announced & 0xFF);
+  input += static_cast<char>(announced >> 8 & 0xFF);
+  input += static_cast<char>(area.size() & 0xFF);
+  input += static_cast<char>(area.size() >> 8 & 0xFF);
+  return input + area + csv;
+}
+
 // The same workbook with every part stored, not deflated, in the same order.
 std::string StoredWorkbook(const std::string& workbook) {
   const std::unique_ptr<File> file = MemoryFileSystem::FileOf("/TAGNAME.XLSX", workbook);
@@ -79,6 +90,15 @@ int Main(int argc, char** argv) {
   WriteSeed(dir, "export_fuzzer", "two-records",
             fixture_database.substr(0, kUserAreaOffset + 2 * TagRecord::kSize));
   WriteSeed(dir, "export_fuzzer", "header", fixture_database.substr(0, 256));
+
+  // The merge: the fixture's database with its export, and with the example's CSV (new tags).
+  const std::string fixture_area = fixture_database.substr(kUserAreaOffset);
+  WriteSeed(dir, "merge_fuzzer", "fixture",
+            MergeInput(NextIndexOf(fixture_database) - kFirstUserIndex, fixture_area, fixture_csv));
+  WriteSeed(dir, "merge_fuzzer", "added",
+            MergeInput(NextIndexOf(fixture_database) - kFirstUserIndex, fixture_area, example_csv));
+  WriteSeed(dir, "merge_fuzzer", "free-slots",
+            MergeInput(2, std::string(4, '\xFF') + fixture_area.substr(4), fixture_csv));
 
   WriteSeed(dir, "device_table_fuzzer", "fixture", fixture_devices);
   WriteSeed(dir, "device_table_fuzzer", "example", example_devices);

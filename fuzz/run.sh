@@ -11,14 +11,14 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds=${1:-60}
 build=build-fuzz
-targets=(import_fuzzer export_fuzzer device_table_fuzzer config_fuzzer workbook_fuzzer)
+targets=(import_fuzzer export_fuzzer device_table_fuzzer config_fuzzer workbook_fuzzer merge_fuzzer)
 
 compiler=${CXX:-$(command -v clang++-14 || command -v clang++)}
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 declare -A max_len=([import_fuzzer]=32768 [export_fuzzer]=32768 [device_table_fuzzer]=80000
-  [config_fuzzer]=1024 [workbook_fuzzer]=65536)
+  [config_fuzzer]=1024 [workbook_fuzzer]=65536 [merge_fuzzer]=65536)
 mkdir -p "$build/findings"
 pids=()
 for t in "${targets[@]}"; do

@@ -28,6 +28,15 @@ class UserInterface {
   // The question before a database is overwritten: caption "警告", question icon, Yes and No.
   // True for Yes.
   virtual bool AskYesNo(std::string_view text) = 0;
+  // The same question with a check box below it, captioned `option`; `checked` is its state,
+  // unchecked when the question opens, and holds it as the user left it. A front end without
+  // one asks AskYesNo and leaves `checked` as it is (the console takes the choice from its
+  // options instead).
+  virtual bool AskYesNoWithOption(std::string_view text, std::string_view option, bool& checked) {
+    (void)option;
+    (void)checked;
+    return AskYesNo(text);
+  }
   // A file error that ended a command: stop icon, OK, the message of the error.
   virtual void ShowFileError(const FileError& error) = 0;
   // Shows the four-line progress window, or updates its lines in place when it is open. An empty

@@ -4,29 +4,15 @@
 
 #include "base/gbk.h"
 #include "base/message.h"
+#include "import/report_text.h"
 
 namespace tavorin {
 namespace {
 
-// Appends each of `lines` ('\n' between them) on a line of its own, two spaces in.
-void AppendIndented(std::string_view lines, std::string& out) {
-  std::size_t begin = 0;
-  while (begin <= lines.size()) {
-    std::size_t end = lines.find('\n', begin);
-    if (end == std::string_view::npos) end = lines.size();
-    out += "  ";
-    out += lines.substr(begin, end - begin);
-    out += '\n';
-    begin = end + 1;
-  }
-}
-
 // A part of the report: "新增3个变量:" and its entries.
 void AppendList(std::string_view what, const ReportList& list, std::string& out) {
-  if (list.count() == 0) return;
-  AppendMessage(out, "%1%2个变量：\n"_gbk, {what, list.count()});
-  AppendIndented(list.text(), out);
-  if (list.unlisted() > 0) AppendMessage(out, "  另有%1个未列出。\n"_gbk, {list.unlisted()});
+  if (list.count() > 0)
+    AppendListPart(Message("%1%2个变量："_gbk, {what, list.count()}), list, out);
 }
 
 void AppendDatabaseState(const CheckResult& result, std::string& out) {

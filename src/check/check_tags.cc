@@ -10,6 +10,7 @@
 #include "base/count_text.h"
 #include "base/gbk.h"
 #include "import/name_table.h"
+#include "import/report_text.h"
 #include "import/tag_rows.h"
 #include "layout/column_layout.h"
 #include "layout/column_value.h"
@@ -74,19 +75,6 @@ class DatabaseTags {
   std::vector<std::uint32_t> last_;  // per name: its last record so far
   std::vector<Tag> tags_;
 };
-
-// A text as a line of the report shows it: line ends inside it as \r and \n.
-void AppendShown(std::string_view text, std::string& out) {
-  for (const char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-}
 
 void AppendTypeText(std::int32_t type, std::string& out) {
   out += " (";
@@ -228,13 +216,7 @@ class Comparer {
   }
 
   void AppendChange(std::string_view header, std::string_view suffix, std::string& out) const {
-    out += "\n  ";
-    out += header;
-    out += suffix;
-    out += "："_gbk;
-    AppendShown(old_text_, out);
-    out += " → "_gbk;
-    AppendShown(new_text_, out);
+    AppendChangeLine(header, suffix, old_text_, new_text_, out);
   }
 
   std::string old_text_;

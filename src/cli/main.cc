@@ -10,13 +10,17 @@
 #include "app/version.h"
 #include "base/file_services.h"
 #include "base/gbk.h"
+#include "base/message.h"
 #include "check/check_command.h"
 #include "check/check_report.h"
+#include "check/merge_check.h"
 #include "cli/console.h"
 #include "cli/console_ui.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
+#include "import/merge_report.h"
 #include "tagdb/database.h"
+#include "tagdb/value_codes.h"
 
 namespace tavorin {
 namespace {
@@ -37,16 +41,20 @@ constexpr std::string_view kUsage =
     "Commands:\n"
     "  set-dir DIR       check that DIR holds a tag database and save it as the project\n"
     "                    directory in TAVORIN.CFG of the current directory\n"
-    "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB\n"
+    "  export [DIR]      write TAGNAME.CSV (or TAGNAME.XLSX) from TAGNAME.DB; with --type,\n"
+    "                    --device or --name only those tags, for an import --merge back\n"
     "  import [DIR]      rebuild TAGNAME.DB from TAGNAME.CSV (or TAGNAME.XLSX); the previous\n"
     "                    database is kept as TAGNAME.BAK\n"
+    "  import --merge [DIR]\n"
+    "                    update the tags of TAGNAME.DB that the file names and append its new\n"
+    "                    tags, keeping every index and id; the other tags stay as they are\n"
     "  restore [N] [DIR] put generation N (1, TAGNAME.BAK, the default, to 10) of the databases\n"
     "                    that the commands replaced back as TAGNAME.DB, which becomes\n"
     "                    generation 1: restore undoes the last import, a second restore redoes\n"
     "                    it (a directory named by a number is given as ./N)\n"
     "  check [DIR]       tell what an import of TAGNAME.CSV (or TAGNAME.XLSX) would do: the\n"
     "                    rows it would refuse or cut, and the tags it would add, remove and\n"
-    "                    change; writes no file\n"
+    "                    change; writes no file (check --merge: what import --merge would do)\n"
     "\n"
     "Without DIR, export, import, restore and check work in the project directory saved in\n"
     "TAVORIN.CFG of the current directory.\n"
@@ -56,8 +64,16 @@ constexpr std::string_view kUsage =
     "                    (TAGNAME.XLSX, one worksheet per tag type)\n"
     "  --encoding ENC    export to csv: gbk (the default) or utf-8 (with a byte-order mark,\n"
     "                    for Excel's \"CSV UTF-8\")\n"
+    "  --type TYPE       export: only the tags of TYPE (内存实数, I/O离散, ..., or its code 0-9)\n"
+    "  --device NAME     export: only the I/O tags of the device NAME\n"
+    "  --name PATTERN    export: only the tags whose name matches PATTERN (* any characters,\n"
+    "                    ? one character; Chinese characters count as one)\n"
     "  --yes, -y         import, restore: answer Yes to the question before the database is\n"
     "                    overwritten\n"
+    "  --merge           import, check: merge the file into the database instead of replacing\n"
+    "                    it; only the columns that differ from the export are written\n"
+    "  --delete-missing  import --merge, check --merge: mark the tags that the file does not\n"
+    "                    name free (no other tag moves)\n"
     "  --quiet, -q       check: print only the summary line\n"
     "  --list            restore: list the generations (number, file, tags) and change nothing\n"
     "  --help            show this help and exit\n"
@@ -65,8 +81,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Messages go to stderr as \"CAPTION: TEXT\"; the report of check goes to stdout. Exit status:\n"
     "0 done, 1 an error was reported (or the question was answered No), 2 wrong usage, 3 done\n"
-    "with warnings (check: the import would warn), 130 stopped by Ctrl+C before anything was\n"
-    "changed.\n";
+    "with warnings (check: the import would warn; check --merge: 1 when the merge would stop),\n"
+    "130 stopped by Ctrl+C before anything was changed.\n";
 
 int Usage(std::string_view problem) {
   console::WriteStderr("tavorin-cli: " + std::string(problem) + "\n");
@@ -124,8 +140,14 @@ struct Options {
   bool yes = false;
   bool quiet = false;
   bool list = false;
+  bool merge = false;
+  bool delete_missing = false;
   std::optional<CsvEncoding> encoding;
   std::optional<Format> format;
+  // The part of the project that an export writes, as given (UTF-8).
+  std::optional<std::string> type;
+  std::optional<std::string> device;
+  std::optional<std::string> name;
 };
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; nullopt when it is missing.
@@ -149,6 +171,20 @@ int CheckCli(Workspace& workspace, Format format, bool quiet) {
   text += '\n';
   console::WriteStdout(text);
   return result.findings > 0 ? kExitWarned : kExitDone;
+}
+
+// Prints the report of a merge's check (or only its summary) to stdout.
+int MergeCheckCli(Workspace& workspace, Format format, const Options& options) {
+  MergeResult result;
+  const Outcome outcome =
+      MergeCheckCommand(workspace, result, format, {.delete_missing = options.delete_missing});
+  if (outcome != Outcome::kDone) return ExitStatus(outcome);
+  std::string text;
+  AppendGbkAsUtf8(options.quiet ? MergeSummary(result) : MergeReport(result), text);
+  text += '\n';
+  console::WriteStdout(text);
+  if (result.stopped()) return kExitError;
+  return result.findings.count() > 0 ? kExitWarned : kExitDone;
 }
 
 // Reads `args` into `options`; an exit status when the program ends here: --help, --version, or
@@ -178,6 +214,18 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       options.quiet = true;
     } else if (arg == "--list") {
       options.list = true;
+    } else if (arg == "--merge") {
+      options.merge = true;
+    } else if (arg == "--delete-missing") {
+      options.delete_missing = true;
+    } else if (arg == "--type" || arg.starts_with("--type=") || arg == "--device" ||
+               arg.starts_with("--device=") || arg == "--name" || arg.starts_with("--name=")) {
+      const std::string name = arg.substr(0, arg.find('='));
+      const std::optional<std::string> value = OptionValue(args, i, name);
+      if (!value) return Usage(name + " needs a value");
+      (name == "--type"     ? options.type
+       : name == "--device" ? options.device
+                            : options.name) = *value;
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       const std::optional<std::string> value = OptionValue(args, i, "--format");
       if (!value) return Usage("--format needs a value: csv or xlsx");
@@ -214,6 +262,9 @@ std::optional<int> CheckOptions(const Options& options) {
     return Usage("--yes belongs to import and restore");
   }
   if (options.encoding && command != "export") return Usage("--encoding belongs to export");
+  if ((options.type || options.device || options.name) && command != "export") {
+    return Usage("--type, --device and --name belong to export");
+  }
   if (options.format && command != "export" && command != "import" && command != "check") {
     return Usage("--format belongs to export, import and check");
   }
@@ -222,7 +273,40 @@ std::optional<int> CheckOptions(const Options& options) {
   }
   if (options.quiet && command != "check") return Usage("--quiet belongs to check");
   if (options.list && command != "restore") return Usage("--list belongs to restore");
+  if (options.merge && command != "import" && command != "check") {
+    return Usage("--merge belongs to import and check");
+  }
+  if (options.delete_missing && !options.merge) return Usage("--delete-missing belongs to --merge");
   return std::nullopt;
+}
+
+// The part of the project that `options` asks the export for; nullopt (after an error) when a
+// text cannot be one.
+std::optional<TagFilter> ExportFilter(ConsoleUi& ui, const Options& options) {
+  TagFilter filter;
+  const auto gbk = [&](const std::optional<std::string>& utf8, std::optional<std::string>& out) {
+    if (!utf8) return true;
+    out = Utf8ToGbk(*utf8);
+    if (!out) ui.ShowError("--type、--device或--name含有无法用GBK表示的字符!"_gbk);
+    return out.has_value();
+  };
+  std::optional<std::string> type;
+  if (!gbk(options.type, type) || !gbk(options.device, filter.device) ||
+      !gbk(options.name, filter.name)) {
+    return std::nullopt;
+  }
+  if (type) {
+    filter.type = TagTypeFromText(*type);
+    const std::string& code = *options.type;
+    if (!filter.type && code.size() == 1 && code[0] >= '0' && code[0] <= '9') {
+      filter.type = static_cast<TagType>(code[0] - '0');
+    }
+    if (!filter.type) {
+      ui.ShowError(Message("没有变量类型“%1”!"_gbk, {*type}));
+      return std::nullopt;
+    }
+  }
+  return filter;
 }
 
 // restore --list: one line per generation on stdout, the newest first.
@@ -277,14 +361,22 @@ int Main(const std::vector<std::string>& args) {
   });
   if (found != Outcome::kDone) return ExitStatus(found);
   Workspace workspace{fs, ui, {}, std::move(*directory)};
+  if (command == "check" && options.merge) return MergeCheckCli(workspace, format, options);
   if (command == "check") return CheckCli(workspace, format, options.quiet);
   console::WatchInterrupt();
   if (command == "export") {
+    const std::optional<TagFilter> filter = ExportFilter(ui, options);
+    if (!filter) return kExitError;
     return ExitStatus(
-        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format}));
+        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format, *filter}));
   }
   if (command == "restore" && options.list) return ListCli(workspace);
   if (command == "restore") return ExitStatus(RestoreCommand(workspace, generation));
+  // The merge shows its own summary above its question.
+  if (options.merge) {
+    return ExitStatus(ImportCommand(
+        workspace, {.format = format, .merge = true, .delete_missing = options.delete_missing}));
+  }
   // The summary of the check stands above the question that a person answers.
   return ExitStatus(ImportCommand(
       workspace, {format},

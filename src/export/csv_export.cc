@@ -55,7 +55,8 @@ class CsvWriter {
 
 // Writes a row for every used record that UsedRecordWalk meets, a header row before every run of
 // one type.
-WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index, CsvWriter& csv) {
+WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index, CsvWriter& csv,
+                     const TagFilter& filter) {
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
   constexpr std::uint32_t kNoType = 0xFFFF;
   std::uint32_t previous_type = kNoType;
@@ -71,6 +72,7 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
       ++result.skipped;
       continue;
     }
+    if (!filter.empty() && !filter.Matches(record)) continue;
     progress.Show(record, walk.used());
     if (type != previous_type) {
       previous_type = type;
@@ -87,9 +89,9 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
 }  // namespace
 
 WalkResult WriteCsv(UserInterface& ui, File& database, std::int32_t next_index, File& target,
-                    CsvEncoding encoding) {
+                    CsvEncoding encoding, const TagFilter& filter) {
   CsvWriter csv(target, encoding);
-  const WalkResult walk = WriteRows(ui, database, next_index, csv);
+  const WalkResult walk = WriteRows(ui, database, next_index, csv, filter);
   csv.Flush();
   return walk;
 }

@@ -106,9 +106,18 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
                               target_path);
   const WalkResult walk =
       options.format == Format::kWorkbook
-          ? WriteWorkbook(ws.ui, *database, next_index, replacement.file())
-          : WriteCsv(ws.ui, *database, next_index, replacement.file(), options.encoding);
+          ? WriteWorkbook(ws.ui, *database, next_index, replacement.file(), options.filter)
+          : WriteCsv(ws.ui, *database, next_index, replacement.file(), options.encoding,
+                     options.filter);
   database->Close();
+  if (walk.rows == 0 && !options.filter.empty()) {
+    // A part of the project without a tag: the previous file stays, as without any tag.
+    ws.ui.CloseProgress();
+    return Finished(ws.ui, Message(fs.Exists(target_path)
+                                       ? "变量数据库中没有符合条件的变量，原有的%1未被改动。"_gbk
+                                       : "变量数据库中没有符合条件的变量，未生成%1。"_gbk,
+                                   {target_name}));
+  }
   // The last moment at which a stop leaves the previous file as it was.
   StopIfCancelled(ws.ui);
   replacement.Commit();

@@ -6,6 +6,7 @@
 #include "app/command.h"
 #include "app/format.h"
 #include "app/project.h"
+#include "export/tag_filter.h"
 
 namespace tavorin {
 
@@ -17,12 +18,15 @@ enum class CsvEncoding {
 struct ExportOptions {
   CsvEncoding encoding = CsvEncoding::kGbk;  // TAGNAME.CSV only
   Format format = Format::kCsv;  // a workbook has its sheets in the order of the types' first tags
+  // A part of the project: only the tags that it matches, with their header rows (or sheets).
+  TagFilter filter = {};
 };
 
 // Runs the export in the workspace's project directory, under the project's lock. TAGNAME.DB and
 // DEVICE.DRV are only read and never created. The rows go to a temporary file that replaces
 // TAGNAME.CSV (or TAGNAME.XLSX) only when it is complete and on the disk, so a failed export
-// leaves the previous file as it was; a database without tags leaves it too, with a warning.
+// leaves the previous file as it was; a database without tags leaves it too, with a warning, as
+// does a filter that no tag matches.
 // Messages, progress and file errors go to the workspace's user interface; the result says how
 // the command ended.
 Outcome ExportCommand(Workspace& workspace, const ExportOptions& options = {});

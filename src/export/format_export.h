@@ -42,13 +42,14 @@ class TagProgress {
 
 // Writes the user records of `database` (whose next index is `next_index`) to `target` as
 // TAGNAME.CSV in `encoding`: a row for every used record, a header row before every run of one
-// type. Throws FileError and Cancelled.
+// type; with a `filter`, only for the records that it matches. Throws FileError and Cancelled.
 WalkResult WriteCsv(UserInterface& ui, File& database, std::int32_t next_index, File& target,
-                    CsvEncoding encoding);
+                    CsvEncoding encoding, const TagFilter& filter = {});
 
 // The same as TAGNAME.XLSX: one sheet per type, in the order of the types' first records. Throws
 // FileError, WorkbookError and Cancelled.
-WalkResult WriteWorkbook(UserInterface& ui, File& database, std::int32_t next_index, File& target);
+WalkResult WriteWorkbook(UserInterface& ui, File& database, std::int32_t next_index, File& target,
+                         const TagFilter& filter = {});
 
 }  // namespace tavorin
 

@@ -35,7 +35,7 @@ struct Survey {
   std::int64_t end = kFirstUserIndex;               // one past the last record read
 };
 
-Survey SurveyDatabase(File& database, std::int32_t next_index) {
+Survey SurveyDatabase(File& database, std::int32_t next_index, const TagFilter& filter) {
   Survey survey;
   TagRecord record;
   UsedRecordWalk walk(database, static_cast<std::int64_t>(next_index) - kFirstUserIndex);
@@ -46,6 +46,7 @@ Survey SurveyDatabase(File& database, std::int32_t next_index) {
       ++survey.walk.skipped;
       continue;
     }
+    if (!filter.empty() && !filter.Matches(record)) continue;
     ++survey.walk.rows;
     ++survey.count[type];
     Run& range = survey.range[type];
@@ -70,7 +71,8 @@ Survey SurveyDatabase(File& database, std::int32_t next_index) {
 }
 
 // Writes one sheet per type, each from the records of its runs.
-void WriteSheets(UserInterface& ui, File& database, const Survey& survey, WorkbookWriter& writer) {
+void WriteSheets(UserInterface& ui, File& database, const Survey& survey, const TagFilter& filter,
+                 WorkbookWriter& writer) {
   UserRecordFetcher fetcher(database, survey.end);
   TagRecord record;
   TagProgress progress(ui, InfoOf(Format::kWorkbook).export_title, survey.walk.rows);
@@ -82,7 +84,8 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, Workbo
         throw FileError(FileCause::kEndOfFile, database.path());  // shortened since the survey
       }
       if (record.Int(field::kId) == kFreeSlotId ||
-          static_cast<std::uint32_t>(record.Int(field::kType)) != type) {
+          static_cast<std::uint32_t>(record.Int(field::kType)) != type ||
+          (!filter.empty() && !filter.Matches(record))) {
         continue;
       }
       progress.Show(record, ++done);
@@ -104,10 +107,11 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, Workbo
 
 }  // namespace
 
-WalkResult WriteWorkbook(UserInterface& ui, File& database, std::int32_t next_index, File& target) {
-  const Survey survey = SurveyDatabase(database, next_index);
+WalkResult WriteWorkbook(UserInterface& ui, File& database, std::int32_t next_index, File& target,
+                         const TagFilter& filter) {
+  const Survey survey = SurveyDatabase(database, next_index, filter);
   WorkbookWriter writer(target, WorkbookSharedWords());
-  WriteSheets(ui, database, survey, writer);
+  WriteSheets(ui, database, survey, filter, writer);
   writer.Finish();
   return survey.walk;
 }

@@ -15,6 +15,8 @@
 #include "base/packed_file.h"
 #include "base/paths.h"
 #include "import/csv_reader.h"
+#include "import/merge.h"
+#include "import/merge_report.h"
 #include "import/tag_rows.h"
 #include "import/workbook_rows.h"
 #include "tagdb/database.h"
@@ -29,6 +31,8 @@ struct PreviousDatabase {
   std::unique_ptr<File> file;  // nullptr when there is none
   // A valid database, or a damaged one that is not empty: something the user may want to keep.
   bool occupied = false;
+  // A valid database: its signature, and a nextIndex of 26 or more.
+  bool valid = false;
   // The tags that its header counts.
   std::int64_t tags = 0;
 };
@@ -39,20 +43,30 @@ PreviousDatabase OpenPreviousDatabase(FileSystem& fs, const std::string& path) {
   previous.file = fs.Open(path, OpenMode::kReadOnly);
   const bool valid = HasValidSignature(*previous.file);
   previous.occupied = valid || previous.file->Length() > 0;
-  if (valid) previous.tags = std::max(0, ReadNextIndex(*previous.file) - kFirstUserIndex);
+  if (valid) {
+    const std::int32_t next_index = ReadNextIndex(*previous.file);
+    previous.valid = next_index >= kFirstUserIndex;
+    previous.tags = std::max(0, next_index - kFirstUserIndex);
+  }
   return previous;
 }
 
 // The question before a database is overwritten, asked when there is one to lose, below
 // `preface` when there is one. True when the command may go on; a question that a stop ended
-// (Ctrl+C at the console) is no answer but the stop, and throws Cancelled.
+// (Ctrl+C at the console) is no answer but the stop, and throws Cancelled. With `checked`, the
+// question has a check box of the text `option`, whose state it holds.
 bool ConfirmOverwrite(UserInterface& ui, const PreviousDatabase& previous,
-                      std::string_view preface = {}) {
+                      std::string_view preface = {},
+                      std::string_view words = "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk,
+                      std::string_view option = {}, bool* checked = nullptr) {
   if (!previous.occupied) return true;
   std::string question(preface);
   if (!question.empty()) question += '\n';
-  question += "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk;
-  if (ui.AskYesNo(question)) return true;
+  question += words;
+  if (checked != nullptr ? ui.AskYesNoWithOption(question, option, *checked)
+                         : ui.AskYesNo(question)) {
+    return true;
+  }
   StopIfCancelled(ui);
   return false;
 }
@@ -73,6 +87,72 @@ void AppendNoTagRows(std::string& warning, std::string_view source_name,
       {source_name, previous_tags});
 }
 
+// The merge of TAGNAME.CSV (or TAGNAME.XLSX) into TAGNAME.DB, replaced as the import replaces it.
+Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& devices,
+              std::unique_ptr<File> source_file) {
+  FileSystem& fs = ws.fs;
+  UserInterface& ui = ws.ui;
+  const FormatInfo& format = InfoOf(options.format);
+  const std::string& directory = ws.project_directory;
+  const std::string database_path = ProjectFilePath(fs, directory, kDatabaseFileName);
+  PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
+  if (!previous.valid) {
+    ui.ShowError(NoDatabaseToMergeMessage());
+    return Outcome::kFailed;
+  }
+  TagMerger merger(*previous.file);
+  MergeOptions merge_options{.delete_missing = options.delete_missing};
+  // What the merge will do, found before anything is written.
+  MergeResult plan;
+  {
+    std::unique_ptr<RowSource> source = OpenRowSource(*source_file, options.format);
+    plan = merger.Run(*source, format.file_name, devices, merge_options, nullptr);
+  }
+  if (plan.stopped()) {
+    ui.ShowError(MergeStopMessage(plan));
+    return Outcome::kFailed;
+  }
+  std::string preface;
+  if (plan.tags == 0 && plan.missing > 0 && options.delete_missing) {
+    AppendMessage(preface, "本次合并将删除变量数据库中的全部%1个变量。\n"_gbk, {plan.missing});
+  }
+  preface += MergeSummary(plan);
+  // Where tags would stay that the file does not name, the question offers to delete them.
+  const bool offer = !merge_options.delete_missing && plan.missing > 0;
+  const std::string option =
+      offer ? Message("删除%1中没有的%2个变量(标记为空闲，其他变量的索引和ID不变)"_gbk,
+                      {format.file_name, plan.missing})
+            : std::string();
+  if (!ConfirmOverwrite(ui, previous, preface,
+                        "本次合并导入将修改系统原有变量数据库，是否继续?"_gbk, option,
+                        offer ? &merge_options.delete_missing : nullptr)) {
+    return Outcome::kDeclined;
+  }
+
+  ui.ShowProgress(format.import_title, {}, format.import_step, {}, {});
+  StopIfCancelled(ui);
+  FileReplacement replacement(fs, JoinPath(fs.path_style(), directory, kNewDatabaseFileName),
+                              database_path);
+  MergedDatabase database(replacement.file(), *previous.file);
+  std::unique_ptr<RowSource> source = OpenRowSource(*source_file, options.format);
+  std::string counter;
+  const MergeResult result =
+      merger.Run(*source, format.file_name, devices, merge_options, &database,
+                 [&](TagRecord&, const TextRow& row) {
+                   counter.clear();
+                   AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
+                   ui.ShowProgress(format.import_title, {}, format.import_step, counter,
+                                   {row.line_number(), 0});
+                   StopIfCancelled(ui);
+                 });
+  source.reset();  // it may be reading rows ahead from the file
+  source_file->Close();
+  StopIfCancelled(ui);
+  Commit(ws, replacement, previous);
+  ui.CloseProgress();
+  return Finished(ui, FindingsText(result.findings));
+}
+
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
@@ -89,6 +169,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
     return Outcome::kFailed;
   }
   std::unique_ptr<File> csv = fs.Open(csv_path, OpenMode::kReadOnly);
+  if (options.merge) return Merge(ws, options, devices, std::move(csv));
   // A workbook's directory, workbook part and shared strings are read here; damage in its sheets
   // (a part cut short, a wrong checksum, a bad cell), which may lie anywhere, also in the last
   // bytes of a sheet, is found by the preface's check or while the rows are read, and ends the
@@ -183,6 +264,10 @@ Outcome Restore(Workspace& ws, int generation) {
 }
 
 }  // namespace
+
+std::string_view NoDatabaseToMergeMessage() {
+  return "没有可供合并的变量数据库：TAGNAME.DB不存在或不是有效的变量数据库!"_gbk;
+}
 
 std::unique_ptr<RowSource> OpenRowSource(File& file, Format format) {
   if (format == Format::kWorkbook) return std::make_unique<WorkbookRowSource>(file);

@@ -28,6 +28,10 @@ using QuestionPreface = std::function<std::string(const DeviceTable& devices)>;
 
 struct ImportOptions {
   Format format = Format::kCsv;  // a workbook's worksheets are read in the order of the workbook
+  // Merge the rows into the database (import/merge.h) instead of building it anew: every record
+  // keeps its index and id. Needs a valid TAGNAME.DB.
+  bool merge = false;
+  bool delete_missing = false;  // a merge marks the records that no row names free
 };
 
 // The rows of `file` as the import of `format` reads them. A workbook's directory, workbook part
@@ -48,8 +52,16 @@ std::unique_ptr<RowSource> OpenRowSource(File& file, Format format);
 // that a NUL ends early, names used twice, rows beyond the tag limit) is reported in one warning
 // at the end, as is a file without a single tag row over a database that held tags. `preface`
 // (none: the question alone) stands above the question.
+// A merge (`options.merge`) reads the file twice: once to tell what it will do, before anything is
+// written (a name found twice, in the file or in the database, then ends it with an error; else
+// the merge's summary stands above its question, in place of `preface`), and once to write the
+// merged database, which replaces TAGNAME.DB as the import's database does. Its warning names the
+// rows that it refused.
 Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {},
                       const QuestionPreface& preface = nullptr);
+
+// The error of a merge without a database to merge into (no TAGNAME.DB, or not a valid one).
+std::string_view NoDatabaseToMergeMessage();
 
 // Puts generation `generation` (1, TAGNAME.BAK, the default, to kGenerationsKept) back as
 // TAGNAME.DB, after the import's question: a copy of it (unpacked, for an older one) replaces

@@ -79,6 +79,41 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   }
 }
 
+struct QuestionState {
+  std::string_view text;
+  std::string_view option;
+  bool checked;
+};
+
+INT_PTR CALLBACK QuestionProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      ::SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+      const auto& state = *reinterpret_cast<QuestionState*>(lparam);
+      HwndSetText(dialog, texts::kWarningCaption);
+      ::SendDlgItemMessageW(dialog, IDC_QUESTION_ICON, STM_SETICON,
+                            reinterpret_cast<WPARAM>(::LoadIconW(nullptr, IDI_QUESTION)), 0);
+      DialogItemSetText(dialog, IDC_QUESTION_TEXT, state.text);
+      DialogItemSetText(dialog, IDC_QUESTION_OPTION, state.option);
+      ::CheckDlgButton(dialog, IDC_QUESTION_OPTION, state.checked ? BST_CHECKED : BST_UNCHECKED);
+      DialogItemSetText(dialog, IDYES, texts::kYes);
+      DialogItemSetText(dialog, IDNO, texts::kNo);
+      ::SetFocus(::GetDlgItem(dialog, IDNO));
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      if (id != IDYES && id != IDNO && id != IDCANCEL) return FALSE;
+      auto& state = *reinterpret_cast<QuestionState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+      state.checked = ::IsDlgButtonChecked(dialog, IDC_QUESTION_OPTION) == BST_CHECKED;
+      ::EndDialog(dialog, id == IDYES ? IDYES : IDNO);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
 struct ProjectDirState {
   FileSystem& fs;
   std::string_view startup_directory;
@@ -294,6 +329,19 @@ bool PickFolder(HWND owner, const std::wstring& title, const std::wstring& start
 }
 
 }  // namespace
+
+bool RunQuestionWithOption(HWND owner, std::string_view gbk_text, std::string_view gbk_option,
+                           bool& checked) {
+  QuestionState state{gbk_text, gbk_option, checked};
+  const INT_PTR result = ::DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_QUESTION), owner,
+                                           QuestionProc, reinterpret_cast<LPARAM>(&state));
+  if (result != IDYES && result != IDNO) {
+    // The dialog could not be made: the plain question, the box left as it was.
+    return MsgBox(owner, gbk_text, texts::kWarningCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+  }
+  checked = state.checked;
+  return result == IDYES;
+}
 
 std::optional<std::wstring> BrowseForFolder(HWND owner, std::string_view gbk_title,
                                             const std::wstring& start) {

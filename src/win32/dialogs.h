@@ -25,6 +25,12 @@ std::optional<std::string> RunProjectDirDialog(HWND owner, FileSystem& fs,
                                                std::string_view startup_directory,
                                                std::string_view directory);
 
+// The question of `gbk_text` (caption 警告, question icon) with a check box of `gbk_option`
+// below it, set from `checked` and read back into it; the buttons Yes and No (IDYES and IDNO, No
+// the default, Escape and closing the box No). True for Yes.
+bool RunQuestionWithOption(HWND owner, std::string_view gbk_text, std::string_view gbk_option,
+                           bool& checked);
+
 // The shell's folder picker, titled `gbk_title`: that of Windows Vista and later, for file-system
 // folders only; where it is missing, the older one with its tree (the desktop as the root,
 // `gbk_title` above the tree and the selected folder's path below it). It opens at `start` when

@@ -32,9 +32,9 @@ static_assert(kClassStyle == (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS));
 
 // The commands that a running conversion greys: another conversion, the directory dialog and the
 // About box would each run inside it.
-constexpr UINT kCommandsOfTheIdle[] = {ID_SET_DIRECTORY,   ID_EXPORT,          ID_IMPORT,
-                                       ID_EXPORT_WORKBOOK, ID_IMPORT_WORKBOOK, ID_CHECK,
-                                       ID_CHECK_WORKBOOK,  ID_APP_ABOUT};
+constexpr UINT kCommandsOfTheIdle[] = {
+    ID_SET_DIRECTORY, ID_EXPORT,         ID_IMPORT, ID_EXPORT_WORKBOOK, ID_IMPORT_WORKBOOK,
+    ID_MERGE,         ID_MERGE_WORKBOOK, ID_CHECK,  ID_CHECK_WORKBOOK,  ID_APP_ABOUT};
 
 void EnableCommands(HWND window, bool enable) {
   const HMENU menu = ::GetMenu(window);
@@ -183,6 +183,14 @@ void MainWindow::OnCommand(UINT id) {
           ImportCommand(workspace_, {Format::kWorkbook},
                         CheckSummaryPreface(workspace_, Format::kWorkbook));
         });
+        break;
+      case ID_MERGE:
+        // The merge's question shows its summary and offers to delete the tags the file lacks.
+        RunConversion([&] { ImportCommand(workspace_, {.format = Format::kCsv, .merge = true}); });
+        break;
+      case ID_MERGE_WORKBOOK:
+        RunConversion(
+            [&] { ImportCommand(workspace_, {.format = Format::kWorkbook, .merge = true}); });
         break;
       case ID_CHECK:
         RunCheck(Format::kCsv);

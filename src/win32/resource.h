@@ -35,6 +35,13 @@
 #define IDC_REPORT_TEXT 1401
 #define IDC_REPORT_SAVE 1402
 
+// The question with a check box (a merge's): its icon, its text and the check box; the buttons
+// are IDYES and IDNO, as in a message box.
+#define IDD_QUESTION 410
+#define IDC_QUESTION_ICON 1411
+#define IDC_QUESTION_TEXT 1412
+#define IDC_QUESTION_OPTION 1413
+
 // Menu commands.
 #define ID_SET_DIRECTORY 32774
 #define ID_BLANK 1
@@ -44,6 +51,8 @@
 #define ID_IMPORT_WORKBOOK 32777
 #define ID_CHECK 32778
 #define ID_CHECK_WORKBOOK 32779
+#define ID_MERGE 32780
+#define ID_MERGE_WORKBOOK 32781
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665
 

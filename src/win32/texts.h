@@ -60,6 +60,12 @@ inline constexpr std::string_view kMenuImportWorkbook =
     "EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk;
 inline constexpr std::string_view kMenuCheck = "检查EXCEL文件(.CSV)..."_gbk;
 inline constexpr std::string_view kMenuCheckWorkbook = "检查EXCEL工作簿(.XLSX)..."_gbk;
+inline constexpr std::string_view kMenuMerge = "合并导入EXCEL文件(.CSV)..."_gbk;
+inline constexpr std::string_view kMenuMergeWorkbook = "合并导入EXCEL工作簿(.XLSX)..."_gbk;
+
+// The buttons of the question with a check box, as a message box's.
+inline constexpr std::string_view kYes = "是(&Y)"_gbk;
+inline constexpr std::string_view kNo = "否(&N)"_gbk;
 inline constexpr std::string_view kMenuAbout = "关于[A]"_gbk;
 inline constexpr std::string_view kMenuAboutTavorin = "关于 Tavorin ..."_gbk;
 inline constexpr std::string_view kMenuExit = "退出(&X)"_gbk;

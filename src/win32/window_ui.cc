@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/file_services.h"
+#include "win32/dialogs.h"
 #include "win32/report_dialog.h"
 #include "win32/texts.h"
 #include "win32/window_util.h"
@@ -44,6 +45,13 @@ bool WindowUi::AskYesNo(std::string_view text) {
   OnOwnerThread([&] {
     yes = MsgBox(owner_, text, texts::kWarningCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
   });
+  return yes;
+}
+
+bool WindowUi::AskYesNoWithOption(std::string_view text, std::string_view option, bool& checked) {
+  FlushProgress();
+  bool yes = false;
+  OnOwnerThread([&] { yes = RunQuestionWithOption(owner_, text, option, checked); });
   return yes;
 }
 

@@ -26,6 +26,7 @@ class WindowUi final : public UserInterface {
   void ShowError(std::string_view text) override;
   void ShowWarning(std::string_view text) override;
   bool AskYesNo(std::string_view text) override;
+  bool AskYesNoWithOption(std::string_view text, std::string_view option, bool& checked) override;
   void ShowFileError(const FileError& error) override;
   void ShowProgress(std::string_view line1, std::string_view line2, std::string_view line3,
                     std::string_view line4, ProgressCount count) override;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tavorin-cli end to end in a temporary directory: usage, --help and --version, set-dir, export
 # and import (GBK and UTF-8 CSV, the workbook), Ctrl+C at the question, check and its report,
-# restore and TAGNAME.BAK, the two warnings of an empty side, links planted as the temporary
+# restore and TAGNAME.BAK, import --merge and check --merge, the export of a part of the project,
+# the two warnings of an empty side, links planted as the temporary
 # files, pipes and devices in place of the files read, and the project's lock; their messages,
 # exit statuses and the files they leave.
 #
@@ -316,6 +317,42 @@ if ! $under_wine; then
   [ "$(ls "$work/s")" = "$(printf 'DEVICE.DRV\nTAGNAME.CSV')" ] ||
     fail "import past the file size limit left $(ls "$work/s")"
 fi
+
+# import --merge, check --merge and the export of a part of the project.
+mkdir "$work/m"
+cp "$examples/TAGNAME.CSV" "$examples/DEVICE.DRV" "$work/m/"
+check merge-first-import 0 "" -- "$cli" import -y "$work/m"
+cp "$work/m/TAGNAME.DB" "$work/m.db"
+check merge-check-same 0 "" -- "$cli" check --merge --quiet "$work/m"
+[ "$(cat "$work/out")" = "合并TAGNAME.CSV：13个变量 (修改0，新增0，不变13，拒绝0)；未发现问题。" ] ||
+  fail "check --merge --quiet: $(cat "$work/out")"
+check merge-same 0 "" -- "$cli" import --merge --yes "$work/m"
+same "$work/m/TAGNAME.DB" "$work/m.db" "a merge of the export changed TAGNAME.DB"
+check merge-no-terminal 1 "警告: 本次合并导入将修改系统原有变量数据库，是否继续?" -- "$cli" import --merge "$work/m" </dev/null
+check export-part 0 "" -- "$cli" export --device PLC1 --type I/O实数 "$work/m"
+[ "$(grep -c PLC1 "$work/m/TAGNAME.CSV")" -ge 1 ] && [ "$(wc -l <"$work/m/TAGNAME.CSV")" -lt 8 ] ||
+  fail "export of a part: $(iconv -f GBK -t UTF-8 "$work/m/TAGNAME.CSV")"
+iconv -f GBK -t UTF-8 "$work/m/TAGNAME.CSV" | sed '2s/^\([^,]*\),\([^,]*\),[^,]*/\1,\2,新的描述/' |
+  iconv -f UTF-8 -t GBK >"$work/m/edited" && mv "$work/m/edited" "$work/m/TAGNAME.CSV"
+check merge-part-check 0 "" -- "$cli" check --merge "$work/m"
+grep -q "变量描述：.* → 新的描述" "$work/out" && grep -q "保留不变：变量数据库中TAGNAME.CSV未列出的" "$work/out" ||
+  fail "check --merge of an edited part: $(cat "$work/out")"
+check merge-part 0 "" -- "$cli" import --merge -y "$work/m"
+check merge-part-after 0 "" -- "$cli" export "$work/m"
+[ "$(cmp -l "$work/m/TAGNAME.CSV" "$examples/TAGNAME.CSV" 2>/dev/null | wc -l)" -gt 0 ] &&
+  [ "$(diff <(iconv -f GBK -t UTF-8 "$work/m/TAGNAME.CSV") <(iconv -f GBK -t UTF-8 "$examples/TAGNAME.CSV") | grep -c '^<')" = 1 ] ||
+  fail "the merge of an edited part changed other than its row"
+check part-none 3 "警告: 变量数据库中没有符合条件的变量，原有的TAGNAME.CSV未被改动。" -- "$cli" export --name 'zz*' "$work/m"
+check part-bad-type 1 "错误信息: 没有变量类型“内存”!" -- "$cli" export --type 内存 "$work/m"
+check part-usage 2 "--type, --device and --name belong to export" -- "$cli" import --name 'a*' "$work/m"
+check merge-usage 2 "--delete-missing belongs to --merge" -- "$cli" import --delete-missing "$work/m"
+check merge-usage-export 2 "--merge belongs to import and check" -- "$cli" export --merge "$work/m"
+{ cat "$examples/TAGNAME.CSV" && sed -n 2p "$examples/TAGNAME.CSV"; } >"$work/m/TAGNAME.CSV"
+cp "$work/m/TAGNAME.DB" "$work/m.db"
+check merge-check-twice 1 "" -- "$cli" check --merge "$work/m"
+grep -q "合并无法进行" "$work/out" || fail "check --merge of a name twice: $(cat "$work/out")"
+check merge-twice 1 "错误信息: 变量名重复，合并导入无法进行，变量数据库未作任何改动：" -- "$cli" import --merge -y "$work/m"
+same "$work/m/TAGNAME.DB" "$work/m.db" "a merge that stopped changed TAGNAME.DB"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"

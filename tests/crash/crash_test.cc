@@ -3,8 +3,8 @@
 // TAGNAME.XLSX, must each be the old file or the new one, byte for byte; and when the kill left a
 // replacement unfinished, the next command that takes the lock (a restore answered No, here)
 // finishes or undoes it, so that the files are then all the old ones or all the new ones. The
-// commands: the import of a CSV, the export to CSV, the restore, the export to a workbook and the
-// import of a workbook.
+// commands: the import of a CSV, the export to CSV, the restore, the export to a workbook, the
+// import of a workbook and the merge of a CSV.
 //
 //   tavorin-crash-test CLI EXAMPLES_DIR [KILLS_PER_COMMAND]
 //
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   // The kills and their clock, shared evenly by the commands.
   constexpr double kKillSeconds = 60.0;
   constexpr int kKills = 300;
-  constexpr int kCommands = 5;
+  constexpr int kCommands = 6;
   const KillBudget budget = given_kills > 0
                                 ? KillBudget{given_kills, given_kills, 0.0}
                                 : KillBudget{8, kKills / kCommands, kKillSeconds / kCommands};
@@ -252,6 +252,20 @@ int main(int argc, char** argv) {
   while (large_csv.size() < 5'500'000) large_csv += example_csv;
   std::string medium_csv;
   while (medium_csv.size() < 1'400'000) medium_csv += example_csv;
+  // For the merge, which takes every name once: the example's rows, then copies of its tag rows
+  // under names of their own (NAME_2, NAME_3, ...), about 10,000 tags.
+  std::string merge_csv = example_csv;
+  for (int copy = 2; merge_csv.size() < 2'800'000; ++copy) {
+    for (std::size_t begin = 0; begin < example_csv.size();) {
+      const std::size_t end = example_csv.find('\n', begin) + 1;
+      const std::string line = example_csv.substr(begin, end - begin);
+      begin = end;
+      const std::size_t comma = line.find(',');
+      // A header row's second column is the header 变量类型 (GBK).
+      if (line.compare(comma + 1, 8, "\xB1\xE4\xC1\xBF\xC0\xE0\xD0\xCD") == 0) continue;
+      merge_csv += line.substr(0, comma) + "_" + std::to_string(copy) + line.substr(comma);
+    }
+  }
 
   const std::string project = dir.path().string();
   const std::vector<std::string> import{cli, "import", "--yes", project};
@@ -260,6 +274,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> import_workbook{cli,        "import", "--yes",
                                                  "--format", "xlsx",   project};
   const std::vector<std::string> restore{cli, "restore", "--yes", project};
+  const std::vector<std::string> merge{cli, "import", "--merge", "--yes", project};
   // A command that takes the lock and changes nothing: a restore that the missing terminal
   // answers No.
   const std::vector<std::string> next{cli, "restore", project};
@@ -289,6 +304,8 @@ int main(int argc, char** argv) {
   Command workbook_import{"workbook_import",
                           import_workbook,
                           {{"TAGNAME.DB", small_db, {}}, {"TAGNAME.BAK", medium_db, {}}}};
+  Command merge_command{
+      "merge", merge, {{"TAGNAME.DB", small_db, {}}, {"TAGNAME.BAK", large_db, {}}}};
   const auto database = [&](const std::string& bytes) {
     fs::remove(dir.path() / "TAGNAME.DB");
     dir.Write("TAGNAME.DB", bytes);
@@ -300,6 +317,9 @@ int main(int argc, char** argv) {
   database(medium_db);
   Measure(dir, workbook_export);  // leaves the medium workbook, which the import reads
   Measure(dir, workbook_import);
+  dir.Write("TAGNAME.CSV", merge_csv);
+  Measure(dir, merge_command);
+  dir.Write("TAGNAME.CSV", large_csv);  // which the import reads
 
   KillRepeatedly(dir, import_command, next, budget, random);
   KillRepeatedly(dir, restore_command, next, budget, random);
@@ -308,6 +328,8 @@ int main(int argc, char** argv) {
   database(medium_db);
   KillRepeatedly(dir, workbook_export, next, budget, random);
   KillRepeatedly(dir, workbook_import, next, budget, random);
+  dir.Write("TAGNAME.CSV", merge_csv);
+  KillRepeatedly(dir, merge_command, next, budget, random);
 
   // Nothing of the killed runs is left once a command has run to its end.
   std::vector<std::string> names;

@@ -1,7 +1,7 @@
-// Runs the exports, the imports and the restore over the fixture project once for every file
-// operation they perform, with that operation failing, for each cause of failure that a project
-// directory on a local or network drive meets, and checks what each failure leaves behind: every
-// file of the project the old one or the new one, byte for byte, and a state that the next
+// Runs the exports, the imports, the merges and the restore over the fixture project once for every
+// file operation they perform, with that operation failing, for each cause of failure that a
+// project directory on a local or network drive meets, and checks what each failure leaves behind:
+// every file of the project the old one or the new one, byte for byte, and a state that the next
 // command finishes or has undone. The replacement of TAGNAME.DB that keeps TAGNAME.BAK is a series
 // of steps (a rename to TAGNAME.SWP, a link or a flushed copy, a rename over the backup, a rename
 // over the database), each failing on its own; a failing link is what a file system without links
@@ -59,6 +59,20 @@ const Command kWorkbookExport = {
 const Command kWorkbookImport = {
     "workbook_import",
     [](Workspace& ws) { return ImportCommand(ws, {.format = Format::kWorkbook}); },
+    {kFixtureDatabase, kFixtureBackup}};
+// A merge of the fixture warns of the curves of its CSV, which draw tags that neither the CSV nor
+// the database has: that is its kDone here.
+Outcome Merged(Outcome outcome) { return outcome == Outcome::kWarned ? Outcome::kDone : outcome; }
+const Command kMerge = {"merge",
+                        [](Workspace& ws) {
+                          return Merged(ImportCommand(ws, {.merge = true, .delete_missing = true}));
+                        },
+                        {kFixtureDatabase, kFixtureBackup}};
+const Command kWorkbookMerge = {
+    "workbook_merge",
+    [](Workspace& ws) {
+      return Merged(ImportCommand(ws, {.format = Format::kWorkbook, .merge = true}));
+    },
     {kFixtureDatabase, kFixtureBackup}};
 const Command kRestore = {"restore",
                           [](Workspace& ws) { return RestoreCommand(ws); },
@@ -313,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, FaultInjectionTest,
                          ::testing::Values(kExport, kImport, kRestore, kWorkbookExport,
                                            kWorkbookImport, kImportWithoutLinks,
                                            kRestoreWithoutLinks, kImportWithGenerations,
-                                           kRestoreWithGenerations),
+                                           kRestoreWithGenerations, kMerge, kWorkbookMerge),
                          [](const ::testing::TestParamInfo<Command>& info) {
                            return std::string(info.param.name);
                          });

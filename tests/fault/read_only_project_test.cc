@@ -75,12 +75,18 @@ struct RealProject {
 
 Outcome Import(Workspace& ws) { return ImportCommand(ws); }
 Outcome Export(Workspace& ws) { return ExportCommand(ws); }
+Outcome Merge(Workspace& ws) { return ImportCommand(ws, {.merge = true}); }
 
 TEST(ReadOnlyProjectTest, ReadOnlyTargetIsRefused) {
   {
     RealProject p;
     fsys::permissions(p.dir.path() / "TAGNAME.DB", kReadOnly);
     p.ExpectRefused(Import, "TAGNAME.DB");
+  }
+  {
+    RealProject p;
+    fsys::permissions(p.dir.path() / "TAGNAME.DB", kReadOnly);
+    p.ExpectRefused(Merge, "TAGNAME.DB");
   }
   {
     RealProject p;
@@ -97,6 +103,7 @@ TEST(ReadOnlyProjectTest, ReadOnlyDirectoryIsRefused) {
   // The first file the commands make there is the lock file.
   p.ExpectRefused(Import, "TAGNAME.LCK");
   p.ExpectRefused(Export, "TAGNAME.LCK");
+  p.ExpectRefused(Merge, "TAGNAME.LCK");
 
   // The check takes no lock and writes nothing: it runs there and leaves the directory as it was.
   RecordingUi ui;

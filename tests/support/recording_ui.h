@@ -30,6 +30,14 @@ class RecordingUi : public UserInterface {
     Record("question", text);
     return answer;
   }
+  // The check box of the last question that had one, and whether the answer checks it.
+  std::string offered_option;
+  bool check_option = false;
+  bool AskYesNoWithOption(std::string_view text, std::string_view option, bool& checked) override {
+    offered_option = std::string(option);
+    if (check_option) checked = true;
+    return AskYesNo(text);
+  }
   void ShowFileError(const FileError& error) override { Record("file-error", error.message()); }
   void ShowProgress(std::string_view line1, std::string_view, std::string_view line3,
                     std::string_view line4, ProgressCount) override {

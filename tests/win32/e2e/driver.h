@@ -38,6 +38,9 @@ inline constexpr int kExportWorkbookCommand = 32776;
 inline constexpr int kImportWorkbookCommand = 32777;
 inline constexpr int kCheckCommand = 32778;
 inline constexpr int kCheckWorkbookCommand = 32779;
+inline constexpr int kMergeCommand = 32780;
+inline constexpr int kMergeWorkbookCommand = 32781;
+inline constexpr int kMergeOption = 1413;  // the check box of the merge's question
 inline constexpr int kAboutCommand = 57664;
 inline constexpr int kExitCommand = 57665;
 inline constexpr int kDirectoryEdit = 1224;
@@ -135,6 +138,7 @@ void VersionResources(const Paths& paths);
 void DirectoryDialog(const Paths& paths);
 void ExportAndImport(const Paths& paths);
 void CheckAndReport(const Paths& paths);
+void MergeImport(const Paths& paths);
 void SecondStart(const Paths& paths);
 void StartsWithoutWindow(const Paths& paths);
 void LongConversions(const Paths& paths);

@@ -1,0 +1,51 @@
+#include "import/report_text.h"
+
+#include "base/gbk.h"
+#include "base/message.h"
+
+namespace tavorin {
+
+void AppendShown(std::string_view text, std::string& out) {
+  for (const char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+}
+
+void AppendChangeLine(std::string_view header, std::string_view suffix, std::string_view old_text,
+                      std::string_view new_text, std::string& out) {
+  out += "\n  ";
+  out += header;
+  out += suffix;
+  out += "："_gbk;
+  AppendShown(old_text, out);
+  out += " → "_gbk;
+  AppendShown(new_text, out);
+}
+
+void AppendIndented(std::string_view lines, std::string& out) {
+  std::size_t begin = 0;
+  while (begin <= lines.size()) {
+    std::size_t end = lines.find('\n', begin);
+    if (end == std::string_view::npos) end = lines.size();
+    out += "  ";
+    out += lines.substr(begin, end - begin);
+    out += '\n';
+    begin = end + 1;
+  }
+}
+
+void AppendListPart(std::string_view heading, const ReportList& list, std::string& out) {
+  if (list.count() == 0) return;
+  out += heading;
+  out += '\n';
+  AppendIndented(list.text(), out);
+  if (list.unlisted() > 0) AppendMessage(out, "  另有%1个未列出。\n"_gbk, {list.unlisted()});
+}
+
+}  // namespace tavorin
