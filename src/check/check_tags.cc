@@ -394,6 +394,9 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
     result.database_tags = matcher->used();
     if (result.database_tags < result.announced) result.database = DatabaseState::kEndsEarly;
   }
+  // The import warns of a file without tag rows over a database that counts tags, as it does of
+  // the rows' findings.
+  if (result.tags == 0) AddNoTagRowsFinding(findings, source_name, result.announced);
   result.findings = findings.count();
   result.findings_text = FindingsText(findings);
   return result;

@@ -6,12 +6,17 @@
 namespace tavorin {
 
 FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devices,
-                      TagRecord& record) {
+                      TagRecord& record, FallbackSink* fallbacks) {
   const Layout& layout = LayoutOf(type);
   FillResult result;
+  result.fallbacks = fallbacks;
   int n = 1;
   for (const Column& column : layout.columns) {
     FillColumn(column, row.Field(n++), devices, record, result);
+  }
+  if (type == TagType::kAlarmWindow && fallbacks != nullptr &&
+      record.Int(field::kStartPriority) > record.Int(field::kEndPriority)) {
+    fallbacks->Take(FallbackKind::kPriorityOrder, layout.columns.back(), row.Field(n - 1));
   }
   if (layout.has_limit_flags) SetLimitFlags(record);
   if (layout.display_object) {

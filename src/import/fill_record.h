@@ -15,9 +15,11 @@ namespace tavorin {
 
 // Fills `record`, already reset and given its type, from the columns of `row`. A column that the
 // row does not have converts like the empty text. I/O rows look their device up in `devices`
-// before their register name and data type are read.
+// before their register name and data type are read. Every fallback (FallbackKind), and an alarm
+// window whose start priority is above its end priority, is given to `fallbacks` when there is
+// one.
 FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devices,
-                      TagRecord& record);
+                      TagRecord& record, FallbackSink* fallbacks = nullptr);
 
 }  // namespace tavorin
 

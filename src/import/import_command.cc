@@ -64,15 +64,6 @@ void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previ
   replacement.CommitKeepingBackup(DatabaseReplacementNames(ws));
 }
 
-void AppendNoTagRows(std::string& warning, std::string_view source_name,
-                     std::int64_t previous_tags) {
-  if (!warning.empty()) warning += '\n';
-  AppendMessage(
-      warning,
-      "%1中没有变量行，新的变量数据库不含任何变量；原变量数据库的%2个变量保留在TAGNAME.BAK中。"_gbk,
-      {source_name, previous_tags});
-}
-
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
@@ -128,9 +119,8 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   Commit(ws, replacement, previous);
   ui.CloseProgress();
 
-  std::string warning = FindingsText(findings);
-  if (tags == 0 && previous.tags > 0) AppendNoTagRows(warning, source_name, previous.tags);
-  return Finished(ui, warning);
+  if (tags == 0) AddNoTagRowsFinding(findings, source_name, previous.tags);
+  return Finished(ui, FindingsText(findings));
 }
 
 // Writes generation `n` into `out`. False when it is damaged (a packed one not whole).

@@ -14,6 +14,7 @@
 #include "import/import_command.h"
 #include "layout/column_layout.h"
 #include "layout/parse.h"
+#include "support/gbk_text.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
 
@@ -150,6 +151,26 @@ class RecordGenerator {
   std::mt19937 random_;
 };
 
+// The findings that an export of a generated database may give: the database's own devices that
+// DEVICE.DRV lacks and alarm windows whose priorities are reversed, which the import stores as
+// they are. A text that the import would read otherwise than the export wrote it would be another.
+void ExpectOnlyTheDatabasesOwnFindings(Outcome outcome, const std::vector<std::string>& messages) {
+  if (outcome == Outcome::kDone) return;
+  ASSERT_EQ(outcome, Outcome::kWarned);
+  ASSERT_FALSE(messages.empty());
+  const std::string& warning = messages.back();
+  for (std::size_t begin = 0; begin < warning.size();) {
+    std::size_t end = warning.find('\n', begin);
+    if (end == std::string::npos) end = warning.size();
+    const std::string line = warning.substr(begin, end - begin);
+    EXPECT_TRUE(line.find(S("不在设备表(DEVICE.DRV)中，按未知设备导入。"_gbk)) !=
+                    std::string::npos ||
+                line.find(S("大于终止优先级"_gbk)) != std::string::npos)
+        << GbkToUtf8(line);
+    begin = end + 1;
+  }
+}
+
 class RoundTripTest : public ::testing::Test, public ProjectFixture {
  protected:
   RoundTripTest() { Set("DEVICE.DRV", DeviceFileBytes(kDevices)); }
@@ -160,7 +181,7 @@ class RoundTripTest : public ::testing::Test, public ProjectFixture {
   }
   void Import() {
     Workspace ws = workspace();
-    ASSERT_EQ(ImportCommand(ws), Outcome::kDone) << (ui.messages.size() < 2 ? "" : ui.messages[1]);
+    ExpectOnlyTheDatabasesOwnFindings(ImportCommand(ws), ui.messages);
   }
 };
 
@@ -225,7 +246,7 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
       DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
   Workspace ws = workspace();
   ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook}), Outcome::kDone);
-  ASSERT_EQ(ImportCommand(ws, {Format::kWorkbook}), Outcome::kDone);
+  ExpectOnlyTheDatabasesOwnFindings(ImportCommand(ws, {Format::kWorkbook}), ui.messages);
   const std::vector<TagRecord> through_workbook = UserRecords(*Get("TAGNAME.DB"));
 
   // The order the workbook gives: by type, types in the order of their first record.
