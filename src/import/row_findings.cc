@@ -12,7 +12,8 @@ namespace {
 // The most bytes of a text that a finding shows; a longer one is cut, and "…" follows.
 constexpr std::size_t kShownBytes = 64;
 
-// A text as a finding shows it: line ends inside it as \r and \n, cut to kShownBytes.
+}  // namespace
+
 std::string Shown(std::string_view text) {
   const std::string_view cut = GbkCutToBytes(text, kShownBytes);
   std::string out;
@@ -28,6 +29,8 @@ std::string Shown(std::string_view text) {
   if (cut.size() < text.size()) out += "…"_gbk;
   return out;
 }
+
+namespace {
 
 // A text folded for a comparison that passes over blanks, letter case and full-width characters:
 // blanks (also the full-width one) dropped, full-width ASCII characters as ASCII, in `cased` as
@@ -139,13 +142,12 @@ std::string& RowFindings::Add() {
   return text;
 }
 
-void RowFindings::EndRow(const TextRow& row) {
+void RowFindings::EndRow(std::string_view sheet, std::int64_t line) {
   if (row_count_ == 0 && runs_.empty()) return;  // the common row: nothing to find
-  if (row.sheet() != sheet_) {
+  if (sheet != sheet_) {
     Flush();
-    sheet_.assign(row.sheet());
+    sheet_.assign(sheet);
   }
-  const std::int64_t line = row.line_number();
   for (Run& run : runs_) run.continued = false;
   std::vector<Run> started;
   for (std::size_t i = 0; i < row_count_; ++i) {

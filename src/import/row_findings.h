@@ -18,6 +18,9 @@
 
 namespace tavorin {
 
+// A text as a finding shows it: line ends inside it as \r and \n, cut to 64 bytes and "…".
+std::string Shown(std::string_view text);
+
 // "第N行", "第N–M行", or in a workbook "工作表“NAME”第N行" and "工作表“NAME”第N–M行".
 std::string RowsPlace(std::string_view sheet, std::int64_t first, std::int64_t last);
 
@@ -32,7 +35,8 @@ class RowFindings {
   // "：..." or "的“HEADER”..."), to be appended to.
   std::string& Add();
   // Ends the row: its findings continue the runs of the row before or start runs of their own.
-  void EndRow(const TextRow& row);
+  void EndRow(const TextRow& row) { EndRow(row.sheet(), row.line_number()); }
+  void EndRow(std::string_view sheet, std::int64_t line);
   // Lists every run; the next row starts no run of before. Called before a finding of no tag row
   // is listed, and at the end.
   void Flush();

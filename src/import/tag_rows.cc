@@ -9,6 +9,8 @@
 #include "import/fill_record.h"
 #include "import/name_table.h"
 #include "import/row_findings.h"
+#include "layout/column_layout.h"
+#include "tagdb/new_database.h"
 #include "tagdb/value_codes.h"
 
 namespace tavorin {
@@ -32,6 +34,55 @@ bool TextFollows(RowSource& reader, TextRow& row) {
   } while (reader.Next(row));
   return false;
 }
+
+// The tag names that the curves of history curves name, with their rows, to be looked up once
+// every row is read.
+class CurveNames {
+ public:
+  void Add(const TagRecord& record, const TextRow& row, std::uint32_t sheet) {
+    for (int curve = 1; curve <= kCurves; ++curve) {
+      const std::string_view name = record.Text(field::CurveTag(curve));
+      if (name.empty()) continue;
+      bytes_ += name;
+      refs_.push_back({bytes_.size(), row.line_number(), sheet, curve});
+    }
+  }
+
+  // Adds a finding for every curve whose tag is neither in `names` nor a system variable.
+  void Report(const NameTable& names, const std::vector<std::string>& sheets,
+              RowFindings& findings) const {
+    const Layout& layout = LayoutOf(TagType::kHistoryCurve);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < refs_.size(); ++i) {
+      const Ref& ref = refs_[i];
+      const std::string_view name = std::string_view(bytes_).substr(begin, ref.end - begin);
+      begin = ref.end;
+      if (names.Find(name) == NameTable::kNotFound && !IsSystemVariableName(name)) {
+        // The curve columns follow the layout's first seven.
+        const std::string_view header = layout.columns[kFirstCurveColumn + ref.curve - 1].header;
+        AppendMessage(findings.Add(), "：%1“%2”不是本文件或数据库中的变量，照原样导入。"_gbk,
+                      {header, Shown(name)});
+      }
+      // The curves of a row end together.
+      if (i + 1 == refs_.size() || refs_[i + 1].line != ref.line ||
+          refs_[i + 1].sheet != ref.sheet) {
+        findings.EndRow(sheets[ref.sheet], ref.line);
+      }
+    }
+  }
+
+ private:
+  static constexpr int kCurves = 8;
+  static constexpr int kFirstCurveColumn = 7;
+  struct Ref {
+    std::size_t end;  // of the name in bytes_
+    std::int64_t line;
+    std::uint32_t sheet;
+    int curve;
+  };
+  std::string bytes_;
+  std::vector<Ref> refs_;
+};
 
 }  // namespace
 
@@ -81,6 +132,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   std::vector<std::string> skipped;
   RowFindings row_findings(findings);
   FallbackFindings fallbacks(devices);
+  CurveNames curves;
   const auto report_skipped = [&] {
     reader.TakeSkippedSheets(skipped);
     if (!skipped.empty()) row_findings.Flush();
@@ -127,6 +179,10 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       first_sheets.push_back(static_cast<std::uint32_t>(sheets.size() - 1));
     }
     if (fallbacks.any()) fallbacks.Report(record, row_findings);
+    if (*type == TagType::kHistoryCurve) {
+      if (sheets.empty() || sheets.back() != row.sheet()) sheets.emplace_back(row.sheet());
+      curves.Add(record, row, static_cast<std::uint32_t>(sheets.size() - 1));
+    }
     take(record, row);
     ++tags;
     if (filled.cut.count > 0) {
@@ -155,6 +211,8 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     }
     row_findings.EndRow(row);
   }
+  row_findings.Flush();
+  curves.Report(names, sheets, row_findings);
   row_findings.Flush();
   report_skipped();
   return tags;

@@ -331,6 +331,19 @@ TEST_F(CheckTest, RepeatedFindingsOfConsecutiveRowsAreOne) {
   EXPECT_EQ(ImportWarning(csv), expected);
 }
 
+// A curve names a tag of the file, before or after it, or a system variable.
+TEST_F(CheckTest, ACurveOfATagThatIsNowhereIsAFinding) {
+  const std::string curve = S("c,历史曲线,,,平均值,0,100,温度,$时间,无此变量,,,,,后,\r\n"_gbk);
+  const std::string csv = curve + curve + S("温度,内存实数,\r\n后,内存实数,\r\n"_gbk);
+  // The curves are looked up once every row is read: their findings come last.
+  const std::string expected =
+      S("第2行的变量名“c”与第1行重复。\n"
+        "第1–2行：曲线3变量名称“无此变量”不是本文件或数据库中的变量，照原样导入。"_gbk);
+  const CheckResult result = Check(csv);
+  EXPECT_EQ(result.findings_text, expected) << GbkToUtf8(result.findings_text);
+  EXPECT_EQ(ImportWarning(csv), expected);
+}
+
 // An empty file over a database of tags: the import warns, and so does the check.
 TEST_F(CheckTest, AFileWithoutTagRowsOverTagsIsAFinding) {
   ImportDatabase(Joined(BaseRows()));

@@ -152,8 +152,9 @@ class RecordGenerator {
 };
 
 // The findings that an export of a generated database may give: the database's own devices that
-// DEVICE.DRV lacks and alarm windows whose priorities are reversed, which the import stores as
-// they are. A text that the import would read otherwise than the export wrote it would be another.
+// DEVICE.DRV lacks, alarm windows whose priorities are reversed and curves of tags that it does not
+// hold, which the import stores as they are. A text that the import would read otherwise than the
+// export wrote it would be another.
 void ExpectOnlyTheDatabasesOwnFindings(Outcome outcome, const std::vector<std::string>& messages) {
   if (outcome == Outcome::kDone) return;
   ASSERT_EQ(outcome, Outcome::kWarned);
@@ -165,7 +166,8 @@ void ExpectOnlyTheDatabasesOwnFindings(Outcome outcome, const std::vector<std::s
     const std::string line = warning.substr(begin, end - begin);
     EXPECT_TRUE(line.find(S("不在设备表(DEVICE.DRV)中，按未知设备导入。"_gbk)) !=
                     std::string::npos ||
-                line.find(S("大于终止优先级"_gbk)) != std::string::npos)
+                line.find(S("大于终止优先级"_gbk)) != std::string::npos ||
+                line.find(S("不是本文件或数据库中的变量，照原样导入。"_gbk)) != std::string::npos)
         << GbkToUtf8(line);
     begin = end + 1;
   }
