@@ -6,6 +6,7 @@
 
 #include "base/gbk.h"
 #include "base/message.h"
+#include "import/column_header.h"
 #include "import/fill_record.h"
 #include "import/name_table.h"
 #include "import/row_findings.h"
@@ -133,6 +134,10 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   RowFindings row_findings(findings);
   FallbackFindings fallbacks(devices);
   CurveNames curves;
+  // The last header row; pending until the first tag row under it gives it its layout.
+  TextRow header_row;
+  bool header_pending = false;
+  ColumnHeader header;
   const auto report_skipped = [&] {
     reader.TakeSkippedSheets(skipped);
     if (!skipped.empty()) row_findings.Flush();
@@ -149,7 +154,13 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       continue;
     }
     const std::string_view type_text = row.Field(2);
-    if (type_text == "变量类型"_gbk) continue;
+    if (type_text == "变量类型"_gbk) {
+      // Read as the header of the first tag row under it.
+      header_row = row;
+      header_pending = true;
+      header = {};
+      continue;
+    }
     const std::optional<TagType> type = TagTypeFromText(type_text);
     if (!type) {
       const std::string place = RowPlace(row);
@@ -168,9 +179,15 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
                    {kMaxImportedTags, RowPlace(row)});
       break;
     }
+    if (header_pending) {
+      header_pending = false;
+      row_findings.Flush();
+      header = ReadColumnHeader(header_row, LayoutOf(*type), findings);
+    }
     record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
-    const FillResult filled = FillRecord(*type, row, devices, record, &fallbacks);
+    const FillResult filled = FillRecord(*type, row, devices, record, &fallbacks,
+                                         header.layout ? header.MapFor(LayoutOf(*type)) : nullptr);
     bool new_name = false;
     const std::uint32_t name = names.Add(record.Text(field::kName), new_name);
     if (new_name) {
