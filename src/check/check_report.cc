@@ -83,6 +83,9 @@ std::string CheckReport(const CheckResult& result) {
     AppendMessage(out, "有%1个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"_gbk,
                   {result.renumbered});
   }
+  if (!result.encoding.empty()) {
+    AppendMessage(out, "%1按%2编码读取。\n"_gbk, {result.source_name, result.encoding});
+  }
   out += CheckSummary(result);
   return out;
 }

@@ -15,8 +15,8 @@ namespace tavorin {
 std::string CheckSummary(const CheckResult& result);
 
 // The whole report: the findings, the state of the database when it is not a valid one, the tags
-// added, removed and changed (with every changed column), how many tags get another id, and the
-// summary as its last line.
+// added, removed and changed (with every changed column), how many tags get another id, the
+// encoding a CSV was read in, and the summary as its last line.
 std::string CheckReport(const CheckResult& result);
 
 }  // namespace tavorin

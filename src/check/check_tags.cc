@@ -348,6 +348,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
                       const std::string& database_path, const DeviceTable& devices) {
   CheckResult result;
   result.source_name = source_name;
+  result.encoding = rows.encoding();
   std::unique_ptr<File> database;
   result.database = OpenDatabase(fs, database_path, database, result.announced);
   std::unique_ptr<DatabaseMatcher> matcher;

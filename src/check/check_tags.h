@@ -26,7 +26,8 @@ enum class DatabaseState {
 
 struct CheckResult {
   std::string_view source_name = kCsvFileName;  // the file read: TAGNAME.CSV or TAGNAME.XLSX
-  std::int64_t tags = 0;                        // the tag rows that the import takes
+  std::string_view encoding;  // a CSV's, as it was read: "GBK" or "UTF-8"; empty for a workbook
+  std::int64_t tags = 0;      // the tag rows that the import takes
   std::int64_t unchanged = 0;
   // Tags of the database that keep their name but get another id, which the import gives by the
   // order of the rows.

@@ -446,6 +446,7 @@ TEST_F(CheckTest, TheReportListsEachPartAndEndsWithTheSummary) {
               "  第1行：温度 (内存实数)\n"
               "    变量描述：炉温 → 炉膛温度\n"
               "有3个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"
+              "TAGNAME.CSV按GBK编码读取。\n"
               "TAGNAME.CSV：6个变量 (新增2，删除1，修改1，不变3)；发现问题1处。"_gbk));
   EXPECT_EQ(CheckSummary(Check(Joined(BaseRows()))),
             S("TAGNAME.CSV：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));

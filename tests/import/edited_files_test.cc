@@ -1,5 +1,6 @@
-// Columns read by the names of their header row: moved, deleted and inserted columns of a CSV and
-// of a workbook's sheets give the records of the file as the export wrote it.
+// Files as editors save them: columns moved, deleted and inserted in a CSV and in a workbook's
+// sheets, read by the names of their header row, and a CSV saved as UTF-8 without a byte-order
+// mark, give the records of the file as the export wrote it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "base/gbk.h"
 #include "check/check_command.h"
+#include "check/check_report.h"
 #include "import/csv_reader.h"
 #include "import/import_command.h"
 #include "support/gbk_text.h"
@@ -101,9 +103,9 @@ std::size_t IndexOf(const Cells& header, std::string_view name) {
   return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
 }
 
-class ColumnHeaderTest : public ::testing::Test, public ProjectFixture {
+class EditedFilesTest : public ::testing::Test, public ProjectFixture {
  protected:
-  ColumnHeaderTest() {
+  EditedFilesTest() {
     Set("DEVICE.DRV", FixtureDeviceFile());
     exported_ = Rows(ExportedCsv(ImportedDatabaseBytes(FixtureTags(1)), FixtureDeviceFile()));
   }
@@ -128,7 +130,7 @@ class ColumnHeaderTest : public ::testing::Test, public ProjectFixture {
   std::vector<Cells> exported_;
 };
 
-TEST_F(ColumnHeaderTest, MovedDeletedAndInsertedColumnsAreReadByName) {
+TEST_F(EditedFilesTest, MovedDeletedAndInsertedColumnsAreReadByName) {
   const auto swap_3_4 = [](const Cells&, Cells& row) {
     if (row.size() > 3) std::swap(row[2], row[3]);
   };
@@ -189,6 +191,43 @@ TEST_F(ColumnHeaderTest, MovedDeletedAndInsertedColumnsAreReadByName) {
       EXPECT_EQ(lines, headers) << GbkToUtf8(warning);
     }
   }
+}
+
+TEST_F(EditedFilesTest, Utf8WithoutAMarkGivesTheDatabaseOfItsGbkOriginal) {
+  const std::string gbk = Csv(exported_);
+  const std::string utf8 = GbkToUtf8(gbk);
+  ASSERT_NE(gbk, utf8);
+  const auto [original, original_warning] = Import(gbk, Format::kCsv);
+  EXPECT_EQ(original_warning, "");
+  const auto [database, warning] = Import(utf8, Format::kCsv);
+  EXPECT_EQ(database, original);
+  const std::string notice =
+      S("文件没有字节顺序标记(BOM)，但其内容是有效的UTF-8，已按UTF-8读取。"_gbk);
+  EXPECT_EQ(warning, notice);
+
+  // The check's report names the encoding that it read.
+  ProjectFixture p;
+  p.Set("DEVICE.DRV", FixtureDeviceFile());
+  for (const auto& [bytes, encoding] : {std::pair{gbk, "GBK"}, std::pair{utf8, "UTF-8"}}) {
+    p.Set("TAGNAME.CSV", bytes);
+    Workspace ws = p.workspace();
+    CheckResult result;
+    ASSERT_EQ(CheckCommand(ws, result), Outcome::kDone);
+    EXPECT_NE(CheckReport(result).find(S("TAGNAME.CSV按"_gbk) + encoding + S("编码读取。"_gbk)),
+              std::string::npos);
+  }
+
+  // GBK that is valid UTF-8 by chance: words such as 时 (CA B1) and 只写 (D6 BB D0 B4) are, but
+  // no type text and no header text is, so a file with a tag row in its first piece is GBK.
+  for (int t = 0; t < kUserTagTypes; ++t) {
+    const std::string text(TagTypeText(static_cast<TagType>(t)));
+    EXPECT_FALSE(CsvReader(*MemoryFileSystem::FileOf("/t.csv", text)).utf8()) << GbkToUtf8(text);
+  }
+  const std::string tag_row = S("时,内存离散,只写,\r\n"_gbk);
+  EXPECT_FALSE(CsvReader(*MemoryFileSystem::FileOf("/a.csv", tag_row)).utf8());
+  // Without a tag row the rule takes such a file as UTF-8, with the notice: what it reads is no
+  // tag row either way.
+  EXPECT_TRUE(CsvReader(*MemoryFileSystem::FileOf("/b.csv", S("时,只写\r\n"_gbk))).utf8());
 }
 
 }  // namespace
