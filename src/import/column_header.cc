@@ -49,6 +49,12 @@ ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportLi
   // comma) are no columns.
   int last = row.field_count();
   while (last > 0 && row.Field(last).empty()) --last;
+  // The export's header, the common one, is the layout's columns in their order.
+  if (static_cast<std::size_t>(last) <= layout.columns.size()) {
+    int n = 1;
+    while (n <= last && row.Field(n) == layout.columns[static_cast<std::size_t>(n - 1)].header) ++n;
+    if (n > last) return header;
+  }
 
   bool in_order = true;
   std::string unknown;

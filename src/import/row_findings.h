@@ -35,7 +35,9 @@ class RowFindings {
   // "：..." or "的“HEADER”..."), to be appended to.
   std::string& Add();
   // Ends the row: its findings continue the runs of the row before or start runs of their own.
-  void EndRow(const TextRow& row) { EndRow(row.sheet(), row.line_number()); }
+  void EndRow(const TextRow& row) {
+    if (row_count_ > 0 || !runs_.empty()) EndRow(row.sheet(), row.line_number());
+  }
   void EndRow(std::string_view sheet, std::int64_t line);
   // Lists every run; the next row starts no run of before. Called before a finding of no tag row
   // is listed, and at the end.

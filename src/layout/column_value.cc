@@ -15,6 +15,15 @@ namespace {
 
 constexpr std::string_view kYesNo[] = {"是"_gbk, "否"_gbk};
 
+// `a` == `b` for the short words of the yes/no and 1/0 columns, without a call to memcmp.
+inline bool SameShortText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 void AddChoices(const Enumeration& e, std::vector<std::string_view>& words) {
   for (const CodeText& c : e.codes) {
     if (std::find(words.begin(), words.end(), c.text) == words.end()) words.push_back(c.text);
@@ -197,8 +206,8 @@ bool IsWordOf(const Enumeration& e, std::string_view text) {
   return false;
 }
 
-void StoreCode(const Column& column, Field f, const Enumeration& e, std::string_view text,
-               TagRecord& record, FillResult& result) {
+inline void StoreCode(const Column& column, Field f, const Enumeration& e, std::string_view text,
+                      TagRecord& record, FillResult& result) {
   const std::int32_t code = e.CodeOf(text);
   record.SetInt(f, code);
   if (code == e.other_code && !IsWordOf(e, text)) {
@@ -314,14 +323,22 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
     }
     case Conversion::kYesNo:
     case Conversion::kYesIfOne:
-      record.SetInt(column.field, text == kYesNo[0] ? 1 : 0);
-      if (text != kYesNo[0] && text != kYesNo[1]) {
-        Report(result, FallbackKind::kNotChoice, column, text);
+      if (SameShortText(text, kYesNo[0])) {
+        record.SetInt(column.field, 1);
+      } else {
+        record.SetInt(column.field, 0);
+        if (!SameShortText(text, kYesNo[1])) {
+          Report(result, FallbackKind::kNotChoice, column, text);
+        }
       }
       return;
     case Conversion::kOneZero:
-      record.SetInt(column.field, text == "1" ? 1 : 0);
-      if (text != "1" && text != "0") Report(result, FallbackKind::kNotChoice, column, text);
+      if (SameShortText(text, "1")) {
+        record.SetInt(column.field, 1);
+      } else {
+        record.SetInt(column.field, 0);
+        if (!SameShortText(text, "0")) Report(result, FallbackKind::kNotChoice, column, text);
+      }
       return;
     case Conversion::kEnumeration:
       StoreCode(column, column.field, *column.enumeration, text, record, result);

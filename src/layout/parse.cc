@@ -42,7 +42,7 @@ bool ReadExponent(std::string_view text, std::size_t& pos, std::int64_t& scale) 
 
 }  // namespace
 
-bool ReadWhole(std::string_view text, const PrefixRead& read) {
+bool ReadWholeWithSpace(std::string_view text, const PrefixRead& read) {
   if (read.end == 0) return false;
   for (std::size_t pos = read.end; pos < text.size(); ++pos) {
     if (!IsSpace(text[pos])) return false;
@@ -105,8 +105,11 @@ float ParseRealPrefix(std::string_view text, PrefixRead* read) {
     return 0.0f;
   }
   const bool has_exponent = ReadExponent(text, pos, scale);
-  if (read != nullptr) *read = {pos, false};
-  if (!significant) return negative ? -0.0f : 0.0f;
+  if (read != nullptr) read->end = pos;
+  if (!significant) {
+    if (read != nullptr) read->out_of_range = false;
+    return negative ? -0.0f : 0.0f;
+  }
 
   constexpr float kMax = std::numeric_limits<float>::max();
   double value = 0;
@@ -131,6 +134,7 @@ float ParseRealPrefix(std::string_view text, PrefixRead* read) {
     if (read != nullptr) read->out_of_range = value >= kOverflow;
   } else {
     magnitude = static_cast<float>(value);
+    if (read != nullptr) read->out_of_range = false;
   }
   return negative ? -magnitude : magnitude;
 }

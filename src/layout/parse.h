@@ -15,7 +15,11 @@ struct PrefixRead {
 };
 
 // True when `read` took all of `text` but white space behind the number.
-bool ReadWhole(std::string_view text, const PrefixRead& read);
+bool ReadWholeWithSpace(std::string_view text, const PrefixRead& read);
+inline bool ReadWhole(std::string_view text, const PrefixRead& read) {
+  if (read.end == text.size()) return read.end != 0;  // the common case: the number alone
+  return ReadWholeWithSpace(text, read);
+}
 
 // Leading white space, an optional sign and the decimal digits up to the first other character;
 // 0 when there are no digits. A value outside the int32 range gives the nearest int32. What was
