@@ -1,5 +1,7 @@
 #include "check/check_tags.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "app/project.h"
 #include "base/count_text.h"
 #include "base/gbk.h"
+#include "base/message.h"
 #include "import/name_table.h"
 #include "import/tag_rows.h"
 #include "layout/column_layout.h"
@@ -106,6 +109,140 @@ void AppendRowTag(const TextRow& row, const TagRecord& record, std::string& out)
   AppendShown(record.Text(field::kName), out);
   AppendTypeText(record.Int(field::kType), out);
 }
+
+// The bytes of a record that no column carries and that an import resets: found by comparing the
+// record that the import makes with the one of the same name that it replaces.
+class ResetBytes {
+ public:
+  // Adds the bytes of `old_record` outside every column of `new_record`'s type that differ from
+  // `new_record`'s, and counts the record when there are any.
+  void Compare(const TagRecord& old_record, const TagRecord& new_record) {
+    std::array<bool, TagRecord::kSize> carried{};
+    MarkCarried(new_record, old_record, carried);
+    bool any = false;
+    for (std::size_t b = 0; b < TagRecord::kSize;) {
+      if (carried[b] || old_record.data()[b] == new_record.data()[b]) {
+        ++b;
+        continue;
+      }
+      // One field, or one run of bytes of no field, at a time.
+      const Named named = NameOf(b);
+      any = true;
+      if (std::find(names_.begin(), names_.end(), named.name) == names_.end()) {
+        names_.push_back(named.name);
+      }
+      b = named.end;
+    }
+    if (any) ++tags_;
+  }
+
+  std::int64_t tags() const { return tags_; }
+  // The fields found, "最大值、字节316–319": the first kMaxNames, then "等N处".
+  std::string Fields() const {
+    std::string out;
+    for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i) {
+      if (i > 0) out += "、"_gbk;
+      out += names_[i];
+    }
+    if (names_.size() > kMaxNames) AppendMessage(out, "等%1处"_gbk, {names_.size()});
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kMaxNames = 12;
+  struct Named {
+    std::string name;
+    std::size_t end;  // the byte after the field or run
+  };
+
+  static void Mark(Field f, std::array<bool, TagRecord::kSize>& carried) {
+    for (std::size_t b = f.offset; b < std::size_t{f.offset} + f.width; ++b) carried[b] = true;
+  }
+  // A text is carried up to the longer of its two texts, with the NUL behind it: bytes after both
+  // NULs are no part of the text that a column shows.
+  static void MarkText(Field f, const TagRecord& a, const TagRecord& b,
+                       std::array<bool, TagRecord::kSize>& carried) {
+    const std::size_t length = std::max(a.Text(f).size(), b.Text(f).size()) + 1;
+    Mark({f.offset, static_cast<std::uint16_t>(std::min<std::size_t>(length, f.width)), f.kind},
+         carried);
+  }
+
+  static void MarkCarried(const TagRecord& record, const TagRecord& old_record,
+                          std::array<bool, TagRecord::kSize>& carried) {
+    const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
+    Mark(field::kId, carried);
+    Mark(field::kType, carried);
+    for (const Column& column : layout.columns) {
+      switch (column.conversion) {
+        case Conversion::kTypeText:
+          break;
+        case Conversion::kText:
+        case Conversion::kDeviceName:
+          MarkText(column.field, record, old_record, carried);
+          break;
+        case Conversion::kRegisterName:
+          MarkText(record.Int(field::kDeviceKind) == kLongRegisterDeviceKind
+                       ? field::kLongRegisterName
+                       : field::kRegisterName,
+                   record, old_record, carried);
+          break;
+        case Conversion::kInitialNumber:
+          Mark(layout.real_numbers ? field::kInitialReal : field::kInitialInteger, carried);
+          break;
+        case Conversion::kConversionMode:
+          Mark(column.field, carried);
+          if (record.Int(column.field) == kPiecewiseLinear) {
+            MarkText(field::kPiecewiseText, record, old_record, carried);
+          }
+          break;
+        default:
+          Mark(column.field, carried);
+          break;
+      }
+    }
+    if (layout.has_limit_flags) {
+      for (const LimitFlag& flag : LimitFlags()) Mark(flag.flag, carried);
+    }
+  }
+
+  // The name of the field at byte `b`: the header of a column of any type that holds it, or the
+  // run of bytes that no column of any type holds.
+  static Named NameOf(std::size_t b) {
+    const auto holding = [](std::size_t at) -> const Column* {
+      for (int t = 0; t < kUserTagTypes; ++t) {
+        for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
+          const Field f = column.field;
+          if (column.conversion != Conversion::kTypeText && at >= f.offset &&
+              at < std::size_t{f.offset} + f.width) {
+            return &column;
+          }
+        }
+      }
+      return nullptr;
+    };
+    if (const Column* column = holding(b)) {
+      return {std::string(column->header), std::size_t{column->field.offset} + column->field.width};
+    }
+    for (const LimitFlag& flag : LimitFlags()) {
+      if (b >= flag.flag.offset && b < std::size_t{flag.flag.offset} + flag.flag.width) {
+        // The header of the flag's limit.
+        const Column* limit = holding(flag.limit.offset);
+        std::string name(limit != nullptr ? limit->header : std::string_view());
+        name += "(启用)"_gbk;
+        return {name, std::size_t{flag.flag.offset} + flag.flag.width};
+      }
+    }
+    std::size_t end = b + 1;
+    while (end < TagRecord::kSize && holding(end) == nullptr) ++end;
+    // The runs are named by their 4-byte words, as the fields lie.
+    const std::size_t first = b / 4 * 4;
+    const std::size_t last = (end + 3) / 4 * 4 - 1;
+    return {Message("字节%1–%2"_gbk, {std::to_string(first), std::to_string(last)}), end};
+  }
+
+  std::int64_t tags_ = 0;
+  std::vector<std::string> names_;
+};
 
 // Compares the column texts of two records.
 class Comparer {
@@ -361,6 +498,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
 
   ReportList findings;
   Comparer comparer;
+  ResetBytes reset;
   std::string changes;
   std::int64_t taken = 0;
   result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const TextRow& row) {
@@ -372,6 +510,11 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
       return;
     }
     if (old_record->Int(field::kId) != new_id) ++result.renumbered;
+    constexpr std::size_t kAfterId = field::kId.offset + field::kId.width;
+    if (std::memcmp(old_record->data() + kAfterId, record.data() + kAfterId,
+                    TagRecord::kSize - kAfterId) != 0) {
+      reset.Compare(*old_record, record);
+    }
     changes.clear();
     const bool listed = result.changed.count() < ReportList::kMaxListed;
     if (!comparer.Compare(*old_record, record, listed ? &changes : nullptr)) {
@@ -400,6 +543,8 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
   if (result.tags == 0) AddNoTagRowsFinding(findings, source_name, result.announced);
   result.findings = findings.count();
   result.findings_text = FindingsText(findings);
+  result.reset_tags = reset.tags();
+  result.reset_fields = reset.Fields();
   return result;
 }
 

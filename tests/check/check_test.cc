@@ -344,6 +344,33 @@ TEST_F(CheckTest, ACurveOfATagThatIsNowhereIsAFinding) {
   EXPECT_EQ(ImportWarning(csv), expected);
 }
 
+// Bytes that no column carries and that the import resets are named, with the tags that hold
+// them, in the report and above the import's question.
+TEST_F(CheckTest, BytesOutsideEveryColumnThatTheImportResets) {
+  TagRecord a = MakeTag(TagType::kMemoryDiscrete, "a");
+  a.SetText(kDescription, "abc");
+  a.SetInt(field::Int(100), 0x41414141);  // behind the description's NUL
+  a.SetInt(field::Int(316), 7);           // a reserved word
+  a.SetReal(kMaxValue, 5.0f);             // no column of a discrete tag
+  TagRecord b = MakeTag(TagType::kMemoryReal, "b");
+  b.SetInt(field::Int(316), 1);
+  const TagRecord c = MakeTag(TagType::kMemoryReal, "c");
+  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + 3, {a, b, c}));
+  Workspace ws = workspace();
+  ASSERT_EQ(ExportCommand(ws), Outcome::kDone);
+  const CheckResult result = Check(*Get("TAGNAME.CSV"));
+  EXPECT_EQ(result.findings, 0);
+  EXPECT_EQ(result.reset_tags, 2);
+  const std::string note = S(
+      "有2个变量含有CSV各列之外的数据(变量描述、最大值、字节316–319)，导入将把它们重置为默认值。\n"_gbk);
+  EXPECT_EQ(ResetBytesNote(result), note);
+  EXPECT_NE(CheckReport(result).find(note), std::string::npos) << GbkToUtf8(CheckReport(result));
+  EXPECT_NE(CheckSummaryPreface(ws, Format::kCsv)(DeviceTable()).find(note), std::string::npos);
+  // What the import made of them holds nothing of the kind.
+  ImportDatabase(*Get("TAGNAME.CSV"));
+  EXPECT_EQ(Check(*Get("TAGNAME.CSV")).reset_tags, 0);
+}
+
 // An empty file over a database of tags: the import warns, and so does the check.
 TEST_F(CheckTest, AFileWithoutTagRowsOverTagsIsAFinding) {
   ImportDatabase(Joined(BaseRows()));
