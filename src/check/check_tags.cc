@@ -13,6 +13,7 @@
 #include "base/gbk.h"
 #include "base/message.h"
 #include "import/name_table.h"
+#include "import/row_findings.h"
 #include "import/tag_rows.h"
 #include "layout/column_layout.h"
 #include "layout/column_value.h"
@@ -77,19 +78,6 @@ class DatabaseTags {
   std::vector<std::uint32_t> last_;  // per name: its last record so far
   std::vector<Tag> tags_;
 };
-
-// A text as a line of the report shows it: line ends inside it as \r and \n.
-void AppendShown(std::string_view text, std::string& out) {
-  for (const char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-}
 
 void AppendTypeText(std::int32_t type, std::string& out) {
   out += " (";

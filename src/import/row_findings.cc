@@ -14,10 +14,8 @@ constexpr std::size_t kShownBytes = 64;
 
 }  // namespace
 
-std::string Shown(std::string_view text) {
-  const std::string_view cut = GbkCutToBytes(text, kShownBytes);
-  std::string out;
-  for (const char c : cut) {
+void AppendShown(std::string_view text, std::string& out) {
+  for (const char c : text) {
     if (c == '\r') {
       out += "\\r";
     } else if (c == '\n') {
@@ -26,6 +24,12 @@ std::string Shown(std::string_view text) {
       out += c;
     }
   }
+}
+
+std::string Shown(std::string_view text) {
+  const std::string_view cut = GbkCutToBytes(text, kShownBytes);
+  std::string out;
+  AppendShown(cut, out);
   if (cut.size() < text.size()) out += "…"_gbk;
   return out;
 }

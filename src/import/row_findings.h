@@ -18,7 +18,9 @@
 
 namespace tavorin {
 
-// A text as a finding shows it: line ends inside it as \r and \n, cut to 64 bytes and "…".
+// Appends a text as a line of a report shows it: line ends inside it as \r and \n.
+void AppendShown(std::string_view text, std::string& out);
+// A text as a finding shows it: as AppendShown, cut to 64 bytes and "…".
 std::string Shown(std::string_view text);
 
 // "第N行", "第N–M行", or in a workbook "工作表“NAME”第N行" and "工作表“NAME”第N–M行".

@@ -13,6 +13,7 @@
 #include "check/check_command.h"
 #include "export/export_command.h"
 #include "import/import_command.h"
+#include "support/findings.h"
 #include "support/gbk_text.h"
 #include "support/project_files.h"
 #include "support/project_fixture.h"
@@ -63,23 +64,6 @@ void ExpectTheCheckPredictsTheImport(const std::vector<std::pair<std::string, st
   ASSERT_NE(imported, Outcome::kFailed) << import.ui.messages.back();
   EXPECT_EQ(result.findings > 0, imported == Outcome::kWarned);
   EXPECT_EQ(result.findings_text, import.ui.First("warning"));
-}
-
-// The findings that an export may give: a database's own devices that DEVICE.DRV lacks, alarm
-// windows with reversed priorities and curves of tags it does not hold, all stored as they are.
-void ExpectOnlyTheDatabasesOwnFindings(const std::string& findings) {
-  std::size_t begin = 0;
-  while (begin < findings.size()) {
-    std::size_t end = findings.find('\n', begin);
-    if (end == std::string::npos) end = findings.size();
-    const std::string line = findings.substr(begin, end - begin);
-    EXPECT_TRUE(line.find(S("不在设备表(DEVICE.DRV)中，按未知设备导入。"_gbk)) !=
-                    std::string::npos ||
-                line.find(S("大于终止优先级"_gbk)) != std::string::npos ||
-                line.find(S("不是本文件或数据库中的变量，照原样导入。"_gbk)) != std::string::npos)
-        << GbkToUtf8(line);
-    begin = end + 1;
-  }
 }
 
 TEST(CorpusTest, TheCheckPredictsTheImportForEverySeed) {

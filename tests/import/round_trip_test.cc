@@ -14,6 +14,7 @@
 #include "import/import_command.h"
 #include "layout/column_layout.h"
 #include "layout/parse.h"
+#include "support/findings.h"
 #include "support/gbk_text.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
@@ -151,26 +152,13 @@ class RecordGenerator {
   std::mt19937 random_;
 };
 
-// The findings that an export of a generated database may give: the database's own devices that
-// DEVICE.DRV lacks, alarm windows whose priorities are reversed and curves of tags that it does not
-// hold, which the import stores as they are. A text that the import would read otherwise than the
-// export wrote it would be another.
-void ExpectOnlyTheDatabasesOwnFindings(Outcome outcome, const std::vector<std::string>& messages) {
+// An import of what the export wrote: done, or warned of the database's own flaws alone.
+void ExpectDoneOrTheDatabasesOwnFindings(Outcome outcome,
+                                         const std::vector<std::string>& messages) {
   if (outcome == Outcome::kDone) return;
   ASSERT_EQ(outcome, Outcome::kWarned);
   ASSERT_FALSE(messages.empty());
-  const std::string& warning = messages.back();
-  for (std::size_t begin = 0; begin < warning.size();) {
-    std::size_t end = warning.find('\n', begin);
-    if (end == std::string::npos) end = warning.size();
-    const std::string line = warning.substr(begin, end - begin);
-    EXPECT_TRUE(line.find(S("不在设备表(DEVICE.DRV)中，按未知设备导入。"_gbk)) !=
-                    std::string::npos ||
-                line.find(S("大于终止优先级"_gbk)) != std::string::npos ||
-                line.find(S("不是本文件或数据库中的变量，照原样导入。"_gbk)) != std::string::npos)
-        << GbkToUtf8(line);
-    begin = end + 1;
-  }
+  ExpectOnlyTheDatabasesOwnFindings(messages.back().substr(messages.back().find(": ") + 2));
 }
 
 class RoundTripTest : public ::testing::Test, public ProjectFixture {
@@ -183,7 +171,7 @@ class RoundTripTest : public ::testing::Test, public ProjectFixture {
   }
   void Import() {
     Workspace ws = workspace();
-    ExpectOnlyTheDatabasesOwnFindings(ImportCommand(ws), ui.messages);
+    ExpectDoneOrTheDatabasesOwnFindings(ImportCommand(ws), ui.messages);
   }
 };
 
@@ -248,7 +236,7 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
       DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
   Workspace ws = workspace();
   ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook}), Outcome::kDone);
-  ExpectOnlyTheDatabasesOwnFindings(ImportCommand(ws, {Format::kWorkbook}), ui.messages);
+  ExpectDoneOrTheDatabasesOwnFindings(ImportCommand(ws, {Format::kWorkbook}), ui.messages);
   const std::vector<TagRecord> through_workbook = UserRecords(*Get("TAGNAME.DB"));
 
   // The order the workbook gives: by type, types in the order of their first record.
