@@ -85,7 +85,6 @@ std::string CheckReport(const CheckResult& result) {
   AppendList("新增"_gbk, result.added, out);
   AppendList("删除"_gbk, result.removed, out);
   AppendList("修改"_gbk, result.changed, out);
-  out += ResetBytesNote(result);
   if (result.renumbered > 0) {
     AppendMessage(out, "有%1个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"_gbk,
                   {result.renumbered});

@@ -15,12 +15,12 @@ namespace tavorin {
 std::string CheckSummary(const CheckResult& result);
 
 // The line, with its '\n', that names the tags whose bytes outside every column the import resets
-// (CheckResult::reset_tags); empty when there are none.
+// (CheckResult::reset_tags), for the question before an import; empty when there are none. The
+// report has it among the findings.
 std::string ResetBytesNote(const CheckResult& result);
 
 // The whole report: the findings, the state of the database when it is not a valid one, the tags
-// added, removed and changed (with every changed column), the tags whose bytes outside every column
-// the import resets, how many tags get another id, the
+// added, removed and changed (with every changed column), how many tags get another id, the
 // encoding a CSV was read in, and the summary as its last line.
 std::string CheckReport(const CheckResult& result);
 

@@ -15,6 +15,7 @@
 #include "base/packed_file.h"
 #include "base/paths.h"
 #include "import/csv_reader.h"
+#include "import/previous_records.h"
 #include "import/tag_rows.h"
 #include "import/workbook_rows.h"
 #include "tagdb/database.h"
@@ -99,10 +100,23 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   FileReplacement replacement(fs, JoinPath(fs.path_style(), directory, kNewDatabaseFileName),
                               database_path);
   NewDatabase database(replacement.file(), previous.file.get());
+  // The records that the rows replace, paired as the check pairs them, to name what of them no
+  // column carries.
+  std::unique_ptr<DatabaseMatcher> matcher;
+  if (previous.file != nullptr && HasValidSignature(*previous.file) &&
+      ReadNextIndex(*previous.file) >= kFirstUserIndex) {
+    matcher = std::make_unique<DatabaseMatcher>(*previous.file, previous.tags);
+  }
+  ResetBytes reset;
   ReportList findings;
   std::string counter;
   const std::int64_t tags =
       ReadTagRows(*source, devices, findings, [&](TagRecord& record, const TextRow& row) {
+        if (matcher) {
+          if (const TagRecord* old = matcher->Match(record.Text(field::kName))) {
+            reset.Compare(*old, record);
+          }
+        }
         database.Append(record);
         // The fourth line: 已读取 12,345 行.
         counter.clear();
@@ -112,6 +126,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
         StopIfCancelled(ui);
       });
   database.Finish();
+  matcher.reset();
   source.reset();  // it may be reading rows ahead from the file
   csv->Close();
   // The last moment at which a stop leaves the project as it was.
@@ -119,6 +134,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   Commit(ws, replacement, previous);
   ui.CloseProgress();
 
+  AddResetBytesFinding(findings, reset);
   if (tags == 0) AddNoTagRowsFinding(findings, source_name, previous.tags);
   return Finished(ui, FindingsText(findings));
 }

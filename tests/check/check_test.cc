@@ -345,7 +345,7 @@ TEST_F(CheckTest, ACurveOfATagThatIsNowhereIsAFinding) {
 }
 
 // Bytes that no column carries and that the import resets are named, with the tags that hold
-// them, in the report and above the import's question.
+// them, by the check, by the import's warning and above the import's question.
 TEST_F(CheckTest, BytesOutsideEveryColumnThatTheImportResets) {
   TagRecord a = MakeTag(TagType::kMemoryDiscrete, "a");
   a.SetText(kDescription, "abc");
@@ -358,14 +358,15 @@ TEST_F(CheckTest, BytesOutsideEveryColumnThatTheImportResets) {
   Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + 3, {a, b, c}));
   Workspace ws = workspace();
   ASSERT_EQ(ExportCommand(ws), Outcome::kDone);
-  const CheckResult result = Check(*Get("TAGNAME.CSV"));
-  EXPECT_EQ(result.findings, 0);
-  EXPECT_EQ(result.reset_tags, 2);
-  const std::string note = S(
-      "有2个变量含有CSV各列之外的数据(变量描述、最大值、字节316–319)，导入将把它们重置为默认值。\n"_gbk);
-  EXPECT_EQ(ResetBytesNote(result), note);
-  EXPECT_NE(CheckReport(result).find(note), std::string::npos) << GbkToUtf8(CheckReport(result));
-  EXPECT_NE(CheckSummaryPreface(ws, Format::kCsv)(DeviceTable()).find(note), std::string::npos);
+  const std::string csv = *Get("TAGNAME.CSV");
+  const CheckResult result = Check(csv);
+  const std::string finding = S(
+      "有2个变量含有CSV各列之外的数据(变量描述、最大值、字节316–319)，导入将把它们重置为默认值。"_gbk);
+  EXPECT_EQ(result.findings, 1);
+  EXPECT_EQ(result.findings_text, finding);
+  EXPECT_EQ(ImportWarning(csv, true), finding);
+  EXPECT_EQ(ResetBytesNote(result), finding + "\n");
+  EXPECT_NE(CheckSummaryPreface(ws, Format::kCsv)(DeviceTable()).find(finding), std::string::npos);
   // What the import made of them holds nothing of the kind.
   ImportDatabase(*Get("TAGNAME.CSV"));
   EXPECT_EQ(Check(*Get("TAGNAME.CSV")).reset_tags, 0);
@@ -374,7 +375,9 @@ TEST_F(CheckTest, BytesOutsideEveryColumnThatTheImportResets) {
 // An empty file over a database of tags: the import warns, and so does the check.
 TEST_F(CheckTest, AFileWithoutTagRowsOverTagsIsAFinding) {
   ImportDatabase(Joined(BaseRows()));
-  for (const std::string& csv : {std::string(), S("变量名称,变量类型,\r\n"_gbk)}) {
+  std::vector<std::string> csvs(1);
+  csvs.push_back(S("变量名称,变量类型,\r\n"_gbk));
+  for (const std::string& csv : csvs) {
     const CheckResult result = Check(csv);
     const std::string expected = S(
         "TAGNAME.CSV中没有变量行，新的变量数据库不含任何变量；原变量数据库的5个变量保留在TAGNAME.BAK中。"_gbk);
