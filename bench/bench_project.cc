@@ -114,8 +114,13 @@ void MakeTag(std::int64_t number, TagType type, TagRecord& record, std::string& 
     record.SetInt(field::kEndPriority, 900 + n % 99);
   }
   if (type == TagType::kHistoryCurve) {
+    // The tags just before the curve, or just after the first ones.
     for (int curve = 1; curve <= 8; ++curve) {
-      text.assign(kAreas[(n + curve) % std::size(kAreas)]).append("温度_"_gbk).append(digits);
+      const std::int32_t m = n >= curve ? n - curve : n + curve;
+      text.assign(kAreas[m % std::size(kAreas)])
+          .append(kQuantities[(m / 7) % std::size(kQuantities)])
+          .append("_")
+          .append(std::to_string(m));
       record.SetText(field::CurveTag(curve), text);
     }
     record.SetInt(field::kDisplayMode, n % 2);

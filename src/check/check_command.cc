@@ -56,6 +56,7 @@ QuestionPreface CheckSummaryPreface(Workspace& workspace, Format format) {
                     "本次导入将删除变量数据库中的全部%1个变量，新的变量数据库不含任何变量。\n"_gbk,
                     {result.database_tags});
     }
+    text += ResetBytesNote(result);
     text += CheckSummary(result);
     return text;
   };

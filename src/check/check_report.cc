@@ -43,6 +43,12 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
 
 }  // namespace
 
+std::string ResetBytesNote(const CheckResult& result) {
+  if (result.reset_tags == 0) return {};
+  return Message("有%1个变量含有CSV各列之外的数据(%2)，导入将把它们重置为默认值。\n"_gbk,
+                 {result.reset_tags, result.reset_fields});
+}
+
 std::string CheckSummary(const CheckResult& result) {
   std::string out = Message("%1：%2个变量 (新增%3，删除%4，修改%5，不变%6)；"_gbk,
                             {result.source_name, result.tags, result.added.count(),
@@ -68,6 +74,9 @@ std::string CheckReport(const CheckResult& result) {
   if (result.renumbered > 0) {
     AppendMessage(out, "有%1个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"_gbk,
                   {result.renumbered});
+  }
+  if (!result.encoding.empty()) {
+    AppendMessage(out, "%1按%2编码读取。\n"_gbk, {result.source_name, result.encoding});
   }
   out += CheckSummary(result);
   return out;

@@ -1,5 +1,7 @@
 #include "check/check_tags.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -9,8 +11,11 @@
 #include "app/project.h"
 #include "base/count_text.h"
 #include "base/gbk.h"
+#include "base/message.h"
 #include "import/name_table.h"
 #include "import/report_text.h"
+#include "import/previous_records.h"
+#include "import/row_findings.h"
 #include "import/tag_rows.h"
 #include "layout/column_layout.h"
 #include "layout/column_value.h"
@@ -18,63 +23,6 @@
 
 namespace tavorin {
 namespace {
-
-constexpr std::uint32_t kNoTag = 0xFFFFFFFF;
-
-// The used records of the database, found by name.
-class DatabaseTags {
- public:
-  struct Tag {
-    std::int64_t index;  // of the record
-    std::int32_t type;
-    std::uint32_t name;                   // its number in the name table
-    std::uint32_t next_of_name = kNoTag;  // the next record of the same name
-    bool matched = false;
-  };
-
-  void Add(std::string_view name, std::int64_t index, std::int32_t type) {
-    const auto number = static_cast<std::uint32_t>(tags_.size());
-    bool added = false;
-    const std::uint32_t name_number = names_.Add(name, added);
-    tags_.push_back({index, type, name_number});
-    if (added) {
-      next_.push_back(number);
-      last_.push_back(number);
-    } else {
-      tags_[last_[name_number]].next_of_name = number;
-      last_[name_number] = number;
-    }
-  }
-
-  // The first record of `name` that no row has matched yet and that the CSV can hold (a user tag
-  // type); kNoTag when there is none. Marks it matched.
-  std::uint32_t Match(std::string_view name) {
-    const std::uint32_t name_number = names_.Find(name);
-    if (name_number == NameTable::kNotFound) return kNoTag;
-    std::uint32_t& next = next_[name_number];
-    while (next != kNoTag && (tags_[next].matched || !IsUserType(tags_[next].type))) {
-      next = tags_[next].next_of_name;
-    }
-    const std::uint32_t found = next;
-    if (found == kNoTag) return kNoTag;
-    next = tags_[found].next_of_name;
-    tags_[found].matched = true;
-    return found;
-  }
-
-  static bool IsUserType(std::int32_t type) {
-    return static_cast<std::uint32_t>(type) < static_cast<std::uint32_t>(kUserTagTypes);
-  }
-
-  const std::vector<Tag>& tags() const { return tags_; }
-  std::string_view Name(std::uint32_t tag) const { return names_.Name(tags_[tag].name); }
-
- private:
-  NameTable names_;
-  std::vector<std::uint32_t> next_;  // per name: the first record not matched yet
-  std::vector<std::uint32_t> last_;  // per name: its last record so far
-  std::vector<Tag> tags_;
-};
 
 void AppendTypeText(std::int32_t type, std::string& out) {
   out += " (";
@@ -223,93 +171,6 @@ class Comparer {
   std::string new_text_;
 };
 
-// Finds the record of the database that each row is compared with: the n-th row of a name with
-// the n-th record of that name. Rows in the order of the records, as the export writes them and
-// an edit in place leaves them, are matched in one walk through the database. At the first row
-// that is not the next record, the records are indexed by name in a second walk, and the rows
-// from then on are found by name. When the walk runs out first, every record has its row, and the
-// rows after (tags added at the end) are added without that walk.
-class DatabaseMatcher {
- public:
-  DatabaseMatcher(File& database, std::int64_t announced)
-      : database_(database), announced_(announced), walk_(database, announced) {}
-
-  // The record of the row named `name`, or nullptr when the database has none left (the tag is
-  // added). The record stays valid until the next call. Throws FileError.
-  const TagRecord* Match(std::string_view name) {
-    if (walk_ended_) return nullptr;
-    if (!indexed_) {
-      std::int64_t index = 0;
-      if (!peeked_) peeked_ = walk_.Next(next_, index);
-      if (peeked_ && DatabaseTags::IsUserType(next_.Int(field::kType)) &&
-          next_.Text(field::kName) == name) {
-        peeked_ = false;
-        ++in_order_;
-        return &next_;
-      }
-      if (!peeked_) {
-        // Every record was matched in order (rows added at the end): none is left to index.
-        walk_ended_ = true;
-        return nullptr;
-      }
-      Index();
-    }
-    const std::uint32_t tag = tags_.Match(name);
-    if (tag == kNoTag) return nullptr;
-    if (!fetcher_->Fetch(tags_.tags()[tag].index, next_)) {
-      throw FileError(FileCause::kEndOfFile, database_.path());  // shortened since it was read
-    }
-    return &next_;
-  }
-
-  // Gives `removed` the name and type of every record that no row matched, in index order. Ends
-  // the matching. Throws FileError.
-  template <typename Removed>
-  void Finish(Removed removed) {
-    if (!indexed_) {
-      std::int64_t index = 0;
-      if (peeked_) removed(next_.Text(field::kName), next_.Int(field::kType));
-      while (walk_.Next(next_, index)) removed(next_.Text(field::kName), next_.Int(field::kType));
-      used_ = walk_.used();
-      return;
-    }
-    const std::vector<DatabaseTags::Tag>& tags = tags_.tags();
-    for (std::uint32_t tag = 0; tag < tags.size(); ++tag) {
-      if (!tags[tag].matched) removed(tags_.Name(tag), tags[tag].type);
-    }
-  }
-
-  // The used records found; known once Finish has run.
-  std::int64_t used() const { return used_; }
-
- private:
-  void Index() {
-    UsedRecordWalk walk(database_, announced_);
-    TagRecord record;
-    std::int64_t index = 0;
-    while (walk.Next(record, index)) {
-      tags_.Add(record.Text(field::kName), index, record.Int(field::kType));
-    }
-    // The records matched in order are the first ones, each the first of its name still open.
-    for (std::int64_t tag = 0; tag < in_order_; ++tag) tags_.Match(tags_.Name(tag));
-    used_ = walk.used();
-    fetcher_ = std::make_unique<UserRecordFetcher>(database_, walk.end());
-    indexed_ = true;
-  }
-
-  File& database_;
-  std::int64_t announced_;
-  UsedRecordWalk walk_;
-  TagRecord next_;
-  bool peeked_ = false;
-  bool indexed_ = false;
-  bool walk_ended_ = false;    // the walk ran out before a row left the order
-  std::int64_t in_order_ = 0;  // the rows matched in the walk
-  DatabaseTags tags_;
-  std::unique_ptr<UserRecordFetcher> fetcher_;
-  std::int64_t used_ = 0;
-};
-
 // Opens the database and reads its header: kValid when its records can be compared, with the
 // file open in `file` and the number of tags that nextIndex announces in `announced`.
 DatabaseState OpenDatabase(FileSystem& fs, const std::string& path, std::unique_ptr<File>& file,
@@ -330,6 +191,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
                       const std::string& database_path, const DeviceTable& devices) {
   CheckResult result;
   result.source_name = source_name;
+  result.encoding = rows.encoding();
   std::unique_ptr<File> database;
   result.database = OpenDatabase(fs, database_path, database, result.announced);
   std::unique_ptr<DatabaseMatcher> matcher;
@@ -342,6 +204,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
 
   ReportList findings;
   Comparer comparer;
+  ResetBytes reset;
   std::string changes;
   std::int64_t taken = 0;
   result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const TextRow& row) {
@@ -353,6 +216,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
       return;
     }
     if (old_record->Int(field::kId) != new_id) ++result.renumbered;
+    reset.Compare(*old_record, record);
     changes.clear();
     const bool listed = result.changed.count() < ReportList::kMaxListed;
     if (!comparer.Compare(*old_record, record, listed ? &changes : nullptr)) {
@@ -376,8 +240,14 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
     result.database_tags = matcher->used();
     if (result.database_tags < result.announced) result.database = DatabaseState::kEndsEarly;
   }
+  // The import warns of a file without tag rows over a database that counts tags, as it does of
+  // the rows' findings.
+  AddResetBytesFinding(findings, reset);
+  if (result.tags == 0) AddNoTagRowsFinding(findings, source_name, result.announced);
   result.findings = findings.count();
   result.findings_text = FindingsText(findings);
+  result.reset_tags = reset.tags();
+  result.reset_fields = reset.Fields();
   return result;
 }
 

@@ -26,7 +26,8 @@ enum class DatabaseState {
 
 struct CheckResult {
   std::string_view source_name = kCsvFileName;  // the file read: TAGNAME.CSV or TAGNAME.XLSX
-  std::int64_t tags = 0;                        // the tag rows that the import takes
+  std::string_view encoding;  // a CSV's, as it was read: "GBK" or "UTF-8"; empty for a workbook
+  std::int64_t tags = 0;      // the tag rows that the import takes
   std::int64_t unchanged = 0;
   // Tags of the database that keep their name but get another id, which the import gives by the
   // order of the rows.
@@ -36,6 +37,11 @@ struct CheckResult {
   DatabaseState database = DatabaseState::kMissing;
   std::int64_t announced = 0;      // kEndsEarly: the tags that nextIndex announces
   std::int64_t database_tags = 0;  // the used records read from TAGNAME.DB
+  // The tags whose records hold bytes that no column carries (reserved bytes, limits of a type
+  // without them, bytes behind a text's NUL) and differ from what the import writes, which
+  // resets them; and those fields ("最大值、字节316–319").
+  std::int64_t reset_tags = 0;
+  std::string reset_fields;
   // "第N行：NAME (TYPE)" for a tag that no record of the database has.
   ReportList added;
   // "NAME (TYPE)" for a record of the database that no row names, in the order of the records.

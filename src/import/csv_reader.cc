@@ -18,6 +18,62 @@ enum class State {
   kQuoteSeen,   // a quote inside a quoted field: the close, or the first half of ""
 };
 
+// A check of UTF-8 fed piece by piece: well-formed sequences only (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+class Utf8Check {
+ public:
+  // False at the first byte that no valid UTF-8 has there.
+  bool Take(std::string_view bytes) {
+    for (const char ch : bytes) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (pending_ > 0) {
+        if (c < low_ || c > high_) return false;
+        low_ = 0x80;
+        high_ = 0xBF;
+        --pending_;
+        continue;
+      }
+      if (c < 0x80) continue;
+      non_ascii_ = true;
+      if (c >= 0xC2 && c <= 0xDF) {
+        pending_ = 1;
+      } else if (c >= 0xE0 && c <= 0xEF) {
+        pending_ = 2;
+        if (c == 0xE0) low_ = 0xA0;
+        if (c == 0xED) high_ = 0x9F;
+      } else if (c >= 0xF0 && c <= 0xF4) {
+        pending_ = 3;
+        if (c == 0xF0) low_ = 0x90;
+        if (c == 0xF4) high_ = 0x8F;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+  // True at the end of valid UTF-8 that holds a byte outside ASCII.
+  bool Finish() const { return pending_ == 0 && non_ascii_; }
+
+  // The bytes at the end of `bytes` that begin a sequence which would go on behind it (up to 3).
+  static std::size_t IncompleteTail(std::string_view bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+      const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+      if (c < 0x80) return 0;
+      if (c >= 0xC0) {
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return length > back ? back : 0;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  int pending_ = 0;  // continuation bytes still expected
+  unsigned char low_ = 0x80;
+  unsigned char high_ = 0xBF;
+  bool non_ascii_ = false;
+};
+
 // The bytes that end a run of an unquoted field's text.
 constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
@@ -52,6 +108,9 @@ CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes) {
   if (std::string_view(buffer_.data(), end_).substr(0, kUtf8Mark.size()) == kUtf8Mark) {
     utf8_ = true;
     pos_ = kUtf8Mark.size();
+  } else if (IsUtf8WithoutMark()) {
+    utf8_ = true;
+    guessed_ = true;
   }
 }
 
@@ -130,6 +189,17 @@ bool CsvReader::NextInBuffer(TextRow& row) {
   line_ += lines + 1;
   row.has_text_ = has_text;
   return true;
+}
+
+bool CsvReader::IsUtf8WithoutMark() const {
+  // The first piece decides: a GBK file fails at its first Chinese character, which is in its
+  // first tag row, and the file is read once. A sequence that the end of a full piece cuts is
+  // taken as valid.
+  Utf8Check check;
+  const std::string_view piece(buffer_.data(), end_);
+  const bool full = end_ == buffer_.size();
+  const std::size_t cut = full ? Utf8Check::IncompleteTail(piece) : 0;
+  return check.Take(piece.substr(0, piece.size() - cut)) && check.Finish();
 }
 
 bool CsvReader::Fill() {

@@ -24,7 +24,11 @@
 //
 // A file that begins with the UTF-8 byte-order mark is read as UTF-8: the mark is skipped and the
 // fields are converted to GBK. The separators, quotes and line ends are the same bytes in both
-// encodings and never the trail byte of a GBK character, so the rows are cut alike.
+// encodings and never the trail byte of a GBK character, so the rows are cut alike. So is a file
+// without the mark whose first piece (kBufferBytes) is valid UTF-8 and holds a byte outside
+// ASCII: GBK text is valid UTF-8 only by rare chance (never the type texts of the tag rows, one
+// of which a first piece holds), and the reading tells it (utf8_without_mark). Bytes further on
+// that are not UTF-8 are replaced by '?' and counted as replaced characters of their row.
 #ifndef TAVORIN_IMPORT_CSV_READER_H_
 #define TAVORIN_IMPORT_CSV_READER_H_
 
@@ -60,8 +64,11 @@ class CsvReader final : public RowSource {
   // FileError from the file.
   bool Next(TextRow& row) override;
 
-  // True when the file began with the UTF-8 byte-order mark EF BB BF.
+  // True when the file is read as UTF-8: it began with the byte-order mark EF BB BF, or it is
+  // valid UTF-8 with bytes outside ASCII.
   bool utf8() const { return utf8_; }
+  bool utf8_without_mark() const override { return guessed_; }
+  std::string_view encoding() const override { return utf8_ ? "UTF-8" : "GBK"; }
 
  private:
   // Makes at least one unread byte available; false at the end of the file.
@@ -72,6 +79,8 @@ class CsvReader final : public RowSource {
   // Reads the next row, which begins at pos_, in one pass when it ends with a line end within
   // the buffer and is not too long (true); else leaves the reader as it was (false).
   bool NextInBuffer(TextRow& row);
+  // True when the first piece, read, is valid UTF-8 and holds a byte outside ASCII.
+  bool IsUtf8WithoutMark() const;
   // Adds bytes of the row's content, and their text to the current field unless the row is
   // already too long.
   void AddText(const char* bytes, std::size_t size);
@@ -85,6 +94,7 @@ class CsvReader final : public RowSource {
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool utf8_ = false;
+  bool guessed_ = false;  // read as UTF-8 without the mark
   std::int64_t line_ = 1;
 
   // The row being read byte run by byte run: its content bytes so far, and its fields, gathered in

@@ -6,12 +6,25 @@
 namespace tavorin {
 
 FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devices,
-                      TagRecord& record) {
+                      TagRecord& record, FallbackSink* fallbacks, const ColumnMap* map) {
   const Layout& layout = LayoutOf(type);
   FillResult result;
-  int n = 1;
-  for (const Column& column : layout.columns) {
-    FillColumn(column, row.Field(n++), devices, record, result);
+  result.fallbacks = fallbacks;
+  if (map == nullptr) {
+    int n = 1;
+    for (const Column& column : layout.columns) {
+      FillColumn(column, row.Field(n++), devices, record, result);
+    }
+  } else {
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+      if (const int n = map->fields[i]; n > 0) {
+        FillColumn(layout.columns[i], row.Field(n), devices, record, result);
+      }
+    }
+  }
+  if (type == TagType::kAlarmWindow && fallbacks != nullptr &&
+      record.Int(field::kStartPriority) > record.Int(field::kEndPriority)) {
+    fallbacks->Take(FallbackKind::kPriorityOrder, layout.columns.back(), {});
   }
   if (layout.has_limit_flags) SetLimitFlags(record);
   if (layout.display_object) {

@@ -17,6 +17,7 @@
 #include "import/csv_reader.h"
 #include "import/merge.h"
 #include "import/merge_report.h"
+#include "import/previous_records.h"
 #include "import/tag_rows.h"
 #include "import/workbook_rows.h"
 #include "tagdb/database.h"
@@ -76,15 +77,6 @@ bool ConfirmOverwrite(UserInterface& ui, const PreviousDatabase& previous,
 void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previous) {
   if (previous.file != nullptr) previous.file->Close();
   replacement.CommitKeepingBackup(DatabaseReplacementNames(ws));
-}
-
-void AppendNoTagRows(std::string& warning, std::string_view source_name,
-                     std::int64_t previous_tags) {
-  if (!warning.empty()) warning += '\n';
-  AppendMessage(
-      warning,
-      "%1中没有变量行，新的变量数据库不含任何变量；原变量数据库的%2个变量保留在TAGNAME.BAK中。"_gbk,
-      {source_name, previous_tags});
 }
 
 // The merge of TAGNAME.CSV (or TAGNAME.XLSX) into TAGNAME.DB, replaced as the import replaces it.
@@ -189,10 +181,23 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   FileReplacement replacement(fs, JoinPath(fs.path_style(), directory, kNewDatabaseFileName),
                               database_path);
   NewDatabase database(replacement.file(), previous.file.get());
+  // The records that the rows replace, paired as the check pairs them, to name what of them no
+  // column carries.
+  std::unique_ptr<DatabaseMatcher> matcher;
+  if (previous.file != nullptr && HasValidSignature(*previous.file) &&
+      ReadNextIndex(*previous.file) >= kFirstUserIndex) {
+    matcher = std::make_unique<DatabaseMatcher>(*previous.file, previous.tags);
+  }
+  ResetBytes reset;
   ReportList findings;
   std::string counter;
   const std::int64_t tags =
       ReadTagRows(*source, devices, findings, [&](TagRecord& record, const TextRow& row) {
+        if (matcher) {
+          if (const TagRecord* old = matcher->Match(record.Text(field::kName))) {
+            reset.Compare(*old, record);
+          }
+        }
         database.Append(record);
         if (ui.ProgressShows({row.line_number(), 0})) {
           // The fourth line: 已读取 12,345 行.
@@ -204,6 +209,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
         StopIfCancelled(ui);
       });
   database.Finish();
+  matcher.reset();
   source.reset();  // it may be reading rows ahead from the file
   csv->Close();
   // The last moment at which a stop leaves the project as it was.
@@ -211,9 +217,9 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   Commit(ws, replacement, previous);
   ui.CloseProgress();
 
-  std::string warning = FindingsText(findings);
-  if (tags == 0 && previous.tags > 0) AppendNoTagRows(warning, source_name, previous.tags);
-  return Finished(ui, warning);
+  AddResetBytesFinding(findings, reset);
+  if (tags == 0) AddNoTagRowsFinding(findings, source_name, previous.tags);
+  return Finished(ui, FindingsText(findings));
 }
 
 // Writes generation `n` into `out`. False when it is damaged (a packed one not whole).

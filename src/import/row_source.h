@@ -5,6 +5,7 @@
 #define TAVORIN_IMPORT_ROW_SOURCE_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavorin {
@@ -20,6 +21,12 @@ class RowSource {
   // Adds to `names` (GBK) the sheets passed over before the row that Next gave last (all of them
   // after Next gave false) and not named yet: the sheets of a workbook that are no tag sheets.
   virtual void TakeSkippedSheets(std::vector<std::string>& names) { (void)names; }
+  // The encoding in which a CSV's bytes are read ("GBK" or "UTF-8"); empty for a workbook, whose
+  // encoding its format fixes.
+  virtual std::string_view encoding() const { return {}; }
+  // True when the file is read as UTF-8 without a byte-order mark that says so: its reading
+  // begins with a notice.
+  virtual bool utf8_without_mark() const { return false; }
 };
 
 }  // namespace tavorin

@@ -6,27 +6,25 @@
 
 #include "base/gbk.h"
 #include "base/message.h"
+#include "import/column_header.h"
 #include "import/fill_record.h"
 #include "import/name_table.h"
+#include "import/row_findings.h"
+#include "layout/column_layout.h"
+#include "tagdb/new_database.h"
 #include "tagdb/value_codes.h"
 
 namespace tavorin {
 namespace {
 
-std::string Place(std::string_view sheet, std::int64_t line) {
-  if (sheet.empty()) return Message("第%1行"_gbk, {line});
-  return Message("工作表“%1”第%2行"_gbk, {sheet, line});
-}
-
-// One finding for the text columns of a row: "第N行的“header”" (with "等K列" for several), then
-// what happened to them.
-void ReportTextColumns(ReportList& findings, const TextRow& line, const TextColumns& columns,
-                       std::string_view what) {
+// One finding for the text columns of a row: "的“header”" (with "等K列" for several) behind the
+// row's place, then what happened to them.
+void ReportTextColumns(RowFindings& findings, const TextColumns& columns, std::string_view what) {
   if (columns.count > 1) {
-    findings.Add("%1的“%2”等%3列%4"_gbk,
-                 {RowPlace(line), columns.first_header, columns.count, what});
+    AppendMessage(findings.Add(), "的“%1”等%2列%3"_gbk,
+                  {columns.first_header, columns.count, what});
   } else {
-    findings.Add("%1的“%2”%3"_gbk, {RowPlace(line), columns.first_header, what});
+    AppendMessage(findings.Add(), "的“%1”%2"_gbk, {columns.first_header, what});
   }
 }
 
@@ -38,9 +36,60 @@ bool TextFollows(RowSource& reader, TextRow& row) {
   return false;
 }
 
+// The tag names that the curves of history curves name, with their rows, to be looked up once
+// every row is read.
+class CurveNames {
+ public:
+  void Add(const TagRecord& record, const TextRow& row, std::uint32_t sheet) {
+    for (int curve = 1; curve <= kCurves; ++curve) {
+      const std::string_view name = record.Text(field::CurveTag(curve));
+      if (name.empty()) continue;
+      bytes_ += name;
+      refs_.push_back({bytes_.size(), row.line_number(), sheet, curve});
+    }
+  }
+
+  // Adds a finding for every curve whose tag is neither in `names` nor a system variable.
+  void Report(const NameTable& names, const std::vector<std::string>& sheets,
+              RowFindings& findings) const {
+    const Layout& layout = LayoutOf(TagType::kHistoryCurve);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < refs_.size(); ++i) {
+      const Ref& ref = refs_[i];
+      const std::string_view name = std::string_view(bytes_).substr(begin, ref.end - begin);
+      begin = ref.end;
+      if (names.Find(name) == NameTable::kNotFound && !IsSystemVariableName(name)) {
+        // The curve columns follow the layout's first seven.
+        const std::string_view header = layout.columns[kFirstCurveColumn + ref.curve - 1].header;
+        AppendMessage(findings.Add(), "：%1“%2”不是本文件或数据库中的变量，照原样导入。"_gbk,
+                      {header, Shown(name)});
+      }
+      // The curves of a row end together.
+      if (i + 1 == refs_.size() || refs_[i + 1].line != ref.line ||
+          refs_[i + 1].sheet != ref.sheet) {
+        findings.EndRow(sheets[ref.sheet], ref.line);
+      }
+    }
+  }
+
+ private:
+  static constexpr int kCurves = 8;
+  static constexpr int kFirstCurveColumn = 7;
+  struct Ref {
+    std::size_t end;  // of the name in bytes_
+    std::int64_t line;
+    std::uint32_t sheet;
+    int curve;
+  };
+  std::string bytes_;
+  std::vector<Ref> refs_;
+};
+
 }  // namespace
 
-std::string RowPlace(const TextRow& row) { return Place(row.sheet(), row.line_number()); }
+std::string RowPlace(const TextRow& row) {
+  return RowsPlace(row.sheet(), row.line_number(), row.line_number());
+}
 
 std::string* ReportList::Add() {
   ++count_;
@@ -59,6 +108,14 @@ std::string FindingsText(const ReportList& findings) {
   return text;
 }
 
+void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
+                         std::int64_t previous_tags) {
+  if (previous_tags <= 0) return;
+  findings.Add(
+      "%1中没有变量行，新的变量数据库不含任何变量；原变量数据库的%2个变量保留在TAGNAME.BAK中。"_gbk,
+      {source_name, previous_tags});
+}
+
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
                          const TakeTagRow& take) {
   TextRow row;
@@ -74,25 +131,44 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   std::vector<std::uint32_t> first_sheets;
   std::vector<std::string> sheets;
   std::vector<std::string> skipped;
+  RowFindings row_findings(findings);
+  FallbackFindings fallbacks(devices);
+  CurveNames curves;
+  // The last header row; pending until the first tag row under it gives it its layout.
+  TextRow header_row;
+  bool header_pending = false;
+  ColumnHeader header;
   const auto report_skipped = [&] {
     reader.TakeSkippedSheets(skipped);
+    if (!skipped.empty()) row_findings.Flush();
     for (const std::string& sheet : skipped) {
       findings.Add("工作表“%1”的第一行不是表头行，此工作表不是变量表，已跳过。"_gbk, {sheet});
     }
     skipped.clear();
   };
+  if (reader.utf8_without_mark()) {
+    findings.Add("文件没有字节顺序标记(BOM)，但其内容是有效的UTF-8，已按UTF-8读取。"_gbk, {});
+  }
   while (reader.Next(row)) {
     report_skipped();
     if (row.too_long()) {
+      row_findings.Flush();
       findings.Add("%1过长(超过%2字节)，未导入。"_gbk, {RowPlace(row), kMaxRowBytes});
       continue;
     }
     const std::string_view type_text = row.Field(2);
-    if (type_text == "变量类型"_gbk) continue;
+    if (type_text == "变量类型"_gbk) {
+      // Read as the header of the first tag row under it.
+      header_row = row;
+      header_pending = true;
+      header = {};
+      continue;
+    }
     const std::optional<TagType> type = TagTypeFromText(type_text);
     if (!type) {
       const std::string place = RowPlace(row);
       const std::string found(type_text);
+      row_findings.Flush();
       if (TextFollows(reader, row)) {
         findings.Add(
             "%1的变量类型“%2”无法识别，导入在此停止，此行及其后各行未导入；已导入%3个变量。"_gbk,
@@ -101,13 +177,20 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       break;
     }
     if (tags == kMaxImportedTags) {
+      row_findings.Flush();
       findings.Add("变量数目超过上限%1个，自%2起的各行未导入。"_gbk,
                    {kMaxImportedTags, RowPlace(row)});
       break;
     }
+    if (header_pending) {
+      header_pending = false;
+      row_findings.Flush();
+      header = ReadColumnHeader(header_row, LayoutOf(*type), findings);
+    }
     record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
-    const FillResult filled = FillRecord(*type, row, devices, record);
+    const FillResult filled = FillRecord(*type, row, devices, record, &fallbacks,
+                                         header.layout ? header.MapFor(LayoutOf(*type)) : nullptr);
     bool new_name = false;
     const std::uint32_t name = names.Add(record.Text(field::kName), new_name);
     if (new_name) {
@@ -115,33 +198,42 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       first_lines.push_back(row.line_number());
       first_sheets.push_back(static_cast<std::uint32_t>(sheets.size() - 1));
     }
+    if (fallbacks.any()) fallbacks.Report(record, row_findings);
+    if (*type == TagType::kHistoryCurve) {
+      if (sheets.empty() || sheets.back() != row.sheet()) sheets.emplace_back(row.sheet());
+      curves.Add(record, row, static_cast<std::uint32_t>(sheets.size() - 1));
+    }
     take(record, row);
     ++tags;
     if (filled.cut.count > 0) {
-      ReportTextColumns(findings, row, filled.cut, "超出字段长度，已截断。"_gbk);
+      ReportTextColumns(row_findings, filled.cut, "超出字段长度，已截断。"_gbk);
     }
     if (row.replaced_characters() > 0) {
-      findings.Add("%1有%2个字符无法用GBK表示，已替换为“?”。"_gbk,
-                   {RowPlace(row), row.replaced_characters()});
+      AppendMessage(row_findings.Add(), "有%1个字符无法用GBK表示，已替换为“?”。"_gbk,
+                    {row.replaced_characters()});
     }
     if (row.out_of_order()) {
-      findings.Add("%1的行号不大于其前一行的行号(行的顺序颠倒或行号重复)。"_gbk, {RowPlace(row)});
+      row_findings.Add() += "的行号不大于其前一行的行号(行的顺序颠倒或行号重复)。"_gbk;
     }
     if (row.cells_out_of_order()) {
-      findings.Add("%1的单元格引用重复或顺序颠倒，同一列取其最后一个单元格。"_gbk, {RowPlace(row)});
+      row_findings.Add() += "的单元格引用重复或顺序颠倒，同一列取其最后一个单元格。"_gbk;
     }
     if (filled.not_gbk.count > 0) {
-      ReportTextColumns(findings, row, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
+      ReportTextColumns(row_findings, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
     }
     if (filled.nul_cut.count > 0) {
-      ReportTextColumns(findings, row, filled.nul_cut, "含有零字节(NUL)，其后的内容未导入。"_gbk);
+      ReportTextColumns(row_findings, filled.nul_cut, "含有零字节(NUL)，其后的内容未导入。"_gbk);
     }
     if (!new_name) {
-      findings.Add(
-          "%1的变量名“%2”与%3重复。"_gbk,
-          {RowPlace(row), names.Name(name), Place(sheets[first_sheets[name]], first_lines[name])});
+      AppendMessage(row_findings.Add(), "的变量名“%1”与%2重复。"_gbk,
+                    {names.Name(name),
+                     RowsPlace(sheets[first_sheets[name]], first_lines[name], first_lines[name])});
     }
+    row_findings.EndRow(row);
   }
+  row_findings.Flush();
+  curves.Report(names, sheets, row_findings);
+  row_findings.Flush();
   report_skipped();
   return tags;
 }

@@ -47,6 +47,11 @@ class ReportList {
 // more there were (另有N条未列出。). Empty when there are none.
 std::string FindingsText(const ReportList& findings);
 
+// The finding of a reading of `source_name` that took no tag row while the database it replaces
+// counts `previous_tags` tags: added to `findings` when there were any.
+void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
+                         std::int64_t previous_tags);
+
 // A row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
 std::string RowPlace(const TextRow& row);
 

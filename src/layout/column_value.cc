@@ -15,6 +15,15 @@ namespace {
 
 constexpr std::string_view kYesNo[] = {"是"_gbk, "否"_gbk};
 
+// `a` == `b` for the short words of the yes/no and 1/0 columns, without a call to memcmp.
+inline bool SameShortText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 void AddChoices(const Enumeration& e, std::vector<std::string_view>& words) {
   for (const CodeText& c : e.codes) {
     if (std::find(words.begin(), words.end(), c.text) == words.end()) words.push_back(c.text);
@@ -183,6 +192,45 @@ void SetText(const Column& column, Field f, std::string_view text, TagRecord& re
   if (length < kept.size()) result.nul_cut.Add(column.header);
 }
 
+// An empty text (a blank cell, a column that a short row lacks) gives the column's default
+// without a word, as it always has; any other text that the column cannot take is reported.
+void Report(FillResult& result, FallbackKind kind, const Column& column, std::string_view text) {
+  if (result.fallbacks != nullptr && !text.empty()) result.fallbacks->Take(kind, column, text);
+}
+
+// True when `text` is a word of `e`: one of its listed texts or its other text.
+bool IsWordOf(const Enumeration& e, std::string_view text) {
+  if (text == e.other_text) return true;
+  for (const CodeText& c : e.codes) {
+    if (c.text == text) return true;
+  }
+  return false;
+}
+
+inline void StoreCode(const Column& column, Field f, const Enumeration& e, std::string_view text,
+                      TagRecord& record, FillResult& result) {
+  const std::int32_t code = e.CodeOf(text);
+  record.SetInt(f, code);
+  if (code == e.other_code && !IsWordOf(e, text)) {
+    Report(result, FallbackKind::kNotChoice, column, text);
+  }
+}
+
+// Reports a number column's text that the reading did not take whole.
+void CheckNumber(const Column& column, std::string_view text, const PrefixRead& read,
+                 FillResult& result) {
+  if (read.out_of_range) {
+    Report(result, FallbackKind::kOutOfRange, column, text);
+  } else if (read.end == 0) {
+    // The empty text is the number 0, as a blank cell is.
+    if (text.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos) {
+      Report(result, FallbackKind::kNotNumber, column, text);
+    }
+  } else if (!ReadWhole(text, read)) {
+    Report(result, FallbackKind::kNumberPrefix, column, text);
+  }
+}
+
 }  // namespace
 
 ColumnValue ValueOf(const Column& column, const Layout& layout, const TagRecord& record) {
@@ -242,35 +290,63 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
       SetText(column, column.field, text, record, result);
       if (const auto kind = devices.FindDeviceKind(record.Text(column.field))) {
         record.SetInt(field::kDeviceKind, *kind);
+      } else if (!text.empty()) {
+        Report(result, FallbackKind::kUnknownDevice, column, text);
       }
       return;
     case Conversion::kRegisterName:
       SetText(column, RegisterField(record), text, record, result);
       return;
-    case Conversion::kInteger:
-      record.SetInt(column.field, ParseIntegerPrefix(text));
+    case Conversion::kInteger: {
+      PrefixRead read;
+      record.SetInt(column.field, ParseIntegerPrefix(text, &read));
+      if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
       return;
+    }
     case Conversion::kNumber:
-    case Conversion::kFixed:
-      record.SetReal(column.field, ParseRealPrefix(text));
+    case Conversion::kFixed: {
+      PrefixRead read;
+      record.SetReal(column.field, ParseRealPrefix(text, &read));
+      if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
       return;
-    case Conversion::kInitialNumber:
-      record.SetInt(field::kInitialInteger, ParseIntegerPrefix(text));
-      record.SetReal(field::kInitialReal, ParseRealPrefix(text));
+    }
+    case Conversion::kInitialNumber: {
+      PrefixRead integer_read;
+      PrefixRead real_read;
+      record.SetInt(field::kInitialInteger, ParseIntegerPrefix(text, &integer_read));
+      record.SetReal(field::kInitialReal, ParseRealPrefix(text, &real_read));
+      if (!ReadWhole(text, integer_read) || integer_read.out_of_range || real_read.out_of_range) {
+        // The column shows the integer in integer types and the real in real types.
+        const bool real = LayoutOf(static_cast<TagType>(record.Int(field::kType))).real_numbers;
+        CheckNumber(column, text, real ? real_read : integer_read, result);
+      }
       return;
+    }
     case Conversion::kYesNo:
     case Conversion::kYesIfOne:
-      record.SetInt(column.field, text == kYesNo[0] ? 1 : 0);
+      if (SameShortText(text, kYesNo[0])) {
+        record.SetInt(column.field, 1);
+      } else {
+        record.SetInt(column.field, 0);
+        if (!SameShortText(text, kYesNo[1])) {
+          Report(result, FallbackKind::kNotChoice, column, text);
+        }
+      }
       return;
     case Conversion::kOneZero:
-      record.SetInt(column.field, text == "1" ? 1 : 0);
+      if (SameShortText(text, "1")) {
+        record.SetInt(column.field, 1);
+      } else {
+        record.SetInt(column.field, 0);
+        if (!SameShortText(text, "0")) Report(result, FallbackKind::kNotChoice, column, text);
+      }
       return;
     case Conversion::kEnumeration:
-      record.SetInt(column.field, column.enumeration->CodeOf(text));
+      StoreCode(column, column.field, *column.enumeration, text, record, result);
       return;
     case Conversion::kDataType:
-      record.SetInt(column.field,
-                    enumeration::DataTypeFor(record.Int(field::kDeviceKind)).CodeOf(text));
+      StoreCode(column, column.field, enumeration::DataTypeFor(record.Int(field::kDeviceKind)),
+                text, record, result);
       return;
     case Conversion::kConversionMode:
       if (text.starts_with(PiecewisePrefix())) {
@@ -278,7 +354,11 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
         SetText(column, field::kPiecewiseText, text.substr(PiecewisePrefix().size()), record,
                 result);
       } else {
-        record.SetInt(column.field, ConversionModeCode(text));
+        const std::int32_t code = ConversionModeCode(text);
+        record.SetInt(column.field, code);
+        if (code == 0 && text != ConversionModeText(0)) {
+          Report(result, FallbackKind::kNotChoice, column, text);
+        }
       }
       return;
   }

@@ -78,15 +78,36 @@ struct TextColumns {
   }
 };
 
+// A text that the import cannot store as it stands: what it stores instead is a fallback.
+enum class FallbackKind : std::uint8_t {
+  kNotChoice,      // a word outside the column's list: the list's fallback word is stored
+  kNotNumber,      // no number at all: 0 is stored
+  kNumberPrefix,   // a number followed by other text: the number is stored
+  kOutOfRange,     // a number that the field cannot hold: the nearest that it holds is stored
+  kUnknownDevice,  // a device name that the device table lacks: the device kind stays unknown
+  kPriorityOrder,  // an alarm window's start priority above its end priority, stored as it is
+};
+
+// Where the filling of a record reports its fallbacks, each with the column and its text (a view
+// into the row). Called only for a fallback: a row without one costs nothing here.
+class FallbackSink {
+ public:
+  virtual void Take(FallbackKind kind, const Column& column, std::string_view text) = 0;
+
+ protected:
+  ~FallbackSink() = default;
+};
+
 struct FillResult {
   TextColumns cut;      // texts cut to fit their field
   TextColumns not_gbk;  // texts whose bytes are not all GBK characters, stored as they are
   TextColumns nul_cut;  // texts that a NUL byte ends early: the field keeps the part before it
+  FallbackSink* fallbacks = nullptr;  // where fallbacks go; none: they go unreported
 };
 
 // Fills the fields of `column` in `record` from `text`, the column of a row, as the import reads
 // it; a device name is looked up in `devices` and sets the record's device kind. What happened to
-// a text is added to `result`.
+// a text is added to `result`, and each fallback is given to `result.fallbacks`.
 void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
                 TagRecord& record, FillResult& result);
 

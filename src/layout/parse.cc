@@ -42,21 +42,38 @@ bool ReadExponent(std::string_view text, std::size_t& pos, std::int64_t& scale) 
 
 }  // namespace
 
-std::int32_t ParseIntegerPrefix(std::string_view text) {
+bool ReadWholeWithSpace(std::string_view text, const PrefixRead& read) {
+  if (read.end == 0) return false;
+  for (std::size_t pos = read.end; pos < text.size(); ++pos) {
+    if (!IsSpace(text[pos])) return false;
+  }
+  return true;
+}
+
+std::int32_t ParseIntegerPrefix(std::string_view text, PrefixRead* read) {
   std::size_t pos = 0;
   // Most numbers begin with a digit: nothing to skip.
   const bool negative = !text.empty() && !IsDigit(text[0]) && SkipSpaceAndSign(text, pos);
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::size_t digits_start = pos;
   std::int64_t magnitude = 0;
+  bool saturated = false;
   for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
     magnitude = magnitude * 10 + (text[pos] - '0');
-    if (magnitude > kMax + 1) magnitude = kMax + 1;  // saturates; the rest changes nothing
+    if (magnitude > kMax + 1) {  // saturates; the rest changes nothing
+      magnitude = kMax + 1;
+      saturated = true;
+    }
   }
   const std::int64_t value = negative ? -magnitude : magnitude;
+  if (read != nullptr) {
+    read->end = pos > digits_start ? pos : 0;
+    read->out_of_range = saturated || value > kMax;
+  }
   return static_cast<std::int32_t>(value > kMax ? kMax : value);
 }
 
-float ParseRealPrefix(std::string_view text) {
+float ParseRealPrefix(std::string_view text, PrefixRead* read) {
   std::size_t pos = 0;
   const bool negative = !text.empty() && !IsDigit(text[0]) && SkipSpaceAndSign(text, pos);
   {
@@ -107,9 +124,16 @@ float ParseRealPrefix(std::string_view text) {
       break;
     }
   }
-  if (digits == 0) return 0.0f;
+  if (digits == 0) {
+    if (read != nullptr) *read = {};
+    return 0.0f;
+  }
   const bool has_exponent = ReadExponent(text, pos, scale);
-  if (!significant) return negative ? -0.0f : 0.0f;
+  if (read != nullptr) read->end = pos;
+  if (!significant) {
+    if (read != nullptr) read->out_of_range = false;
+    return negative ? -0.0f : 0.0f;
+  }
 
   constexpr float kMax = std::numeric_limits<float>::max();
   double value = 0;
@@ -122,13 +146,19 @@ float ParseRealPrefix(std::string_view text) {
   } else {
     error = std::from_chars(text.data() + start, text.data() + pos, value).ec;
   }
+  // From FLT_MAX + half its last step on, the nearest float32 would be infinity. A magnitude too
+  // small for a float32 rounds to zero or to a denormal, as any reading rounds.
+  constexpr double kOverflow = 340282356779733661637539395458142568448.0;
   float magnitude;
   if (error == std::errc::result_out_of_range) {
     magnitude = scale > 0 ? kMax : 0.0f;
+    if (read != nullptr) read->out_of_range = scale > 0;
   } else if (value > kMax) {
     magnitude = kMax;
+    if (read != nullptr) read->out_of_range = value >= kOverflow;
   } else {
     magnitude = static_cast<float>(value);
+    if (read != nullptr) read->out_of_range = false;
   }
   return negative ? -magnitude : magnitude;
 }

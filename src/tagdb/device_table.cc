@@ -17,6 +17,12 @@ std::optional<std::int32_t> DeviceTable::FindDeviceKind(std::string_view name) c
   return std::nullopt;
 }
 
+std::string_view DeviceTable::Name(int i) const {
+  const Slot& slot = slots_[static_cast<std::size_t>(i)];
+  if (slot.name_length == kNoName) return {};
+  return std::string_view(slot.name.data(), slot.name_length);
+}
+
 bool DeviceTable::Add(std::span<const std::uint8_t, kDeviceRecordSize> record) {
   if (count_ >= kDeviceSlots) return false;
   Slot& slot = slots_[count_++];

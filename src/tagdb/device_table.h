@@ -38,6 +38,8 @@ class DeviceTable {
   bool Add(std::span<const std::uint8_t, kDeviceRecordSize> record);
 
   int count() const { return count_; }
+  // The name of device `i` (0 to count() - 1); empty for a device whose record holds no NUL.
+  std::string_view Name(int i) const;
   void Clear() { count_ = 0; }
 
  private:

@@ -88,6 +88,13 @@ void FreshSystemArea(std::uint8_t* area) {
 
 }  // namespace
 
+bool IsSystemVariableName(std::string_view name) {
+  for (const SystemVariable& variable : kSystemVariableTable) {
+    if (variable.name == name) return true;
+  }
+  return false;
+}
+
 NewDatabase::NewDatabase(File& out, File* previous) : out_(out) {
   gathered_.reserve(kChunkRecords * TagRecord::kSize);
   std::vector<std::uint8_t> area(kUserAreaOffset, 0);

@@ -4,6 +4,7 @@
 #define TAVORIN_TAGDB_NEW_DATABASE_H_
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "base/file_services.h"
@@ -19,6 +20,9 @@ inline constexpr std::int32_t kSystemMessageType = 13;
 inline constexpr std::int32_t kSystemSpecialType = 14;
 // Slots 1 to 26 hold the system variables, slots 27 to 48 are free.
 inline constexpr int kSystemVariables = 26;
+
+// True when `name` is the name of one of the system variables of a fresh system area.
+bool IsSystemVariableName(std::string_view name);
 
 // The database that an import writes into a new, empty file, which then replaces TAGNAME.DB
 // whole. Its bytes are those that preparing the old file in place and appending record by

@@ -110,10 +110,40 @@ void AppendNumberText(std::string_view value, std::string& out) {
     out += value;
     return;
   }
-  char buffer[400];  // the longest double in fixed notation: 1 + 309 + 1 + 17 digits, or 327
+  // The shortest digits that read back as the same double, from the scientific form, laid out
+  // without exponent: 1.23456789012345E+20 gives 123456789012345000000, where the fixed form of
+  // the same double gives its exact value, 123456789012344995840.
+  char buffer[32];  // "-d.ddddddddddddddddde-308" at most
   const auto written =
-      std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
-  out.append(buffer, static_cast<std::size_t>(written.ptr - buffer));
+      std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+  const std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  const std::size_t e = scientific.find('e');
+  std::string_view mantissa = scientific.substr(0, e);
+  if (mantissa.starts_with('-')) {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (const char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::string_view exponent_text = scientific.substr(e + 1);
+  if (exponent_text.starts_with('+')) exponent_text.remove_prefix(1);
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  const auto count = static_cast<int>(digits.size());
+  if (exponent >= count - 1) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exponent - (count - 1)), '0');
+  } else if (exponent >= 0) {
+    out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(exponent + 1));
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+  }
 }
 
 // The directory of a part name, with its slash ("xl/" of "xl/workbook.xml").

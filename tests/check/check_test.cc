@@ -98,9 +98,13 @@ class CheckTest : public ::testing::Test, public ProjectFixture {
     return result;
   }
 
-  // The warning of an import of `csv`, on a copy of the project.
-  std::string ImportWarning(const std::string& csv) {
+  // The warning of an import of `csv`, on a copy of the project (with its database when
+  // `with_database`).
+  std::string ImportWarning(const std::string& csv, bool with_database = false) {
     ProjectFixture copy;
+    copy.Set("DEVICE.DRV", *Get("DEVICE.DRV"));
+    if (with_database && Get("TAGNAME.DB") != nullptr) copy.Set("TAGNAME.DB", *Get("TAGNAME.DB"));
+    copy.ui.answer = true;
     copy.Set("TAGNAME.CSV", csv);
     Workspace ws = copy.workspace();
     ImportCommand(ws);
@@ -253,6 +257,136 @@ TEST_F(CheckTest, FindingsAreTheImportsWithTheirTextsAndLines) {
 }
 
 // Records of the database that the export shows alike, and what the CSV cannot carry.
+// Every text that a column cannot take as it stands is a finding of the check and of the import
+// alike, with the column, the text and what is stored instead.
+TEST_F(CheckTest, EveryFallbackIsAFindingWithWhatIsStored) {
+  const std::vector<std::string> base = BaseRows();
+  ImportDatabase(Joined(base));
+  const struct {
+    Row row;
+    std::string_view header;
+    std::string_view text;
+    std::string finding;
+  } cases[] = {
+      {kTemperature, "记录数据方式"_gbk, "不记录 "_gbk,
+       S("第1行：记录数据方式“不记录 ”不是可选值(与“不记录”只差空格)，按“定时记录”导入。"_gbk)},
+      {kTemperature, "是否报警"_gbk, "yes", S("第1行：是否报警“yes”不是可选值，按“否”导入。"_gbk)},
+      {kTemperature, "是否报警"_gbk, "是 "_gbk,
+       S("第1行：是否报警“是 ”不是可选值(与“是”只差空格)，按“否”导入。"_gbk)},
+      {kTemperature, "最大值"_gbk, "abc", S("第1行：最大值“abc”不是数值，按“0.0000”导入。"_gbk)},
+      {kTemperature, "最大值"_gbk, "1e39",
+       S("第1行：最大值“1e39”超出范围，按“340282346638528859811704183484516925440.0000”导入。"_gbk)},
+      {kCount, "初始值"_gbk, "1.5", S("第5行：初始值“1.5”的数值后还有其他文字，按“1”导入。"_gbk)},
+      {kFlow, "采集频率"_gbk, "1000ms",
+       S("第3行：采集频率“1000ms”的数值后还有其他文字，按“1000”导入。"_gbk)},
+      {kFlow, "采集频率"_gbk, "99999999999",
+       S("第3行：采集频率“99999999999”超出范围，按“2147483647”导入。"_gbk)},
+      {kFlow, "数据类型"_gbk, "ｉｎｔ"_gbk,
+       S("第3行：数据类型“ｉｎｔ”不是可选值(与“INT”只差大小写、全角字符)，按“STRING”导入。"_gbk)},
+      {kFlow, "数据类型"_gbk, "SHORT",
+       S("第3行：数据类型“SHORT”是另一类设备的数据类型，按“STRING”导入。"_gbk)},
+      {kFlow, "数据转换方式"_gbk, "分段线性：0 0;10 100"_gbk,
+       S("第3行：数据转换方式“分段线性：0 0;10 100”不是可选值，按“线性转换”导入。"_gbk)},
+      {kFlow, "设备对象名"_gbk, "流量计 "_gbk,
+       S("第3行：设备对象名“流量计 ”不在设备表(DEVICE.DRV)中(最接近的是“流量计”)，按未知设备导入。"_gbk)},
+      {kFlow, "设备对象名"_gbk, "流量表"_gbk,
+       S("第3行：设备对象名“流量表”不在设备表(DEVICE.DRV)中(最接近的是“流量计”)，按未知设备导入。"_gbk)},
+      {kFlow, "设备对象名"_gbk, "变频器"_gbk,
+       S("第3行：设备对象名“变频器”不在设备表(DEVICE.DRV)中，按未知设备导入。"_gbk)},
+      {kWindow, "终止优先级"_gbk, "-5", S("第4行：起始优先级0大于终止优先级-5，照原样导入。"_gbk)},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> rows = base;
+    Edit(rows[c.row], c.header, c.text);
+    const std::string csv = Joined(rows);
+    const CheckResult result = Check(csv);
+    EXPECT_EQ(result.findings_text, c.finding) << GbkToUtf8(result.findings_text);
+    EXPECT_EQ(result.findings, 1) << GbkToUtf8(c.finding);
+    EXPECT_EQ(ImportWarning(csv), c.finding);
+  }
+  // A blank cell takes the column's default without a word, as a short row does.
+  std::vector<std::string> rows = base;
+  Edit(rows[kTemperature], "记录数据方式"_gbk, "");
+  Edit(rows[kTemperature], "最大值"_gbk, "");
+  EXPECT_EQ(Check(Joined(rows)).findings, 0);
+}
+
+// A finding of consecutive rows is listed once, with the first and the last row.
+TEST_F(CheckTest, RepeatedFindingsOfConsecutiveRowsAreOne) {
+  std::string csv;
+  for (int line = 1; line <= 4011; ++line) {
+    csv += Message("t%1,内存离散,,,0,,,%2,否,1,开报警,否,否,,,\r\n"_gbk,
+                   {std::to_string(line), line < 12 ? "不记录"_gbk : "不记录 "_gbk});
+  }
+  csv += S("u,内存离散,,,2,,,定时记录,否,1,开报警,否,否,,,\r\n"_gbk);
+  csv += S("v,内存离散,,,0,,,定时记录,否,1,开报警,否,否,,,\r\n"_gbk);
+  csv += S("w,内存离散,,,2,,,定时记录,否,1,开报警,否,否,,,\r\n"_gbk);
+  const CheckResult result = Check(csv);
+  const std::string expected =
+      S("第12–4,011行：记录数据方式“不记录 ”不是可选值(与“不记录”只差空格)，按“定时记录”导入。\n"
+        "第4,012行：初始值“2”不是可选值，按“0”导入。\n"
+        "第4,014行：初始值“2”不是可选值，按“0”导入。"_gbk);
+  EXPECT_EQ(result.findings_text, expected) << GbkToUtf8(result.findings_text);
+  EXPECT_EQ(result.findings, 3);
+  EXPECT_EQ(ImportWarning(csv), expected);
+}
+
+// A curve names a tag of the file, before or after it, or a system variable.
+TEST_F(CheckTest, ACurveOfATagThatIsNowhereIsAFinding) {
+  const std::string curve = S("c,历史曲线,,,平均值,0,100,温度,$时间,无此变量,,,,,后,\r\n"_gbk);
+  const std::string csv = curve + curve + S("温度,内存实数,\r\n后,内存实数,\r\n"_gbk);
+  // The curves are looked up once every row is read: their findings come last.
+  const std::string expected =
+      S("第2行的变量名“c”与第1行重复。\n"
+        "第1–2行：曲线3变量名称“无此变量”不是本文件或数据库中的变量，照原样导入。"_gbk);
+  const CheckResult result = Check(csv);
+  EXPECT_EQ(result.findings_text, expected) << GbkToUtf8(result.findings_text);
+  EXPECT_EQ(ImportWarning(csv), expected);
+}
+
+// Bytes that no column carries and that the import resets are named, with the tags that hold
+// them, by the check, by the import's warning and above the import's question.
+TEST_F(CheckTest, BytesOutsideEveryColumnThatTheImportResets) {
+  TagRecord a = MakeTag(TagType::kMemoryDiscrete, "a");
+  a.SetText(kDescription, "abc");
+  a.SetInt(field::Int(100), 0x41414141);  // behind the description's NUL
+  a.SetInt(field::Int(316), 7);           // a reserved word
+  a.SetReal(kMaxValue, 5.0f);             // no column of a discrete tag
+  TagRecord b = MakeTag(TagType::kMemoryReal, "b");
+  b.SetInt(field::Int(316), 1);
+  const TagRecord c = MakeTag(TagType::kMemoryReal, "c");
+  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + 3, {a, b, c}));
+  Workspace ws = workspace();
+  ASSERT_EQ(ExportCommand(ws), Outcome::kDone);
+  const std::string csv = *Get("TAGNAME.CSV");
+  const CheckResult result = Check(csv);
+  const std::string finding = S(
+      "有2个变量含有CSV各列之外的数据(变量描述、最大值、字节316–319)，导入将把它们重置为默认值。"_gbk);
+  EXPECT_EQ(result.findings, 1);
+  EXPECT_EQ(result.findings_text, finding);
+  EXPECT_EQ(ImportWarning(csv, true), finding);
+  EXPECT_EQ(ResetBytesNote(result), finding + "\n");
+  EXPECT_NE(CheckSummaryPreface(ws, Format::kCsv)(DeviceTable()).find(finding), std::string::npos);
+  // What the import made of them holds nothing of the kind.
+  ImportDatabase(*Get("TAGNAME.CSV"));
+  EXPECT_EQ(Check(*Get("TAGNAME.CSV")).reset_tags, 0);
+}
+
+// An empty file over a database of tags: the import warns, and so does the check.
+TEST_F(CheckTest, AFileWithoutTagRowsOverTagsIsAFinding) {
+  ImportDatabase(Joined(BaseRows()));
+  std::vector<std::string> csvs(1);
+  csvs.push_back(S("变量名称,变量类型,\r\n"_gbk));
+  for (const std::string& csv : csvs) {
+    const CheckResult result = Check(csv);
+    const std::string expected = S(
+        "TAGNAME.CSV中没有变量行，新的变量数据库不含任何变量；原变量数据库的5个变量保留在TAGNAME.BAK中。"_gbk);
+    EXPECT_EQ(result.findings_text, expected);
+    EXPECT_EQ(result.findings, 1);
+    EXPECT_EQ(ImportWarning(csv, true), expected);
+  }
+}
+
 TEST_F(CheckTest, WhatTheExportDoesNotShowIsNoChangeButTheFlagsAre) {
   TagRecord reserved = MakeTag(TagType::kMemoryInteger, "a");
   reserved.SetInt(kId, 101);
@@ -342,6 +476,7 @@ TEST_F(CheckTest, TheReportListsEachPartAndEndsWithTheSummary) {
               "  第1行：温度 (内存实数)\n"
               "    变量描述：炉温 → 炉膛温度\n"
               "有3个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"
+              "TAGNAME.CSV按GBK编码读取。\n"
               "TAGNAME.CSV：6个变量 (新增2，删除1，修改1，不变3)；发现问题1处。"_gbk));
   EXPECT_EQ(CheckSummary(Check(Joined(BaseRows()))),
             S("TAGNAME.CSV：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));

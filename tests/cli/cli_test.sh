@@ -161,7 +161,7 @@ if ! $under_wine && command -v script >/dev/null; then
   : >"$work/c/TAGNAME.CSV"
   echo n | script -qec "'$cli' import '$work/c'" /dev/null >"$work/tty" 2>&1
   grep -A1 "警告: 本次导入将删除变量数据库中的全部13个变量，新的变量数据库不含任何变量。" "$work/tty" |
-    grep -q "警告: TAGNAME.CSV：0个变量 (新增0，删除13，修改0，不变0)；未发现问题。" ||
+    grep -q "警告: TAGNAME.CSV：0个变量 (新增0，删除13，修改0，不变0)；发现问题1处。" ||
     fail "the question of an import that removes every tag: $(cat "$work/tty")"
   mv "$work/c.csv" "$work/c/TAGNAME.CSV"
 fi

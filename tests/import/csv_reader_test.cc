@@ -281,7 +281,7 @@ TEST_F(CsvReaderTest, Utf8FileIsConvertedToGbk) {
 
 TEST_F(CsvReaderTest, GbkFileIsTakenAsItIs) {
   const std::string gbk = S("名称"_gbk) + ",\xEF\xBB\xBF";
-  for (const std::string& bytes : {gbk, "\xEF\xBB"s, "\xEF\xBB\xBE,a"s}) {
+  for (const std::string& bytes : {gbk, "\xEF\xBB"s}) {
     auto file = Open(bytes);
     CsvReader reader(*file);
     EXPECT_FALSE(reader.utf8());
@@ -290,9 +290,13 @@ TEST_F(CsvReaderTest, GbkFileIsTakenAsItIs) {
     EXPECT_EQ(row.Field(1), bytes.substr(0, bytes.find(',')));
     EXPECT_EQ(row.replaced_characters(), 0u);
   }
+  // Not the mark, but valid UTF-8 (U+FEFE).
+  auto near_mark = Open("\xEF\xBB\xBE,a");
+  EXPECT_TRUE(CsvReader(*near_mark).utf8_without_mark());
   auto file = Open("\xEF\xBB\xBF");
   CsvReader reader(*file);
   EXPECT_TRUE(reader.utf8());
+  EXPECT_FALSE(reader.utf8_without_mark());
   TextRow row;
   EXPECT_FALSE(reader.Next(row));
 }

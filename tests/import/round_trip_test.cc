@@ -14,6 +14,8 @@
 #include "import/import_command.h"
 #include "layout/column_layout.h"
 #include "layout/parse.h"
+#include "support/findings.h"
+#include "support/gbk_text.h"
 #include "support/project_fixture.h"
 #include "tagdb/database.h"
 
@@ -150,6 +152,15 @@ class RecordGenerator {
   std::mt19937 random_;
 };
 
+// An import of what the export wrote: done, or warned of the database's own flaws alone.
+void ExpectDoneOrTheDatabasesOwnFindings(Outcome outcome,
+                                         const std::vector<std::string>& messages) {
+  if (outcome == Outcome::kDone) return;
+  ASSERT_EQ(outcome, Outcome::kWarned);
+  ASSERT_FALSE(messages.empty());
+  ExpectOnlyTheDatabasesOwnFindings(messages.back().substr(messages.back().find(": ") + 2));
+}
+
 class RoundTripTest : public ::testing::Test, public ProjectFixture {
  protected:
   RoundTripTest() { Set("DEVICE.DRV", DeviceFileBytes(kDevices)); }
@@ -160,7 +171,7 @@ class RoundTripTest : public ::testing::Test, public ProjectFixture {
   }
   void Import() {
     Workspace ws = workspace();
-    ASSERT_EQ(ImportCommand(ws), Outcome::kDone) << (ui.messages.size() < 2 ? "" : ui.messages[1]);
+    ExpectDoneOrTheDatabasesOwnFindings(ImportCommand(ws), ui.messages);
   }
 };
 
@@ -225,7 +236,7 @@ TEST_F(RoundTripTest, TheWorkbookGivesTheCsvsRecordsGroupedByTypeWithExactReals)
       DatabaseBytes(kFirstUserIndex + static_cast<std::int32_t>(records.size()), records));
   Workspace ws = workspace();
   ASSERT_EQ(ExportCommand(ws, {CsvEncoding::kGbk, Format::kWorkbook}), Outcome::kDone);
-  ASSERT_EQ(ImportCommand(ws, {Format::kWorkbook}), Outcome::kDone);
+  ExpectDoneOrTheDatabasesOwnFindings(ImportCommand(ws, {Format::kWorkbook}), ui.messages);
   const std::vector<TagRecord> through_workbook = UserRecords(*Get("TAGNAME.DB"));
 
   // The order the workbook gives: by type, types in the order of their first record.

@@ -70,7 +70,12 @@ round_trip() {
   mkdir -p "$project"
   cp "$source" "$project/TAGNAME.CSV"
   cp "$examples/DEVICE.DRV" "$project/DEVICE.DRV"
-  cli_ok "$case_name: first import" import --yes "$project" || return
+  # The fixtures hold numbers beyond their fields on purpose, which the first import names (exit
+  # status 3); the files that the export and Calc write afterwards import without a finding.
+  "$cli" import --yes "$project" >"$work/out" 2>"$work/err" || [ $? -eq 3 ] || {
+    fail "$case_name: first import: $(cat "$work/err")"
+    return
+  }
   cli_ok "$case_name: first export" export "$project" || return
   cp "$project/TAGNAME.CSV" "$dir/A.csv"
   calc_resave "$dir/A.csv" "$dir/B.csv" "$columns" || {

@@ -44,8 +44,9 @@ std::vector<TagRecord> FixtureTags(int variant) {
       r.SetReal(kMaxValue, 3000000000.0f);
     }
     if (type == TagType::kHistoryCurve) {
-      r.SetText(CurveTag(1), "内存实型2"_gbk);
-      r.SetText(CurveTag(8), "IO实型6"_gbk);
+      // The real tags of the same variant.
+      r.SetText(CurveTag(1), std::string(TagTypeText(TagType::kMemoryReal)) + "2" + suffix);
+      r.SetText(CurveTag(8), std::string(TagTypeText(TagType::kIoReal)) + "6" + suffix);
     }
     tags.push_back(r);
   }
