@@ -14,18 +14,6 @@ constexpr std::size_t kShownBytes = 64;
 
 }  // namespace
 
-void AppendShown(std::string_view text, std::string& out) {
-  for (const char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-}
-
 std::string Shown(std::string_view text) {
   const std::string_view cut = GbkCutToBytes(text, kShownBytes);
   std::string out;

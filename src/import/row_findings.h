@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text_row.h"
+#include "import/report_text.h"
 #include "import/tag_rows.h"
 #include "layout/column_layout.h"
 #include "layout/column_value.h"
@@ -18,8 +19,6 @@
 
 namespace tavorin {
 
-// Appends a text as a line of a report shows it: line ends inside it as \r and \n.
-void AppendShown(std::string_view text, std::string& out);
 // A text as a finding shows it: as AppendShown, cut to 64 bytes and "…".
 std::string Shown(std::string_view text);
 

@@ -92,8 +92,12 @@ float ParseRealPrefix(std::string_view text, PrefixRead* read) {
     std::size_t after_point = 0;
     if (at < text.size() && text[at] == '.') after_point = digits_from(++at);
     const std::size_t digits = before_point + after_point;
-    if (digits == 0) return 0.0f;
+    if (digits == 0) {
+      if (read != nullptr) *read = {};
+      return 0.0f;
+    }
     if (digits <= kExactDigits && (at == text.size() || (text[at] != 'e' && text[at] != 'E'))) {
+      if (read != nullptr) *read = {.end = at, .out_of_range = false};
       const auto magnitude =
           static_cast<float>(static_cast<double>(whole) / kPowersOfTen[after_point]);
       return negative ? -magnitude : magnitude;

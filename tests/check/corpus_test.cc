@@ -109,7 +109,7 @@ TEST(CorpusTest, TheCheckOfAnExportFindsOnlyTheDatabasesOwnFlaws) {
   projects.emplace_back(ImportedDatabaseBytes(FixtureTags(0)), FixtureDeviceFile());
   for (std::size_t i = 0; i < projects.size(); ++i) {
     SCOPED_TRACE("project " + std::to_string(i));
-    for (const ExportOptions options :
+    for (const ExportOptions& options :
          {ExportOptions{}, ExportOptions{.encoding = CsvEncoding::kUtf8},
           ExportOptions{.format = Format::kWorkbook}}) {
       ProjectFixture p;
