@@ -252,10 +252,6 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
 
   std::vector<bool> named(entries_.size(), false);
   NameTable row_names;  // of the rows whose names no record has
-  // The tags that the history curves of the file draw, with their rows' places; the first
-  // kMaxCurveTags, so that memory stays bounded.
-  constexpr std::size_t kMaxCurveTags = 8 * 1024;
-  std::vector<std::pair<std::string, std::string>> curve_tags;
   IdSource ids(held_ids_, max_id_);
   UserRecordFetcher fetcher(database_, last_index_ + 1);
   ColumnWriter writer;
@@ -356,27 +352,9 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
             ++next_index;
           }
         }
-        // The tags that a history curve of the file draws, to be found among the file's tags or
-        // the database's once every row is read.
-        if (type == static_cast<std::int32_t>(TagType::kHistoryCurve)) {
-          for (int curve = 1; curve <= 8; ++curve) {
-            const std::string_view drawn = record.Text(field::CurveTag(curve));
-            if (drawn.empty() || curve_tags.size() >= kMaxCurveTags) continue;
-            curve_tags.push_back({RowPlace(row), std::string(drawn)});
-          }
-        }
         if (each_row) each_row(record, row);
-      });
-  // A curve of a tag that neither the file nor the database has: the merge renames nothing, so
-  // such a name was wrong before or is new; it is said, not changed.
-  for (const auto& [place, drawn] : curve_tags) {
-    if (names_.Find(drawn) == NameTable::kNotFound &&
-        row_names.Find(drawn) == NameTable::kNotFound) {
-      result.findings.Add("%1的曲线变量“%2”既不在%3中，也不在变量数据库中。"_gbk,
-                          {place, drawn, source_name});
-    }
-  }
-
+      },
+      &names_);
   std::int64_t deleted = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];

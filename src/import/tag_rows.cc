@@ -49,16 +49,19 @@ class CurveNames {
     }
   }
 
-  // Adds a finding for every curve whose tag is neither in `names` nor a system variable.
-  void Report(const NameTable& names, const std::vector<std::string>& sheets,
-              RowFindings& findings) const {
+  // Adds a finding for every curve whose tag is neither in `names` (nor in `also_known`) nor a
+  // system variable.
+  void Report(const NameTable& names, const NameTable* also_known,
+              const std::vector<std::string>& sheets, RowFindings& findings) const {
     const Layout& layout = LayoutOf(TagType::kHistoryCurve);
     std::size_t begin = 0;
     for (std::size_t i = 0; i < refs_.size(); ++i) {
       const Ref& ref = refs_[i];
       const std::string_view name = std::string_view(bytes_).substr(begin, ref.end - begin);
       begin = ref.end;
-      if (names.Find(name) == NameTable::kNotFound && !IsSystemVariableName(name)) {
+      if (names.Find(name) == NameTable::kNotFound &&
+          (also_known == nullptr || also_known->Find(name) == NameTable::kNotFound) &&
+          !IsSystemVariableName(name)) {
         // The curve columns follow the layout's first seven.
         const std::string_view header = layout.columns[kFirstCurveColumn + ref.curve - 1].header;
         AppendMessage(findings.Add(), "：%1“%2”不是本文件或数据库中的变量，照原样导入。"_gbk,
@@ -117,7 +120,7 @@ void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
 }
 
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
-                         const TakeTagRow& take) {
+                         const TakeTagRow& take, const NameTable* also_known) {
   TextRow row;
   // Every record starts as a cleared record that the reset gave its defaults.
   TagRecord fresh;
@@ -232,7 +235,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     row_findings.EndRow(row);
   }
   row_findings.Flush();
-  curves.Report(names, sheets, row_findings);
+  curves.Report(names, also_known, sheets, row_findings);
   row_findings.Flush();
   report_skipped();
   return tags;

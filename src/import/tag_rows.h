@@ -11,6 +11,7 @@
 
 #include "base/message.h"
 #include "import/csv_reader.h"
+#include "import/name_table.h"
 #include "import/row_source.h"
 #include "tagdb/device_table.h"
 #include "tagdb/tag_record.h"
@@ -67,9 +68,11 @@ using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row)>;
 // workbook its sheet and row (工作表“NAME”第N行): texts cut to their fields, characters that GBK
 // cannot hold, texts whose bytes are not GBK, texts that a NUL byte ends early, and a name that an
 // earlier row has (with that row's place; both rows are taken). Returns the number of tag rows
-// taken. Throws FileError from the file, WorkbookError from a workbook, and whatever `take` throws.
+// taken. A history curve may name a tag of the file, a system variable or, when `also_known` is
+// given, one of its names (the merge's database); any other name is reported. Throws FileError
+// from the file, WorkbookError from a workbook, and whatever `take` throws.
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
-                         const TakeTagRow& take);
+                         const TakeTagRow& take, const NameTable* also_known = nullptr);
 
 }  // namespace tavorin
 

@@ -458,8 +458,21 @@ TEST(MergeTest, ACurveOfATagThatNeitherFileNorDatabaseHasIsSaid) {
   f.csv += S("新甲,内存离散\r\n"_gbk);  // a tag of the file, drawn before its row
   EXPECT_EQ(f.Merge(), Outcome::kWarned);
   EXPECT_EQ(f.ui.First("warning"),
-            S("第12行的曲线变量“压力”既不在TAGNAME.CSV中，也不在变量数据库中。"_gbk));
+            S("第12行：曲线2变量名称“压力”不是本文件或数据库中的变量，照原样导入。"_gbk));
   EXPECT_EQ(RecordAt(f.Database(), 33).Text(CurveTag(2)), S("压力"_gbk));
+}
+
+TEST(MergeTest, ACurveOfATagOfTheDatabaseAloneIsNoFinding) {
+  // A part of the file: the curve's header row and its row, drawing a tag that only the database
+  // holds.
+  MergeFixture f;
+  f.csv = EditCsv(f.csv, S("曲线"_gbk), S("曲线2变量名称"_gbk), S("计数"_gbk));
+  const std::size_t row = f.csv.find(S("\r\n曲线,"_gbk));
+  ASSERT_NE(row, std::string::npos);
+  const std::size_t header = f.csv.rfind("\r\n", row - 1) + 2;
+  f.csv = f.csv.substr(header, f.csv.find("\r\n", row + 2) + 2 - header);
+  EXPECT_EQ(f.Merge(), Outcome::kDone) << f.ui.messages.back();
+  EXPECT_EQ(RecordAt(f.Database(), 33).Text(CurveTag(2)), S("计数"_gbk));
 }
 
 TEST(MergeTest, ADatabaseThatEndsEarlyIsCountedAsItIsAndSaidSo) {
