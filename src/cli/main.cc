@@ -124,6 +124,7 @@ struct Options {
   bool yes = false;
   bool quiet = false;
   bool list = false;
+  bool salvage = false;
   std::optional<CsvEncoding> encoding;
   std::optional<Format> format;
 };
@@ -178,6 +179,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       options.quiet = true;
     } else if (arg == "--list") {
       options.list = true;
+    } else if (arg == "--salvage") {
+      options.salvage = true;
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       const std::optional<std::string> value = OptionValue(args, i, "--format");
       if (!value) return Usage("--format needs a value: csv or xlsx");
@@ -222,6 +225,7 @@ std::optional<int> CheckOptions(const Options& options) {
   }
   if (options.quiet && command != "check") return Usage("--quiet belongs to check");
   if (options.list && command != "restore") return Usage("--list belongs to restore");
+  if (options.salvage && command != "export") return Usage("--salvage belongs to export");
   return std::nullopt;
 }
 
@@ -280,8 +284,8 @@ int Main(const std::vector<std::string>& args) {
   if (command == "check") return CheckCli(workspace, format, options.quiet);
   console::WatchInterrupt();
   if (command == "export") {
-    return ExitStatus(
-        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format}));
+    return ExitStatus(ExportCommand(
+        workspace, {options.encoding.value_or(CsvEncoding::kGbk), format, options.salvage}));
   }
   if (command == "restore" && options.list) return ListCli(workspace);
   if (command == "restore") return ExitStatus(RestoreCommand(workspace, generation));

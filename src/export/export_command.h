@@ -17,6 +17,9 @@ enum class CsvEncoding {
 struct ExportOptions {
   CsvEncoding encoding = CsvEncoding::kGbk;  // TAGNAME.CSV only
   Format format = Format::kCsv;  // a workbook has its sheets in the order of the types' first tags
+  // A database that ends before the records its header announces is refused (nothing written)
+  // unless salvage is set: then the rows that can be read are written, with a warning.
+  bool salvage = false;
 };
 
 // Runs the export in the workspace's project directory, under the project's lock. TAGNAME.DB and

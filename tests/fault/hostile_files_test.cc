@@ -85,11 +85,16 @@ TEST(HostileDatabaseTest, CutAtEveryLengthUpToTwoRecords) {
                       "warning: " +
                       S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)});
         EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
-      } else if (records < 2) {
-        EXPECT_EQ(outcome, Outcome::kWarned);
-        ASSERT_EQ(p.ui.messages.size(), 1u);
-        EXPECT_TRUE(Contains(p.ui.messages[0],
-                             S("应有2个变量，只读到"_gbk) + std::to_string(records) + S("个"_gbk)));
+      } else if (records < 2) {  // refused, or what can be read when salvaging
+        EXPECT_EQ(outcome, Outcome::kFailed);
+        const std::string counts =
+            S("应有2个变量，只读到"_gbk) + std::to_string(records) + S("个"_gbk);
+        EXPECT_EQ(p.ui.messages.size(), 1u);
+        EXPECT_TRUE(Contains(Joined(p.ui.messages), S("不完整："_gbk) + counts));
+        EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
+        p.ui.messages.clear();
+        EXPECT_EQ(ExportCommand(ws, {.salvage = true}), Outcome::kWarned);
+        EXPECT_TRUE(Contains(Joined(p.ui.messages), S("提前结束："_gbk) + counts));
         EXPECT_EQ(TagRows(*p.Get(kCsvFileName)), records);
       } else {
         EXPECT_EQ(outcome, Outcome::kDone);
@@ -134,7 +139,7 @@ TEST(HostileDatabaseTest, NextIndexOutOfRange) {
       {25, Outcome::kFailed, -1, damaged},
       {26, Outcome::kWarned, -1, S("变量数据库文件(TAGNAME.DB)中没有变量"_gbk)},
       {27, Outcome::kDone, 1, ""},
-      {INT32_MAX, Outcome::kWarned, 2, S("应有2,147,483,621个变量，只读到2个"_gbk)},
+      {INT32_MAX, Outcome::kFailed, -1, S("应有2,147,483,621个变量，只读到2个"_gbk)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("nextIndex " + std::to_string(c.next_index));
