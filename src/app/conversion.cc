@@ -1,5 +1,7 @@
 #include "app/conversion.h"
 
+#include <chrono>
+
 #include "base/gbk.h"
 #include "base/paths.h"
 #include "tagdb/database.h"
@@ -18,15 +20,22 @@ std::unique_ptr<FileLock> LockProject(Workspace& workspace) {
   return lock;
 }
 
-BackupNames DatabaseReplacementNames(Workspace& workspace) {
+BackupNames DatabaseReplacementNames(Workspace& workspace, ReplacingCommand command) {
   FileSystem& fs = workspace.fs;
   const std::string& directory = workspace.project_directory;
-  BackupNames names{.target = ProjectFilePath(fs, directory, kDatabaseFileName),
-                    .backup = ProjectFilePath(fs, directory, kBackupFileName),
-                    .ready = JoinPath(fs.path_style(), directory, kReadyDatabaseFileName),
-                    .copy = JoinPath(fs.path_style(), directory, kBackupCopyFileName),
-                    .older = {},
-                    .packing = JoinPath(fs.path_style(), directory, kPackingFileName)};
+  BackupNames names{
+      .target = ProjectFilePath(fs, directory, kDatabaseFileName),
+      .backup = ProjectFilePath(fs, directory, kBackupFileName),
+      .ready = JoinPath(fs.path_style(), directory, kReadyDatabaseFileName),
+      .copy = JoinPath(fs.path_style(), directory, kBackupCopyFileName),
+      .older = {},
+      .packing = JoinPath(fs.path_style(), directory, kPackingFileName),
+      .stamp = JoinPath(fs.path_style(), directory, kStampFileName),
+      .stamp_temporary = JoinPath(fs.path_style(), directory, kStampTemporaryFileName),
+      .replaced = {std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count(),
+                   static_cast<std::uint32_t>(command)}};
   for (int n = 2; n <= kGenerationsKept; ++n) {
     names.older.push_back(JoinPath(fs.path_style(), directory, GenerationFileName(n)));
   }

@@ -19,8 +19,10 @@ namespace tavorin {
 // (RecoverInterruptedReplacement). Throws FileError.
 [[nodiscard]] std::unique_ptr<FileLock> LockProject(Workspace& workspace);
 
-// The names of the replacement of TAGNAME.DB that keeps the previous database as TAGNAME.BAK.
-BackupNames DatabaseReplacementNames(Workspace& workspace);
+// The names of the replacement of TAGNAME.DB that keeps the previous database as TAGNAME.BAK,
+// stamped with the time now and `command` as what replaced it.
+BackupNames DatabaseReplacementNames(Workspace& workspace,
+                                     ReplacingCommand command = ReplacingCommand::kUnknown);
 
 // What a command that was killed or lost its power while it replaced TAGNAME.DB left behind,
 // finished or undone, with a notice of one line saying which:

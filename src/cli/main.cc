@@ -1,4 +1,5 @@
 // tavorin-cli: the conversions of Tavorin for scripts and terminals.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -59,7 +60,8 @@ constexpr std::string_view kUsage =
     "  --yes, -y         import, restore: answer Yes to the question before the database is\n"
     "                    overwritten\n"
     "  --quiet, -q       check: print only the summary line\n"
-    "  --list            restore: list the generations (number, file, tags) and change nothing\n"
+    "  --list            restore: list the generations (number, file, when it was replaced,\n"
+    "                    tags, the command that replaced it) and change nothing\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -239,8 +241,12 @@ int ListCli(Workspace& workspace) {
   if (outcome != Outcome::kDone) return ExitStatus(outcome);
   std::string text;
   for (const GenerationInfo& g : list) {
-    text += std::to_string(g.number) + "  " + g.file + "  ";
-    text += g.valid ? std::to_string(g.tags) + " tags\n" : std::string("damaged\n");
+    std::string time = StampTimeText(g.stamp);
+    if (time.empty()) time = "unknown";
+    time.resize(std::max<std::size_t>(time.size(), 19), ' ');
+    text += std::to_string(g.number) + "  " + g.file + "  " + time + "  ";
+    text += g.valid ? std::to_string(g.tags) + " tags" : std::string("damaged");
+    text += "  " + std::string(StampCommandWord(g.stamp)) + "\n";
   }
   console::WriteStdout(text);
   return kExitDone;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,11 @@ bool ConfirmOverwrite(UserInterface& ui, const PreviousDatabase& previous,
 }
 
 // Replaces TAGNAME.DB by the new database, keeping the previous one as TAGNAME.BAK when there is
-// one to keep (a file that is not empty).
-void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previous) {
+// one to keep (a file that is not empty), stamped as replaced by `command`.
+void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previous,
+            ReplacingCommand command) {
   if (previous.file != nullptr) previous.file->Close();
-  replacement.CommitKeepingBackup(DatabaseReplacementNames(ws));
+  replacement.CommitKeepingBackup(DatabaseReplacementNames(ws, command));
 }
 
 void AppendNoTagRows(std::string& warning, std::string_view source_name,
@@ -125,7 +127,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   csv->Close();
   // The last moment at which a stop leaves the project as it was.
   StopIfCancelled(ui);
-  Commit(ws, replacement, previous);
+  Commit(ws, replacement, previous, ReplacingCommand::kImport);
   ui.CloseProgress();
 
   std::string warning = FindingsText(findings);
@@ -176,7 +178,7 @@ Outcome Restore(Workspace& ws, int generation) {
   }
   PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
   if (!ConfirmOverwrite(ui, previous)) return Outcome::kDeclined;
-  Commit(ws, replacement, previous);
+  Commit(ws, replacement, previous, ReplacingCommand::kRestore);
   return Outcome::kDone;
 }
 
@@ -204,7 +206,9 @@ std::vector<GenerationInfo> ListGenerations(Workspace& workspace) {
   FileSystem& fs = workspace.fs;
   std::vector<GenerationInfo> list;
   for (int n = 1; n <= kGenerationsKept; ++n) {
-    GenerationInfo info{.number = n, .file = GenerationFileName(n)};
+    GenerationInfo info;
+    info.number = n;
+    info.file = GenerationFileName(n);
     const std::string path = JoinPath(fs.path_style(), workspace.project_directory, info.file);
     if (!fs.Exists(path)) continue;
     // The header of the database: its first bytes, up to the count of records.
@@ -215,7 +219,11 @@ std::vector<GenerationInfo> ListGenerations(Workspace& workspace) {
       head.resize(kNextIndexOffset + 4);
       head.resize(file->Read(head.data(), head.size()));
       file->Close();
+      info.stamp = ReadStampRecord(
+          fs, JoinPath(fs.path_style(), workspace.project_directory, kStampFileName),
+          DigestOf(fs, path));
     } else {
+      info.stamp = PackedStamp(fs, path);
       whole = UnpackFile(fs, path, [&](const char* data, std::size_t size) {
         if (head.size() < kNextIndexOffset + 4) head.append(data, size);
       });
@@ -233,6 +241,44 @@ std::vector<GenerationInfo> ListGenerations(Workspace& workspace) {
     list.push_back(info);
   }
   return list;
+}
+
+std::string StampTimeText(const GenerationStamp& stamp) {
+  if (stamp.time <= 0) return {};
+  const std::time_t time = static_cast<std::time_t>(stamp.time);
+  const std::tm* local = std::localtime(&time);
+  if (local == nullptr) return {};
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+  return std::string(text, n);
+}
+
+std::string_view StampCommandWord(const GenerationStamp& stamp) {
+  switch (static_cast<ReplacingCommand>(stamp.command)) {
+    case ReplacingCommand::kImport:
+      return "import";
+    case ReplacingCommand::kMerge:
+      return "merge";
+    case ReplacingCommand::kRestore:
+      return "restore";
+    case ReplacingCommand::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+std::string_view StampCommandText(const GenerationStamp& stamp) {
+  switch (static_cast<ReplacingCommand>(stamp.command)) {
+    case ReplacingCommand::kImport:
+      return "导入"_gbk;
+    case ReplacingCommand::kMerge:
+      return "合并导入"_gbk;
+    case ReplacingCommand::kRestore:
+      return "恢复"_gbk;
+    case ReplacingCommand::kUnknown:
+      break;
+  }
+  return "未知"_gbk;
 }
 
 }  // namespace tavorin

@@ -15,6 +15,7 @@
 #include "app/format.h"
 #include "app/project.h"
 #include "base/file_services.h"
+#include "base/packed_file.h"
 #include "import/row_source.h"
 #include "import/tag_rows.h"
 #include "tagdb/device_table.h"
@@ -64,7 +65,18 @@ struct GenerationInfo {
   std::string file;       // its file name
   bool valid = false;     // whole, and a database with a valid signature
   std::int64_t tags = 0;  // the tags that its header counts
+  // When and by which command (ReplacingCommand) it was replaced; unknown (0) for a generation
+  // kept by a version without stamps.
+  GenerationStamp stamp;
 };
+
+// The time of a stamp as local time, "2026-12-31 09:51:25"; empty when it is unknown.
+std::string StampTimeText(const GenerationStamp& stamp);
+
+// The command of a stamp in the console's words: import, merge, restore or unknown.
+std::string_view StampCommandWord(const GenerationStamp& stamp);
+// The same in the window's words: 导入, 合并导入, 恢复 or 未知.
+std::string_view StampCommandText(const GenerationStamp& stamp);
 
 // The generations that the project holds, the newest first. Reads every one whole. Takes no lock:
 // a command running beside may move them. Throws FileError.

@@ -193,7 +193,7 @@ check restore-again 0 "" -- "$cli" restore -y "$work/p"
 same "$work/p/TAGNAME.DB" "$work/db.new" "a second restore did not redo the import"
 # Every generation listed, and the oldest put back and that undone.
 "$cli" restore --list "$work/p" >"$work/list" || fail "restore --list"
-grep -q '^1  TAGNAME.BAK  [0-9]* tags$' "$work/list" || fail "restore --list: $(cat "$work/list")"
+grep -qE '^1  TAGNAME.BAK  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}  [0-9]+ tags  restore$' "$work/list" || fail "restore --list: $(cat "$work/list")"
 oldest=$(tail -n 1 "$work/list" | cut -d' ' -f1)
 [ "$oldest" -ge 2 ] || fail "restore --list lists no older generation: $(cat "$work/list")"
 cp "$work/p/TAGNAME.DB" "$work/db.before"
@@ -205,7 +205,7 @@ check restore-missing 1 "TAGNAME.B10" -- "$cli" restore --yes 10 "$work/p"
 check restore-range 2 "from 1 to 10" -- "$cli" restore 11 "$work/p"
 check list-elsewhere 2 "--list belongs to restore" -- "$cli" export --list "$work/p"
 left=$(cd "$work/p" && ls | grep -v -e '^TAGNAME.XLSX$' -e '^TAGNAME\.B[0-9][0-9]$' | tr '\n' ' ')
-[ "$left" = "DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB " ] || fail "the project holds: $left"
+[ "$left" = "DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB TAGNAME.GEN " ] || fail "the project holds: $left"
 mkdir "$work/nobak"
 cp "$work/p/TAGNAME.DB" "$work/nobak/"
 check restore-no-backup 1 "错误信息: 没有变量数据库的备份文件(TAGNAME.BAK)!" -- "$cli" restore -y "$work/nobak"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "app/command.h"
@@ -371,6 +372,66 @@ TEST_F(ImportCommandTest, EachGenerationIsRestoredAndTheRestoreUndone) {
   EXPECT_EQ(ui.messages.back(), "error: " + S("备份文件(TAGNAME.B03)不是有效的变量数据库!"_gbk));
   EXPECT_TRUE(*Get("TAGNAME.DB") == databases[4]);
   EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+  EXPECT_EQ(fs.open_files(), 0);
+}
+
+// Each generation says when and by which command it was replaced: TAGNAME.BAK in TAGNAME.GEN, an
+// older one in its packed header. A generation of a version without stamps, or one that its
+// record does not describe, is unknown, and stays unknown as it moves down the line.
+TEST_F(ImportCommandTest, EachGenerationSaysWhenAndByWhatItWasReplaced) {
+  const auto now = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  Set("TAGNAME.DB", DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "d0")}));
+  const std::int64_t before = now();
+  Set("TAGNAME.CSV", AlarmRow("d1"));
+  ASSERT_EQ(Import(), Outcome::kDone);
+  Workspace ws = workspace();
+  ASSERT_EQ(RestoreCommand(ws, 1), Outcome::kDone);
+  const std::int64_t after = now();
+  std::vector<GenerationInfo> list = ListGenerations(ws);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].stamp.command, static_cast<std::uint32_t>(ReplacingCommand::kRestore));
+  EXPECT_EQ(list[1].stamp.command, static_cast<std::uint32_t>(ReplacingCommand::kImport));
+  for (const GenerationInfo& g : list) {
+    EXPECT_GE(g.stamp.time, before);
+    EXPECT_LE(g.stamp.time, after);
+    EXPECT_EQ(StampTimeText(g.stamp).size(), 19u);  // 2026-12-31 09:51:25
+  }
+  EXPECT_EQ(StampCommandWord(list[0].stamp), "restore");
+  EXPECT_EQ(StampCommandText(list[1].stamp), "导入"_gbk);
+
+  // A generation packed by the first version (no stamp in its header) and a TAGNAME.BAK without
+  // its record: unknown.
+  std::string packed = *Get("TAGNAME.B02");
+  packed.replace(0, 8, "TAVPACK1");
+  packed.erase(20, 12);
+  Set("TAGNAME.B02", packed);
+  fs.Remove(Path("TAGNAME.GEN"));
+  list = ListGenerations(ws);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(list[1].valid);
+  EXPECT_EQ(list[0].stamp, GenerationStamp{});
+  EXPECT_EQ(list[1].stamp, GenerationStamp{});
+  EXPECT_EQ(StampTimeText(list[0].stamp), "");
+  EXPECT_EQ(StampCommandWord(list[0].stamp), "unknown");
+  EXPECT_EQ(StampCommandText(list[0].stamp), "未知"_gbk);
+
+  // The unknown TAGNAME.BAK goes down the line unknown; the new one has its stamp.
+  Set("TAGNAME.CSV", AlarmRow("d2"));
+  ASSERT_EQ(Import(), Outcome::kDone);
+  list = ListGenerations(ws);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].stamp.command, static_cast<std::uint32_t>(ReplacingCommand::kImport));
+  EXPECT_EQ(list[1].stamp, GenerationStamp{});
+  EXPECT_EQ(list[2].stamp, GenerationStamp{});
+
+  // A TAGNAME.BAK that its record does not describe (replaced behind the system's back).
+  Set("TAGNAME.BAK", DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "x")}));
+  EXPECT_EQ(ListGenerations(ws)[0].stamp, GenerationStamp{});
+  EXPECT_EQ(Get("TAGNAME.GET"), nullptr);
   EXPECT_EQ(fs.open_files(), 0);
 }
 

@@ -38,7 +38,7 @@ void ExportAndImport(const Paths& paths) {
         L"the previous database is kept as TAGNAME.BAK");
   std::wstring listed;
   for (const auto& [name, bytes] : Snapshot(project)) listed += L" " + name;
-  CheckEq(listed, L" DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB",
+  CheckEq(listed, L" DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB TAGNAME.GEN",
           L"no temporary or lock file left");
 
   fs::remove(project / L"TAGNAME.CSV");
