@@ -294,7 +294,10 @@ int Main(const std::vector<std::string>& args) {
         workspace, {options.encoding.value_or(CsvEncoding::kGbk), format, options.salvage}));
   }
   if (command == "restore" && options.list) return ListCli(workspace);
-  if (command == "restore") return ExitStatus(RestoreCommand(workspace, generation));
+  if (command == "restore") {
+    return ExitStatus(RestoreCommand(
+        workspace, generation, ui.AsksAtTerminal() ? RestoreSummaryPreface(workspace) : nullptr));
+  }
   // The summary of the check stands above the question that a person answers.
   return ExitStatus(ImportCommand(
       workspace, {format},

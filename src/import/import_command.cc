@@ -149,7 +149,7 @@ bool CopyGeneration(FileSystem& fs, const std::string& path, int n, File& out) {
   return true;
 }
 
-Outcome Restore(Workspace& ws, int generation) {
+Outcome Restore(Workspace& ws, int generation, const RestorePreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
   const std::string& directory = ws.project_directory;
@@ -177,7 +177,11 @@ Outcome Restore(Workspace& ws, int generation) {
     return Outcome::kFailed;
   }
   PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
-  if (!ConfirmOverwrite(ui, previous)) return Outcome::kDeclined;
+  if (!ConfirmOverwrite(
+          ui, previous,
+          previous.occupied && preface ? preface(replacement.file(), name) : std::string())) {
+    return Outcome::kDeclined;
+  }
   Commit(ws, replacement, previous, ReplacingCommand::kRestore);
   return Outcome::kDone;
 }
@@ -198,8 +202,8 @@ Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
   return RunCommand(workspace.ui, [&] { return Import(workspace, options, preface); });
 }
 
-Outcome RestoreCommand(Workspace& workspace, int generation) {
-  return RunCommand(workspace.ui, [&] { return Restore(workspace, generation); });
+Outcome RestoreCommand(Workspace& workspace, int generation, const RestorePreface& preface) {
+  return RunCommand(workspace.ui, [&] { return Restore(workspace, generation, preface); });
 }
 
 std::vector<GenerationInfo> ListGenerations(Workspace& workspace) {

@@ -52,12 +52,18 @@ std::unique_ptr<RowSource> OpenRowSource(File& file, Format format);
 Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {},
                       const QuestionPreface& preface = nullptr);
 
+// The text shown above the restore's question, called only when it is asked, with the generation
+// to be put back (its database, written out and checked, open for reading) and its file name; the
+// front ends give the check's summary of it against TAGNAME.DB.
+using RestorePreface = std::function<std::string(File& generation, std::string_view name)>;
+
 // Puts generation `generation` (1, TAGNAME.BAK, the default, to kGenerationsKept) back as
-// TAGNAME.DB, after the import's question: a copy of it (unpacked, for an older one) replaces
-// TAGNAME.DB, which becomes the newest generation, so that the restore is undone as it was done:
-// a second restore of generation 1 redoes the import. Refused, with an error, when there is no
-// such generation or it is not a valid database.
-Outcome RestoreCommand(Workspace& workspace, int generation = 1);
+// TAGNAME.DB, after the import's question (below `preface`, when there is one): a copy of it
+// (unpacked, for an older one) replaces TAGNAME.DB, which becomes the newest generation, so that
+// the restore is undone as it was done: a second restore of generation 1 redoes the import.
+// Refused, with an error, when there is no such generation or it is not a valid database.
+Outcome RestoreCommand(Workspace& workspace, int generation = 1,
+                       const RestorePreface& preface = nullptr);
 
 // A generation of TAGNAME.DB as the project holds it.
 struct GenerationInfo {

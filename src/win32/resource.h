@@ -35,6 +35,14 @@
 #define IDC_REPORT_TEXT 1401
 #define IDC_REPORT_SAVE 1402
 
+// The restore dialog: the list of generations and the headings above it.
+#define IDD_RESTORE 450
+#define IDC_RESTORE_LIST 1451
+#define IDC_RESTORE_NUMBER 1452
+#define IDC_RESTORE_TIME 1453
+#define IDC_RESTORE_TAGS 1454
+#define IDC_RESTORE_COMMAND 1455
+
 // Menu commands.
 #define ID_SET_DIRECTORY 32774
 #define ID_BLANK 1
@@ -44,6 +52,7 @@
 #define ID_IMPORT_WORKBOOK 32777
 #define ID_CHECK 32778
 #define ID_CHECK_WORKBOOK 32779
+#define ID_RESTORE 32780
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665
 

@@ -49,6 +49,17 @@ inline constexpr std::string_view kCheckCaption = "检查EXCEL文件(TAGNAME.CSV
 inline constexpr std::string_view kCheckWorkbookCaption = "检查EXCEL工作簿(TAGNAME.XLSX)"_gbk;
 inline constexpr std::string_view kCheckReportFile = "TAGNAME检查报告.txt"_gbk;
 
+// The restore dialog: its caption, the headings of its list, the words of a generation without
+// a known time or with a damaged file, and its button.
+inline constexpr std::string_view kRestoreCaption = "恢复变量数据库"_gbk;
+inline constexpr std::string_view kRestoreNumber = "序号"_gbk;
+inline constexpr std::string_view kRestoreTime = "替换时间"_gbk;
+inline constexpr std::string_view kRestoreTags = "变量数"_gbk;
+inline constexpr std::string_view kRestoreCommand = "替换它的命令"_gbk;
+inline constexpr std::string_view kUnknown = "未知"_gbk;
+inline constexpr std::string_view kDamaged = "已损坏"_gbk;
+inline constexpr std::string_view kRestore = "恢复"_gbk;
+
 // The menu bar.
 inline constexpr std::string_view kMenuSetDirectory = "设置应用程序目录[&S]"_gbk;
 inline constexpr std::string_view kMenuOptions = "选项[&O]"_gbk;
@@ -60,6 +71,7 @@ inline constexpr std::string_view kMenuImportWorkbook =
     "EXCEL工作簿(.XLSX) --> 变量数据库(.DB)"_gbk;
 inline constexpr std::string_view kMenuCheck = "检查EXCEL文件(.CSV)..."_gbk;
 inline constexpr std::string_view kMenuCheckWorkbook = "检查EXCEL工作簿(.XLSX)..."_gbk;
+inline constexpr std::string_view kMenuRestore = "恢复变量数据库..."_gbk;
 inline constexpr std::string_view kMenuAbout = "关于[A]"_gbk;
 inline constexpr std::string_view kMenuAboutTavorin = "关于 Tavorin ..."_gbk;
 inline constexpr std::string_view kMenuExit = "退出(&X)"_gbk;

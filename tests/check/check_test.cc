@@ -472,6 +472,32 @@ TEST_F(CheckTest, ThePrefaceSaysWhenEveryTagWouldBeRemoved) {
       << GbkToUtf8(ui.messages[0]);
 }
 
+// The restore's question tells what putting a generation back changes against TAGNAME.DB: its
+// records read as the export would write them, with every type of the layouts.
+TEST_F(CheckTest, TheRestoresPrefaceComparesTheGenerationWithTheDatabase) {
+  std::vector<std::string> rows = BaseRows();
+  ImportDatabase(Joined(rows));
+  const std::string older = *Get("TAGNAME.DB");
+  Edit(rows[kTemperature], "变量描述"_gbk, "新炉温"_gbk);
+  rows.erase(rows.begin() + kWindow);
+  rows.push_back(S("新窗口,报警窗口,,,1,999,\r\n"_gbk));
+  ImportDatabase(Joined(rows));
+  Workspace ws = workspace();
+  for (const bool answer : {false, true}) {
+    ui = {};
+    ui.answer = answer;
+    EXPECT_EQ(RestoreCommand(ws, 1, RestoreSummaryPreface(ws)),
+              answer ? Outcome::kDone : Outcome::kDeclined);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0],
+              "question: " + S("TAGNAME.BAK：5个变量 (新增1，删除1，修改1，不变3)；未发现问题。\n"
+                               "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk))
+        << GbkToUtf8(ui.messages[0]);
+  }
+  EXPECT_EQ(*Get("TAGNAME.DB"), older);
+  EXPECT_EQ(fs.open_files(), 0);
+}
+
 // On the real file system: every file of the project keeps its bytes and no file is added, also
 // while a conversion holds the project's lock. (In a directory that may not be written:
 // ReadOnlyProjectTest.)

@@ -34,6 +34,7 @@ constexpr Scenario kScenarios[] = {
     {L"directory-dialog", DirectoryDialog, true},
     {L"export-import", ExportAndImport, true},
     {L"check", CheckAndReport, true},
+    {L"restore", RestoreFromTheDialog, true},
     {L"long-conversions", LongConversions, true},
     {L"second-start", SecondStart, true},
     {L"special-starts", StartsWithoutWindow, true},
