@@ -112,16 +112,30 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   NewDatabase database(replacement.file(), previous.file.get());
   ReportList findings;
   std::string counter;
+  std::string step(format.import_step);
+  std::string sheet;
+  ProgressCount count{0, source->TotalRows()};
   const std::int64_t tags =
       ReadTagRows(*source, devices, findings, [&](TagRecord& record, const TextRow& row) {
         database.Append(record);
-        // The fourth line: 已读取 12,345 行.
+        // The third line names a workbook's sheet; the fourth counts the rows over the whole
+        // file: 已读取 12,345 行, or 已读取 12,345 / 65,434 行 where the total is known.
+        if (row.sheet() != sheet) {
+          sheet = row.sheet();
+          step = Message("%1：工作表“%2”"_gbk, {format.import_step, sheet});
+        }
+        count.done = source->RowsPassed(row);
         counter.clear();
-        AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
-        ui.ShowProgress(format.import_title, {}, format.import_step, counter,
-                        {row.line_number(), 0});
+        if (count.total > 0) {
+          AppendMessage(counter, "已读取 %1 / %2 行"_gbk, {count.done, count.total});
+        } else {
+          AppendMessage(counter, "已读取 %1 行"_gbk, {count.done});
+        }
+        ui.ShowProgress(format.import_title, {}, step, counter, count);
         StopIfCancelled(ui);
       });
+  // The rows are read: the window says so while the database is completed and flushed.
+  ui.ShowProgress(format.import_title, {}, "正在写入TAGNAME.DB…"_gbk, counter, count);
   database.Finish();
   source.reset();  // it may be reading rows ahead from the file
   csv->Close();

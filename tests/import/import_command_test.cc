@@ -63,11 +63,14 @@ TEST_F(ImportCommandTest, RowsBecomeRecordsNumberedFrom101) {
   EXPECT_EQ(records[1].Text(kInitialMessage), "hello");
   EXPECT_EQ(records[1].Int(kWebPublish), 1);
   EXPECT_EQ(ui.first_progress_line, "Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk);
-  // Line 3 names the file; line 4 counts the lines read, from the first tag row on.
-  EXPECT_EQ(ui.progress_lines, std::vector<std::string>(4, S("正在转换“TAGNAME.CSV”"_gbk)));
+  // Line 3 names the file; line 4 counts the lines read, from the first tag row on; once they
+  // are read, line 3 says that the database is being written.
+  std::vector<std::string> steps(4, S("正在转换“TAGNAME.CSV”"_gbk));
+  steps.push_back(S("正在写入TAGNAME.DB…"_gbk));
+  EXPECT_EQ(ui.progress_lines, steps);
   EXPECT_EQ(ui.counter_lines,
             (std::vector<std::string>{"", "已读取 2 行"_gbk.data(), "已读取 4 行"_gbk.data(),
-                                      "已读取 5 行"_gbk.data()}));
+                                      "已读取 5 行"_gbk.data(), "已读取 5 行"_gbk.data()}));
   EXPECT_FALSE(ui.progress_open);
   EXPECT_EQ(fs.open_files(), 0);
 }
