@@ -144,9 +144,24 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   Commit(ws, replacement, previous, ReplacingCommand::kImport);
   ui.CloseProgress();
 
-  std::string warning = FindingsText(findings);
-  if (tags == 0 && previous.tags > 0) AppendNoTagRows(warning, source_name, previous.tags);
-  return Finished(ui, warning);
+  std::string text = FindingsText(findings);
+  std::int64_t reported = findings.count();
+  if (tags == 0 && previous.tags > 0) {
+    AppendNoTagRows(text, source_name, previous.tags);
+    ++reported;
+  }
+  if (text.empty()) return Outcome::kDone;
+  // The heading: what was done, and where the database before it is.
+  std::string report =
+      previous.occupied
+          ? Message(
+                "导入完成：TAGNAME.DB现有%1个变量，发现问题%2处；原变量数据库保留在TAGNAME.BAK中。"_gbk,
+                {tags, reported})
+          : Message("导入完成：TAGNAME.DB现有%1个变量，发现问题%2处。"_gbk, {tags, reported});
+  report += '\n';
+  report += text;
+  ui.ShowReport(report, JoinPath(fs.path_style(), ws.project_directory, kImportReportFileName));
+  return Outcome::kWarned;
 }
 
 // Writes generation `n` into `out`. False when it is damaged (a packed one not whole).

@@ -15,6 +15,7 @@
 #include "app/format.h"
 #include "app/project.h"
 #include "base/file_services.h"
+#include "base/gbk.h"
 #include "base/packed_file.h"
 #include "import/row_source.h"
 #include "import/tag_rows.h"
@@ -26,6 +27,9 @@ namespace tavorin {
 // question is asked, with the devices of the import; the front ends give the check's summary of
 // TAGNAME.CSV against TAGNAME.DB.
 using QuestionPreface = std::function<std::string(const DeviceTable& devices)>;
+
+// The name that the import's report proposes when it is saved, in the project directory.
+inline constexpr std::string_view kImportReportFileName = "TAGNAME导入报告.txt"_gbk;
 
 struct ImportOptions {
   Format format = Format::kCsv;  // a workbook's worksheets are read in the order of the workbook
@@ -47,8 +51,10 @@ std::unique_ptr<RowSource> OpenRowSource(File& file, Format format);
 // What the import could not take or took with a flaw (rows after an unrecognised one, rows too
 // long, texts cut to their fields, characters that GBK cannot hold, bytes that are not GBK, texts
 // that a NUL ends early, names used twice, rows beyond the tag limit) is reported in one warning
-// at the end, as is a file without a single tag row over a database that held tags. `preface`
-// (none: the question alone) stands above the question.
+// at the end (UserInterface::ShowReport, proposing kImportReportFileName in the project
+// directory), as is a file without a single tag row over a database that held tags. The warning
+// opens with a heading line: the import done, its tags, its findings, and where the previous
+// database is kept. `preface` (none: the question alone) stands above the question.
 Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {},
                       const QuestionPreface& preface = nullptr);
 

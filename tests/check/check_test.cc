@@ -104,7 +104,7 @@ class CheckTest : public ::testing::Test, public ProjectFixture {
     copy.Set("TAGNAME.CSV", csv);
     Workspace ws = copy.workspace();
     ImportCommand(ws);
-    return copy.ui.First("warning");
+    return copy.ui.ReportBody();
   }
 };
 

@@ -33,7 +33,8 @@ class ImportCommandTest : public ::testing::Test, public ProjectFixture {
 
   std::vector<TagRecord> Records() const { return UserRecords(*Get("TAGNAME.DB")); }
 
-  std::string Warning() const { return ui.First("warning"); }
+  // The import's findings, below the heading of its report.
+  std::string Warning() const { return ui.ReportBody(); }
 
   static std::string Header(TagType type) {
     std::string line;
@@ -188,6 +189,31 @@ TEST_F(ImportCommandTest, RowsAsSpreadsheetsSaveThem) {
   EXPECT_EQ(records[0].Text(kName), "a,b");
   EXPECT_EQ(records[0].Text(kDescription), "say \"hi\"");
   EXPECT_EQ(records[1].Text(kName), "multi\r\nline");
+}
+
+// The import's report opens with a heading: done, the tags, the findings, and where the previous
+// database is kept when there was one; it proposes TAGNAME导入报告.txt in the project directory.
+TEST_F(ImportCommandTest, TheReportOpensWithAHeading) {
+  const std::string rows = std::string(40, 'n') + S(",报警窗口,,,1,2,\r\n"_gbk) + kAlarmRow;
+  Set("TAGNAME.CSV", rows);
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  EXPECT_EQ(ui.First("warning"), S("导入完成：TAGNAME.DB现有2个变量，发现问题1处。\n"
+                                   "第1行的“变量名称”超出字段长度，已截断。"_gbk));
+  EXPECT_EQ(ui.report_path, Path("TAGNAME导入报告.txt"_gbk));
+
+  ui = {};
+  Set("TAGNAME.CSV", rows + std::string(20000, 'x') + "\r\n");
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  EXPECT_EQ(ui.First("warning"),
+            S("导入完成：TAGNAME.DB现有2个变量，发现问题2处；原变量数据库保留在TAGNAME.BAK中。\n"
+              "第1行的“变量名称”超出字段长度，已截断。\n"
+              "第3行过长(超过16,384字节)，未导入。"_gbk));
+
+  // Without findings there is no report.
+  ui = {};
+  Set("TAGNAME.CSV", kAlarmRow);
+  EXPECT_EQ(Import(), Outcome::kDone);
+  EXPECT_EQ(ui.First("warning"), "");
 }
 
 TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {

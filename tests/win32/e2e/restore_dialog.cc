@@ -133,6 +133,28 @@ void RestoreFromTheDialog(const Paths& paths) {
   ExpectQuiet(program, declined, main, L"the restore declined");
   Check(Snapshot(project) == restored_files, L"No changes no file");
 
+  // An import whose warning is long: the report dialog, its heading first.
+  std::string long_names;
+  for (int i = 0; i < 8; ++i) {
+    long_names += std::to_string(i) + std::string(40, 'n') + S(",报警窗口,,,1,999,\r\n"_gbk);
+  }
+  WriteAll(project / L"TAGNAME.CSV", long_names);
+  const Call reported = Menu(main, kImportCommand);
+  const HWND question = WaitForDialog(program.pid(), kWarningCaption);
+  if (question != nullptr) Press(question, IDYES);
+  const HWND report = WaitForDialogWhere(
+      program.pid(), [](HWND d) { return ::GetDlgItem(d, kReportText) != nullptr; });
+  if (Check(report != nullptr, L"a long warning opens the report dialog")) {
+    const std::wstring text = LongText(::GetDlgItem(report, kReportText));
+    Check(text.starts_with(L"导入完成：TAGNAME.DB现有8个变量，发现问题8处；"
+                           L"原变量数据库保留在TAGNAME.BAK中。\r\n第1行"),
+          L"the report opens with its heading (" + text.substr(0, 60) + L")");
+    WaitIdle(report);
+    Shot(paths, L"import-report");
+    Press(report, IDOK);
+  }
+  ExpectQuiet(program, reported, main, L"the import with a report");
+
   Menu(main, kExitCommand);
   program.WaitExit();
 }
