@@ -77,7 +77,7 @@ void RecoverInterruptedReplacement(Workspace& workspace) {
       fs.Remove(temporary);
       FinishReplacement(fs, names);
       ui.ShowNotice(
-          "上次中断的数据转换已完成：新的变量数据库(TAGNAME.SWP)已替换TAGNAME.DB，原数据库保留在TAGNAME.BAK中。"_gbk);
+          "上次中断的数据转换已完成：新的变量数据库（TAGNAME.SWP）已替换TAGNAME.DB，原数据库保留在TAGNAME.BAK中。"_gbk);
       return;
     }
     fs.Remove(names.ready);

@@ -26,7 +26,7 @@ void AppendList(std::string_view what, const ReportList& list, std::string& out)
   if (list.count() == 0) return;
   AppendMessage(out, "%1%2个变量：\n"_gbk, {what, list.count()});
   AppendIndented(list.text(), out);
-  if (list.unlisted() > 0) AppendMessage(out, "  另有%1个未列出。\n"_gbk, {list.unlisted()});
+  if (list.unlisted() > 0) AppendMessage(out, "  另有%1条未列出。\n"_gbk, {list.unlisted()});
 }
 
 void AppendDatabaseState(const CheckResult& result, std::string& out) {
@@ -34,7 +34,7 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
     case DatabaseState::kValid:
       return;
     case DatabaseState::kMissing:
-      AppendMessage(out, "变量数据库文件(TAGNAME.DB)不存在，%1的变量都是新增的。"_gbk,
+      AppendMessage(out, "变量数据库文件（TAGNAME.DB）不存在，%1的变量都是新增的。"_gbk,
                     {result.source_name});
       break;
     case DatabaseState::kNotDatabase:
@@ -42,13 +42,13 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
                     {result.source_name});
       break;
     case DatabaseState::kDamaged:
-      AppendMessage(out, "变量数据库文件(TAGNAME.DB)已损坏，无法比较；%1的变量都按新增计。"_gbk,
+      AppendMessage(out, "变量数据库文件（TAGNAME.DB）已损坏，无法比较；%1的变量都按新增计。"_gbk,
                     {result.source_name});
       break;
     case DatabaseState::kEndsEarly:
       AppendMessage(
           out,
-          "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个；只与读到的变量比较。"_gbk,
+          "变量数据库文件（TAGNAME.DB）提前结束：应有%1个变量，只读到%2个；只与读到的变量比较。"_gbk,
           {result.announced, result.database_tags});
       break;
   }
@@ -58,7 +58,7 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
 }  // namespace
 
 std::string CheckSummary(const CheckResult& result) {
-  std::string out = Message("%1：%2个变量 (新增%3，删除%4，修改%5，不变%6)；"_gbk,
+  std::string out = Message("%1：%2个变量（新增%3，删除%4，修改%5，不变%6）；"_gbk,
                             {result.source_name, result.tags, result.added.count(),
                              result.removed.count(), result.changed.count(), result.unchanged});
   if (result.findings == 0) {

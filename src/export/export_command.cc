@@ -27,9 +27,9 @@ void AddLine(std::string& warning, std::string_view pattern,
 
 std::string NoTagsWarning(std::string_view target_name, bool target_exists) {
   if (target_exists) {
-    return Message("变量数据库文件(TAGNAME.DB)中没有变量，原有的%1未被改动。"_gbk, {target_name});
+    return Message("变量数据库文件（TAGNAME.DB）中没有变量，原有的%1未被改动。"_gbk, {target_name});
   }
-  return Message("变量数据库文件(TAGNAME.DB)中没有变量，未生成%1。"_gbk, {target_name});
+  return Message("变量数据库文件（TAGNAME.DB）中没有变量，未生成%1。"_gbk, {target_name});
 }
 
 // The error of a database that ends before the records its header announces.
@@ -37,10 +37,10 @@ std::string TruncatedError(std::int64_t announced, std::int64_t used, std::strin
                            bool target_exists) {
   if (target_exists) {
     return Message(
-        "变量数据库文件(TAGNAME.DB)不完整：应有%1个变量，只读到%2个。原有的%3未被改动。"_gbk,
+        "变量数据库文件（TAGNAME.DB）不完整：应有%1个变量，只读到%2个。原有的%3未被改动。"_gbk,
         {announced, used, target_name});
   }
-  return Message("变量数据库文件(TAGNAME.DB)不完整：应有%1个变量，只读到%2个。未生成%3。"_gbk,
+  return Message("变量数据库文件（TAGNAME.DB）不完整：应有%1个变量，只读到%2个。未生成%3。"_gbk,
                  {announced, used, target_name});
 }
 
@@ -62,13 +62,13 @@ std::string WalkWarning(const WalkResult& walk, std::int32_t next_index,
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
   if (walk.used < announced) {
     AddLine(warning,
-            "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个，已写出%3行。"_gbk,
+            "变量数据库文件（TAGNAME.DB）提前结束：应有%1个变量，只读到%2个，已写出%3行。"_gbk,
             {announced, walk.used, walk.rows});
   }
   if (walk.skipped > 0) {
     AddLine(
         warning,
-        "有%1个变量的类型无法导出(类型代码大于9)，未写入%2；再次导入后它们将从变量数据库中消失。"_gbk,
+        "有%1个变量的类型无法导出（类型代码大于9），未写入%2；再次导入后它们将从变量数据库中消失。"_gbk,
         {walk.skipped, target_name});
   }
   return warning;

@@ -13,9 +13,11 @@
 namespace tavorin {
 namespace {
 
+// A line number is written without a thousands separator (第1022行), as counts are not.
 std::string Place(std::string_view sheet, std::int64_t line) {
-  if (sheet.empty()) return Message("第%1行"_gbk, {line});
-  return Message("工作表“%1”第%2行"_gbk, {sheet, line});
+  const std::string number = std::to_string(line);
+  if (sheet.empty()) return Message("第%1行"_gbk, {number});
+  return Message("工作表“%1”第%2行"_gbk, {sheet, number});
 }
 
 // One finding for the text columns of a row: "第N行的“header”" (with "等K列" for several), then
@@ -84,7 +86,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   while (reader.Next(row)) {
     report_skipped();
     if (row.too_long()) {
-      findings.Add("%1过长(超过%2字节)，未导入。"_gbk, {RowPlace(row), kMaxRowBytes});
+      findings.Add("%1过长（超过%2字节），未导入。"_gbk, {RowPlace(row), kMaxRowBytes});
       continue;
     }
     const std::string_view type_text = row.Field(2);
@@ -134,7 +136,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       ReportTextColumns(findings, row, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
     }
     if (filled.nul_cut.count > 0) {
-      ReportTextColumns(findings, row, filled.nul_cut, "含有零字节(NUL)，其后的内容未导入。"_gbk);
+      ReportTextColumns(findings, row, filled.nul_cut, "含有零字节（NUL），其后的内容未导入。"_gbk);
     }
     if (!new_name) {
       findings.Add(

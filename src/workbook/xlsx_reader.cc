@@ -190,7 +190,7 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
       if (e != XmlReader::Event::kStart || xml->name() != "sheet") continue;
       if (entries.size() == kMaxSheets) {
-        xml->Fail(Message("工作表过多(超过%1个：每种变量类型一个，另有至多6个)。"_gbk,
+        xml->Fail(Message("工作表过多（超过%1个：每种变量类型一个，另有至多6个）。"_gbk,
                           {std::to_string(kMaxSheets)}));
       }
       const std::string_view* name = xml->Attribute("name");

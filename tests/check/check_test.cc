@@ -245,8 +245,8 @@ TEST_F(CheckTest, FindingsAreTheImportsWithTheirTextsAndLines) {
       S("第6行的变量名“阀门”与第2行重复。\n"
         "第7行的“变量名称”超出字段长度，已截断。\n"
         "第8行的“变量名称”含有不是GBK字符的字节，已照原样导入。\n"
-        "第9行过长(超过16,384字节)，未导入。\n"
-        "第10行的“变量描述”含有零字节(NUL)，其后的内容未导入。\n"
+        "第9行过长（超过16,384字节），未导入。\n"
+        "第10行的“变量描述”含有零字节（NUL），其后的内容未导入。\n"
         "第11行的变量类型“?”无法识别，导入在此停止，此行及其后各行未导入；已导入9个变量。"_gbk));
   EXPECT_EQ(result.tags, 9);
   EXPECT_EQ(result.added.count(), 4);
@@ -294,14 +294,14 @@ TEST_F(CheckTest, DatabasesThatCannotBeComparedOrEndEarly) {
     std::int64_t added;
     std::string note;
   } cases[] = {
-      {"none", "-", DatabaseState::kMissing, 2, S("变量数据库文件(TAGNAME.DB)不存在"_gbk)},
-      {"empty", "", DatabaseState::kMissing, 2, S("变量数据库文件(TAGNAME.DB)不存在"_gbk)},
+      {"none", "-", DatabaseState::kMissing, 2, S("变量数据库文件（TAGNAME.DB）不存在"_gbk)},
+      {"empty", "", DatabaseState::kMissing, 2, S("变量数据库文件（TAGNAME.DB）不存在"_gbk)},
       {"not a database", "Brelvantok V7.12 and more", DatabaseState::kNotDatabase, 2,
        S("TAGNAME.DB不是变量数据库文件，无法比较"_gbk)},
       {"nextIndex below 26", damaged, DatabaseState::kDamaged, 2,
-       S("变量数据库文件(TAGNAME.DB)已损坏，无法比较"_gbk)},
+       S("变量数据库文件（TAGNAME.DB）已损坏，无法比较"_gbk)},
       {"ends early", DatabaseBytes(30, {a}), DatabaseState::kEndsEarly, 1,
-       S("变量数据库文件(TAGNAME.DB)提前结束：应有4个变量，只读到1个；只与读到的变量比较。"_gbk)},
+       S("变量数据库文件（TAGNAME.DB）提前结束：应有4个变量，只读到1个；只与读到的变量比较。"_gbk)},
       {"ends within a record", DatabaseBytes(28, {a, a}).substr(0, kUserAreaOffset + 2047),
        DatabaseState::kEndsEarly, 1, S("应有2个变量，只读到1个"_gbk)},
   };
@@ -342,9 +342,9 @@ TEST_F(CheckTest, TheReportListsEachPartAndEndsWithTheSummary) {
               "  第1行：温度 (内存实数)\n"
               "    变量描述：炉温 → 炉膛温度\n"
               "有3个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"
-              "TAGNAME.CSV：6个变量 (新增2，删除1，修改1，不变3)；发现问题1处。"_gbk));
+              "TAGNAME.CSV：6个变量（新增2，删除1，修改1，不变3）；发现问题1处。"_gbk));
   EXPECT_EQ(CheckSummary(Check(Joined(BaseRows()))),
-            S("TAGNAME.CSV：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));
+            S("TAGNAME.CSV：5个变量（新增0，删除0，修改0，不变5）；未发现问题。"_gbk));
 }
 
 TEST_F(CheckTest, LongListsKeepTheirFirstEntriesAndCountTheRest) {
@@ -358,11 +358,11 @@ TEST_F(CheckTest, LongListsKeepTheirFirstEntriesAndCountTheRest) {
   EXPECT_EQ(result.added.count(), 1234);
   EXPECT_EQ(result.added.unlisted(), 234);
   const std::string report = CheckReport(result);
-  EXPECT_NE(report.find(S("  第1,000行：t999 (报警窗口)\n  另有234个未列出。\n"_gbk)),
+  EXPECT_NE(report.find(S("  第1000行：t999 (报警窗口)\n  另有234条未列出。\n"_gbk)),
             std::string::npos);
   EXPECT_EQ(report.find("t1000 "), std::string::npos);
   EXPECT_EQ(CheckSummary(result),
-            S("TAGNAME.CSV：1,234个变量 (新增1,234，删除0，修改0，不变0)；未发现问题。"_gbk));
+            S("TAGNAME.CSV：1,234个变量（新增1,234，删除0，修改0，不变0）；未发现问题。"_gbk));
 }
 
 TEST_F(CheckTest, ErrorsAreTheImports) {
@@ -390,7 +390,7 @@ TEST_F(CheckTest, AWorkbookIsReadAsItsImportReadsIt) {
   ASSERT_EQ(CheckCommand(ws, result, Format::kWorkbook), Outcome::kDone);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(CheckSummary(result),
-            S("TAGNAME.XLSX：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));
+            S("TAGNAME.XLSX：5个变量（新增0，删除0，修改0，不变5）；未发现问题。"_gbk));
 
   // Places are sheets and rows.
   const std::string row = R"(<c t="inlineStr"><is><t>新窗口</t></is></c>)"
@@ -490,7 +490,7 @@ TEST_F(CheckTest, TheRestoresPrefaceComparesTheGenerationWithTheDatabase) {
               answer ? Outcome::kDone : Outcome::kDeclined);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages[0],
-              "question: " + S("TAGNAME.BAK：5个变量 (新增1，删除1，修改1，不变3)；未发现问题。\n"
+              "question: " + S("TAGNAME.BAK：5个变量（新增1，删除1，修改1，不变3）；未发现问题。\n"
                                "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk))
         << GbkToUtf8(ui.messages[0]);
   }

@@ -109,9 +109,9 @@ check bad-format 2 "unknown format" -- "$cli" export --format ods "$work/p"
 mkdir "$work/cut"
 head -c 14000 "$examples/TAGNAME.DB" >"$work/cut/TAGNAME.DB"
 printf 'previous' >"$work/cut/TAGNAME.CSV"
-check export-cut-database 1 "错误信息: 变量数据库文件(TAGNAME.DB)不完整：应有13个变量，只读到1个。原有的TAGNAME.CSV未被改动。" -- "$cli" export "$work/cut"
+check export-cut-database 1 "错误信息: 变量数据库文件（TAGNAME.DB）不完整：应有13个变量，只读到1个。原有的TAGNAME.CSV未被改动。" -- "$cli" export "$work/cut"
 [ "$(cat "$work/cut/TAGNAME.CSV")" = previous ] || fail "the export of a cut database replaced TAGNAME.CSV"
-check export-salvage 3 "变量数据库文件(TAGNAME.DB)提前结束：应有13个变量，只读到1个，已写出1行。" -- "$cli" export --salvage "$work/cut"
+check export-salvage 3 "变量数据库文件（TAGNAME.DB）提前结束：应有13个变量，只读到1个，已写出1行。" -- "$cli" export --salvage "$work/cut"
 [ "$(wc -l <"$work/cut/TAGNAME.CSV")" -eq 2 ] || fail "--salvage wrote: $(cat "$work/cut/TAGNAME.CSV")"
 check salvage-elsewhere 2 "--salvage belongs to export" -- "$cli" import --salvage "$work/cut"
 rm -r "$work/cut"
@@ -144,7 +144,7 @@ grep -q "新增13个变量：" "$work/out" || fail "check without a database: $(
 [ "$(snapshot)" = "$before" ] || fail "check changed the project"
 check check-import 0 "" -- "$cli" import "$work/c"
 check check-same 0 "" -- "$cli" check --quiet "$work/c"
-[ "$(cat "$work/out")" = "TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" ] ||
+[ "$(cat "$work/out")" = "TAGNAME.CSV：13个变量（新增0，删除0，修改0，不变13）；未发现问题。" ] ||
   fail "check --quiet: $(cat "$work/out")"
 { iconv -f GBK -t UTF-8 "$work/c/TAGNAME.CSV" | sed 's/全部设备自检完成/全部设备已自检/' && printf 'x,?,\r\ny,\r\n'; } |
   iconv -f UTF-8 -t GBK >"$work/c/edited"
@@ -152,7 +152,7 @@ mv "$work/c/edited" "$work/c/TAGNAME.CSV"
 before=$(snapshot)
 check check-findings 3 "" -- "$cli" check "$work/c"
 grep -q "第24行的变量类型“?”无法识别" "$work/out" && grep -q "^修改1个变量：" "$work/out" &&
-  tail -n 1 "$work/out" | grep -q "(新增0，删除0，修改1，不变12)；发现问题1处。" ||
+  tail -n 1 "$work/out" | grep -q "（新增0，删除0，修改1，不变12）；发现问题1处。" ||
   fail "check with findings: $(cat "$work/out")"
 [ "$(snapshot)" = "$before" ] || fail "check changed the project"
 rm "$work/c/TAGNAME.CSV"
@@ -162,7 +162,7 @@ check quiet-on-import 2 "--quiet belongs to check" -- "$cli" import --quiet "$wo
 if ! $under_wine && command -v script >/dev/null; then
   cp "$examples/TAGNAME.CSV" "$work/c/"
   echo n | script -qec "'$cli' import '$work/c'" /dev/null >"$work/tty" 2>&1
-  grep -q "警告: TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" "$work/tty" &&
+  grep -q "警告: TAGNAME.CSV：13个变量（新增0，删除0，修改0，不变13）；未发现问题。" "$work/tty" &&
     grep -q "警告: 本数据转换将覆盖系统原有变量数据库，是否继续? \[y/N\]" "$work/tty" ||
     fail "the question at a terminal: $(cat "$work/tty")"
   # A file without tags over a database of tags: the words that every tag goes, above the summary.
@@ -170,7 +170,7 @@ if ! $under_wine && command -v script >/dev/null; then
   : >"$work/c/TAGNAME.CSV"
   echo n | script -qec "'$cli' import '$work/c'" /dev/null >"$work/tty" 2>&1
   grep -A1 "警告: 本次导入将删除变量数据库中的全部13个变量，新的变量数据库不含任何变量。" "$work/tty" |
-    grep -q "警告: TAGNAME.CSV：0个变量 (新增0，删除13，修改0，不变0)；未发现问题。" ||
+    grep -q "警告: TAGNAME.CSV：0个变量（新增0，删除13，修改0，不变0）；未发现问题。" ||
     fail "the question of an import that removes every tag: $(cat "$work/tty")"
   mv "$work/c.csv" "$work/c/TAGNAME.CSV"
 fi
@@ -217,7 +217,7 @@ check restore-bad-backup 1 "错误信息: 备份文件(TAGNAME.BAK)不是有效�
 check import-no-rows 3 "警告: TAGNAME.CSV中没有变量行，新的变量数据库不含任何变量；原变量数据库的" -- "$cli" import -y "$work/p"
 same "$work/p/TAGNAME.BAK" "$work/db.new" "the tags of the previous database are not in TAGNAME.BAK"
 printf 'kept' >"$work/p/TAGNAME.CSV"
-check export-empty 3 "警告: 变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。" -- "$cli" export "$work/p"
+check export-empty 3 "警告: 变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。" -- "$cli" export "$work/p"
 [ "$(cat "$work/p/TAGNAME.CSV")" = kept ] || fail "the export of an empty database changed TAGNAME.CSV"
 check restore-tags 0 "" -- "$cli" restore -y "$work/p"
 

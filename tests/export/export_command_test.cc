@@ -81,7 +81,7 @@ TEST_F(ExportCommandTest, FreeSlotsAndUnknownTypes) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0],
             "warning: "_gbk.data() +
-                std::string("有1个变量的类型无法导出(类型代码大于9)，未写入TAGNAME.CSV；"
+                std::string("有1个变量的类型无法导出（类型代码大于9），未写入TAGNAME.CSV；"
                             "再次导入后它们将从变量数据库中消失。"_gbk));
 }
 
@@ -121,7 +121,7 @@ TEST_F(ExportCommandTest, DatabaseThatEndsEarlyIsAnErrorUnlessSalvaged) {
       }
       EXPECT_EQ(Export(options), Outcome::kFailed);
       EXPECT_EQ(ui.messages, (std::vector<std::string>{
-                                 "error: " + S("变量数据库文件(TAGNAME.DB)不完整："_gbk) + counts +
+                                 "error: " + S("变量数据库文件（TAGNAME.DB）不完整："_gbk) + counts +
                                  (existing ? S("原有的"_gbk) + c.target + S("未被改动。"_gbk)
                                            : S("未生成"_gbk) + c.target + S("。"_gbk))}));
       if (existing) {
@@ -146,7 +146,7 @@ TEST_F(ExportCommandTest, DatabaseThatEndsEarlyIsAnErrorUnlessSalvaged) {
     }
     EXPECT_EQ(ui.messages,
               (std::vector<std::string>{
-                  "warning: " + S("变量数据库文件(TAGNAME.DB)提前结束："_gbk) + S("应有"_gbk) +
+                  "warning: " + S("变量数据库文件（TAGNAME.DB）提前结束："_gbk) + S("应有"_gbk) +
                   std::to_string(c.announced) + S("个变量，只读到2个，已写出2行。"_gbk)}));
   }
 }
@@ -158,7 +158,7 @@ TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
     std::string message;
   } cases[] = {
       {DatabaseBytes(26, {MakeTag(TagType::kMemoryDiscrete, "ignored")}), Outcome::kWarned,
-       "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
+       "warning: " + S("变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
       {DatabaseBytes(25, {}), Outcome::kFailed,
        "error: "_gbk.data() + S("变量数据库文件(TAGNAME.DB)已损坏!"_gbk)},
       {DatabaseBytes(-1, {}), Outcome::kFailed,
@@ -168,7 +168,7 @@ TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
       {"", Outcome::kFailed, "error: "_gbk.data() + S("变量数据库文件(TAGNAME.DB)不存在!"_gbk)},
       // Ends before nextIndex: an empty database.
       {"Brelvantock V7.12", Outcome::kWarned,
-       "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
+       "warning: " + S("变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
   };
   for (const Case& c : cases) {
     ui.messages.clear();
@@ -254,7 +254,7 @@ TEST_F(ExportCommandTest, EmptyDatabaseWithoutCsvAndALeftoverTemporaryFile) {
   EXPECT_EQ(Export(), Outcome::kWarned);
   EXPECT_EQ(ui.messages,
             (std::vector<std::string>{
-                "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.CSV。"_gbk)}));
+                "warning: " + S("变量数据库文件（TAGNAME.DB）中没有变量，未生成TAGNAME.CSV。"_gbk)}));
   EXPECT_EQ(Get("TAGNAME.CSV"), nullptr);
 
   // What a killed export left is removed, never written through.

@@ -207,7 +207,7 @@ TEST_F(ImportCommandTest, TheReportOpensWithAHeading) {
   EXPECT_EQ(ui.First("warning"),
             S("导入完成：TAGNAME.DB现有2个变量，发现问题2处；原变量数据库保留在TAGNAME.BAK中。\n"
               "第1行的“变量名称”超出字段长度，已截断。\n"
-              "第3行过长(超过16,384字节)，未导入。"_gbk));
+              "第3行过长（超过16,384字节），未导入。"_gbk));
 
   // Without findings there is no report.
   ui = {};
@@ -224,7 +224,7 @@ TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {
   EXPECT_EQ(Records().size(), 2u);
   EXPECT_EQ(Records()[0].Text(kName), std::string(35, 'n'));
   EXPECT_EQ(Warning(), std::string("第1行的“变量名称”超出字段长度，已截断。\n"
-                                   "第2行过长(超过16,384字节)，未导入。"_gbk));
+                                   "第2行过长（超过16,384字节），未导入。"_gbk));
 
   ui.messages.clear();
   Set("TAGNAME.CSV", "\xEF\xBB\xBF温度😀,报警窗口,描述,,1,2,\r\n");
@@ -244,7 +244,7 @@ TEST_F(ImportCommandTest, WarnsOfBytesNotGbkTextsEndedByANulAndNamesUsedTwice) {
   EXPECT_EQ(records[1].Text(kName), "x\xFF");
   EXPECT_EQ(records[2].Text(kDescription), "a");
   EXPECT_EQ(Warning(), std::string("第2行的“变量名称”含有不是GBK字符的字节，已照原样导入。\n"
-                                   "第3行的“变量描述”含有零字节(NUL)，其后的内容未导入。\n"
+                                   "第3行的“变量描述”含有零字节（NUL），其后的内容未导入。\n"
                                    "第3行的变量名“w”与第1行重复。"_gbk));
 }
 
@@ -292,7 +292,7 @@ TEST_F(ImportCommandTest, StopsBeforeTheTagThatWouldGetTheFreeSlotId) {
   const std::string& db = *Get("TAGNAME.DB");
   EXPECT_EQ(db.size(), kFreshSize + kMaxImportedTags * 1024);
   EXPECT_EQ(UserRecords(db).back().Int(kId), 0xFFFE);
-  EXPECT_EQ(Warning(), "变量数目超过上限65,434个，自第65,435行起的各行未导入。"_gbk);
+  EXPECT_EQ(Warning(), "变量数目超过上限65,434个，自第65435行起的各行未导入。"_gbk);
 }
 
 TEST_F(ImportCommandTest, PreviousDatabaseIsKeptAsTheBackup) {

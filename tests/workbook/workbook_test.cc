@@ -362,7 +362,7 @@ TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
   EXPECT_EQ(Export(), Outcome::kWarned);
   EXPECT_EQ(ui.messages.back(),
             std::string("warning: ") +
-                S("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.XLSX。"_gbk));
+                S("变量数据库文件（TAGNAME.DB）中没有变量，未生成TAGNAME.XLSX。"_gbk));
   EXPECT_EQ(Get("TAGNAME.XLSX"), nullptr);
 }
 

@@ -63,7 +63,7 @@ void RestoreFromTheDialog(const Paths& paths) {
   // Two imports: the 13 tags, then 12 of them.
   const Call first = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"13个变量 (新增13，删除0，修改0，不变0)；未发现问题。"), IDYES,
+            QuestionWithSummary(L"13个变量（新增13，删除0，修改0，不变0）；未发现问题。"), IDYES,
             L"the first import");
   ExpectQuiet(program, first, main, L"the first import");
   const std::string thirteen = ReadAll(project / L"TAGNAME.DB");
@@ -73,7 +73,7 @@ void RestoreFromTheDialog(const Paths& paths) {
   WriteAll(project / L"TAGNAME.CSV", csv);
   const Call second = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"12个变量 (新增0，删除1，修改0，不变12)；未发现问题。"), IDYES,
+            QuestionWithSummary(L"12个变量（新增0，删除1，修改0，不变12）；未发现问题。"), IDYES,
             L"the second import");
   ExpectQuiet(program, second, main, L"the second import");
   const std::string twelve = ReadAll(project / L"TAGNAME.DB");
@@ -108,7 +108,7 @@ void RestoreFromTheDialog(const Paths& paths) {
   Shot(paths, L"restore-question");
   ExpectBox(
       program, main, kWarningCaption,
-      QuestionWithSummary(L"13个变量 (新增1，删除0，修改0，不变12)；未发现问题。", L"TAGNAME.BAK"),
+      QuestionWithSummary(L"13个变量（新增1，删除0，修改0，不变12）；未发现问题。", L"TAGNAME.BAK"),
       IDYES, L"the restore's question");
   ExpectQuiet(program, restored, main, L"the restore");
   Check(ReadAll(project / L"TAGNAME.DB") == thirteen, L"the restore puts the 13 tags back");
@@ -128,7 +128,7 @@ void RestoreFromTheDialog(const Paths& paths) {
   Press(dialog, IDOK);
   ExpectBox(
       program, main, kWarningCaption,
-      QuestionWithSummary(L"0个变量 (新增0，删除13，修改0，不变0)；未发现问题。", L"TAGNAME.B03"),
+      QuestionWithSummary(L"0个变量（新增0，删除13，修改0，不变0）；未发现问题。", L"TAGNAME.B03"),
       IDNO, L"the question of the oldest generation");
   ExpectQuiet(program, declined, main, L"the restore declined");
   Check(Snapshot(project) == restored_files, L"No changes no file");
