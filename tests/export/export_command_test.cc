@@ -120,10 +120,11 @@ TEST_F(ExportCommandTest, DatabaseThatEndsEarlyIsAnErrorUnlessSalvaged) {
         if (Get(c.target) != nullptr) fs.Remove(Path(c.target));
       }
       EXPECT_EQ(Export(options), Outcome::kFailed);
-      EXPECT_EQ(ui.messages, (std::vector<std::string>{
-                                 "error: " + S("变量数据库文件（TAGNAME.DB）不完整："_gbk) + counts +
-                                 (existing ? S("原有的"_gbk) + c.target + S("未被改动。"_gbk)
-                                           : S("未生成"_gbk) + c.target + S("。"_gbk))}));
+      EXPECT_EQ(ui.messages,
+                (std::vector<std::string>{
+                    "error: " + S("变量数据库文件（TAGNAME.DB）不完整："_gbk) + counts +
+                    (existing ? S("原有的"_gbk) + c.target + S("未被改动。"_gbk)
+                              : S("未生成"_gbk) + c.target + S("。"_gbk))}));
       if (existing) {
         EXPECT_EQ(*Get(c.target), "previous");
       } else {
@@ -252,9 +253,10 @@ TEST_F(ExportCommandTest, CancelledExportKeepsThePreviousCsv) {
 TEST_F(ExportCommandTest, EmptyDatabaseWithoutCsvAndALeftoverTemporaryFile) {
   Set("TAGNAME.DB", DatabaseBytes(26, {}));
   EXPECT_EQ(Export(), Outcome::kWarned);
-  EXPECT_EQ(ui.messages,
-            (std::vector<std::string>{
-                "warning: " + S("变量数据库文件（TAGNAME.DB）中没有变量，未生成TAGNAME.CSV。"_gbk)}));
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector<std::string>{
+          "warning: " + S("变量数据库文件（TAGNAME.DB）中没有变量，未生成TAGNAME.CSV。"_gbk)}));
   EXPECT_EQ(Get("TAGNAME.CSV"), nullptr);
 
   // What a killed export left is removed, never written through.

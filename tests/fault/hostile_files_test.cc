@@ -80,10 +80,11 @@ TEST(HostileDatabaseTest, CutAtEveryLengthUpToTwoRecords) {
         EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
       } else if (length < kNextIndexOffset + 4) {  // no complete header: an empty database
         EXPECT_EQ(outcome, Outcome::kWarned);
-        EXPECT_EQ(p.ui.messages,
-                  std::vector<std::string>{
-                      "warning: " +
-                      S("变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)});
+        EXPECT_EQ(
+            p.ui.messages,
+            std::vector<std::string>{
+                "warning: " +
+                S("变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)});
         EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
       } else if (records < 2) {  // refused, or what can be read when salvaging
         EXPECT_EQ(outcome, Outcome::kFailed);
