@@ -70,8 +70,10 @@ void RecoverInterruptedReplacement(Workspace& workspace) {
   const BackupNames names = DatabaseReplacementNames(workspace);
   const std::string temporary =
       JoinPath(fs.path_style(), workspace.project_directory, kNewDatabaseFileName);
-  // A backup being packed when the command ended: TAGNAME.BAK is still whole.
+  // A backup being packed when the command ended: TAGNAME.BAK is still whole; a stamp being
+  // written: TAGNAME.GEN is as it was.
   fs.Remove(names.packing);
+  fs.Remove(names.stamp_temporary);
   if (fs.Exists(names.ready)) {
     if (ExamineDatabase(fs, names.ready).signed_database) {
       fs.Remove(temporary);

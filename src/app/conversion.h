@@ -33,7 +33,8 @@ BackupNames DatabaseReplacementNames(Workspace& workspace,
 //   are then as they were; but one that is a complete database (valid signature, as long as its
 //   header says) where TAGNAME.DB or TAGNAME.BAK is missing may be the only copy of the database
 //   that was being put in place, and takes the missing name instead;
-// - TAGNAME.OLD, a second name of TAGNAME.DB: removed.
+// - TAGNAME.OLD, a second name of TAGNAME.DB: removed;
+// - TAGNAME.PAK, TAGNAME.BAK being packed, and TAGNAME.GET, its stamp being written: removed.
 // The caller holds the lock. Throws FileError.
 void RecoverInterruptedReplacement(Workspace& workspace);
 

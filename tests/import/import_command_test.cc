@@ -460,6 +460,9 @@ TEST_F(ImportCommandTest, EachGenerationSaysWhenAndByWhatItWasReplaced) {
   // A TAGNAME.BAK that its record does not describe (replaced behind the system's back).
   Set("TAGNAME.BAK", DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "x")}));
   EXPECT_EQ(ListGenerations(ws)[0].stamp, GenerationStamp{});
+  // A stamp that a killed command was writing is removed by the next command that takes the lock.
+  Set("TAGNAME.GET", "a stamp being written");
+  EXPECT_EQ(ExportCommand(ws), Outcome::kDone);
   EXPECT_EQ(Get("TAGNAME.GET"), nullptr);
   EXPECT_EQ(fs.open_files(), 0);
 }
