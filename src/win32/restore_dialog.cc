@@ -1,5 +1,6 @@
 #include "win32/restore_dialog.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "base/wide_text.h"
