@@ -61,22 +61,20 @@ void RestoreFromTheDialog(const Paths& paths) {
   if (!Check(main != nullptr, L"main window")) return;
 
   // Two imports: the 13 tags, then 12 of them.
-  const Call first = Menu(main, kImportCommand);
-  ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"13个变量（新增13，删除0，修改0，不变0）；未发现问题。"), IDYES,
-            L"the first import");
-  ExpectQuiet(program, first, main, L"the first import");
-  const std::string thirteen = ReadAll(project / L"TAGNAME.DB");
+  const auto import = [&](const std::wstring& counts, const std::wstring& what) {
+    const Call call = Menu(main, kImportCommand);
+    ExpectBox(program, main, kWarningCaption, QuestionWithSummary(counts), IDYES, what);
+    ExpectQuiet(program, call, main, what);
+    return ReadAll(project / L"TAGNAME.DB");
+  };
+  const std::string thirteen =
+      import(L"13个变量（新增13，删除0，修改0，不变0）；未发现问题。", L"the first import");
   std::string csv = ReadAll(project / L"TAGNAME.CSV");
   const std::size_t removed = csv.find("\r\n" + S("操作员,"_gbk));
   if (removed != std::string::npos) csv.erase(removed + 2, csv.find("\r\n", removed + 2) - removed);
   WriteAll(project / L"TAGNAME.CSV", csv);
-  const Call second = Menu(main, kImportCommand);
-  ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"12个变量（新增0，删除1，修改0，不变12）；未发现问题。"), IDYES,
-            L"the second import");
-  ExpectQuiet(program, second, main, L"the second import");
-  const std::string twelve = ReadAll(project / L"TAGNAME.DB");
+  const std::string twelve =
+      import(L"12个变量（新增0，删除1，修改0，不变12）；未发现问题。", L"the second import");
 
   // 取消 changes nothing.
   const auto before = Snapshot(project);
