@@ -278,13 +278,19 @@ void MainWindow::RunCheck(Format format) {
 }
 
 void MainWindow::RestoreFromDialog() {
+  // The generations are read whole (every packed one unpacked and checked) beside the window, as a
+  // conversion is.
   std::vector<GenerationInfo> generations;
-  const Outcome listed = RunCommand(ui_, [&] {
-    if (!CheckConversionDirectory(workspace_, kBackupFileName)) return Outcome::kFailed;
-    generations = ListGenerations(workspace_);
-    return Outcome::kDone;
+  Outcome listed = Outcome::kFailed;
+  RunConversion([&] {
+    listed = RunCommand(ui_, [&] {
+      if (!CheckConversionDirectory(workspace_, kBackupFileName)) return Outcome::kFailed;
+      generations = ListGenerations(workspace_);
+      return Outcome::kDone;
+    });
   });
-  if (listed != Outcome::kDone) return;
+  // Closing the window meanwhile ends the program instead.
+  if (listed != Outcome::kDone || close_when_done_) return;
   if (generations.empty()) {
     // The restore itself says that there is no backup.
     RunConversion([&] { RestoreCommand(workspace_); });
