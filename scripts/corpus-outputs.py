@@ -35,7 +35,8 @@ def keep_files(project, out, prefix, inputs=None):
     """Copies the files of `project` into `out`, but for those still as `inputs` gave them."""
     for name in sorted(os.listdir(project)):
         path = os.path.join(project, name)
-        if not os.path.isfile(path) or name == "TAGNAME.LCK":
+        # TAGNAME.GEN holds the time at which TAGNAME.BAK was replaced: it differs every run.
+        if not os.path.isfile(path) or name in ("TAGNAME.LCK", "TAGNAME.GEN"):
             continue
         if inputs is not None and inputs.get(name) == read(path):
             continue

@@ -1,5 +1,7 @@
 #include "app/conversion.h"
 
+#include <chrono>
+
 #include "base/gbk.h"
 #include "base/paths.h"
 #include "tagdb/database.h"
@@ -18,15 +20,22 @@ std::unique_ptr<FileLock> LockProject(Workspace& workspace) {
   return lock;
 }
 
-BackupNames DatabaseReplacementNames(Workspace& workspace) {
+BackupNames DatabaseReplacementNames(Workspace& workspace, ReplacingCommand command) {
   FileSystem& fs = workspace.fs;
   const std::string& directory = workspace.project_directory;
-  BackupNames names{.target = ProjectFilePath(fs, directory, kDatabaseFileName),
-                    .backup = ProjectFilePath(fs, directory, kBackupFileName),
-                    .ready = JoinPath(fs.path_style(), directory, kReadyDatabaseFileName),
-                    .copy = JoinPath(fs.path_style(), directory, kBackupCopyFileName),
-                    .older = {},
-                    .packing = JoinPath(fs.path_style(), directory, kPackingFileName)};
+  BackupNames names{
+      .target = ProjectFilePath(fs, directory, kDatabaseFileName),
+      .backup = ProjectFilePath(fs, directory, kBackupFileName),
+      .ready = JoinPath(fs.path_style(), directory, kReadyDatabaseFileName),
+      .copy = JoinPath(fs.path_style(), directory, kBackupCopyFileName),
+      .older = {},
+      .packing = JoinPath(fs.path_style(), directory, kPackingFileName),
+      .stamp = JoinPath(fs.path_style(), directory, kStampFileName),
+      .stamp_temporary = JoinPath(fs.path_style(), directory, kStampTemporaryFileName),
+      .replaced = {std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count(),
+                   static_cast<std::uint32_t>(command)}};
   for (int n = 2; n <= kGenerationsKept; ++n) {
     names.older.push_back(JoinPath(fs.path_style(), directory, GenerationFileName(n)));
   }
@@ -61,14 +70,16 @@ void RecoverInterruptedReplacement(Workspace& workspace) {
   const BackupNames names = DatabaseReplacementNames(workspace);
   const std::string temporary =
       JoinPath(fs.path_style(), workspace.project_directory, kNewDatabaseFileName);
-  // A backup being packed when the command ended: TAGNAME.BAK is still whole.
+  // A backup being packed when the command ended: TAGNAME.BAK is still whole; a stamp being
+  // written: TAGNAME.GEN is as it was.
   fs.Remove(names.packing);
+  fs.Remove(names.stamp_temporary);
   if (fs.Exists(names.ready)) {
     if (ExamineDatabase(fs, names.ready).signed_database) {
       fs.Remove(temporary);
       FinishReplacement(fs, names);
       ui.ShowNotice(
-          "上次中断的数据转换已完成：新的变量数据库(TAGNAME.SWP)已替换TAGNAME.DB，原数据库保留在TAGNAME.BAK中。"_gbk);
+          "上次中断的数据转换已完成：新的变量数据库（TAGNAME.SWP）已替换TAGNAME.DB，原数据库保留在TAGNAME.BAK中。"_gbk);
       return;
     }
     fs.Remove(names.ready);

@@ -19,8 +19,10 @@ namespace tavorin {
 // (RecoverInterruptedReplacement). Throws FileError.
 [[nodiscard]] std::unique_ptr<FileLock> LockProject(Workspace& workspace);
 
-// The names of the replacement of TAGNAME.DB that keeps the previous database as TAGNAME.BAK.
-BackupNames DatabaseReplacementNames(Workspace& workspace);
+// The names of the replacement of TAGNAME.DB that keeps the previous database as TAGNAME.BAK,
+// stamped with the time now and `command` as what replaced it.
+BackupNames DatabaseReplacementNames(Workspace& workspace,
+                                     ReplacingCommand command = ReplacingCommand::kUnknown);
 
 // What a command that was killed or lost its power while it replaced TAGNAME.DB left behind,
 // finished or undone, with a notice of one line saying which:
@@ -31,7 +33,8 @@ BackupNames DatabaseReplacementNames(Workspace& workspace);
 //   are then as they were; but one that is a complete database (valid signature, as long as its
 //   header says) where TAGNAME.DB or TAGNAME.BAK is missing may be the only copy of the database
 //   that was being put in place, and takes the missing name instead;
-// - TAGNAME.OLD, a second name of TAGNAME.DB: removed.
+// - TAGNAME.OLD, a second name of TAGNAME.DB: removed;
+// - TAGNAME.PAK, TAGNAME.BAK being packed, and TAGNAME.GET, its stamp being written: removed.
 // The caller holds the lock. Throws FileError.
 void RecoverInterruptedReplacement(Workspace& workspace);
 

@@ -3,6 +3,7 @@
 #ifndef TAVORIN_APP_PROJECT_H_
 #define TAVORIN_APP_PROJECT_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,17 @@ inline constexpr int kGenerationsKept = 10;
 inline constexpr std::string_view kPackingFileName = "TAGNAME.PAK";
 // The file name of generation `n` (1 to kGenerationsKept).
 std::string GenerationFileName(int n);
+// The side record of TAGNAME.BAK's stamp (when and by which command it was replaced;
+// base/packed_file.h), and the new record while it is being written.
+inline constexpr std::string_view kStampFileName = "TAGNAME.GEN";
+inline constexpr std::string_view kStampTemporaryFileName = "TAGNAME.GET";
+// The commands that replace TAGNAME.DB, by their codes in a generation's stamp.
+enum class ReplacingCommand : std::uint32_t {
+  kUnknown = 0,  // a generation of a version without stamps, or one whose record was lost
+  kImport = 1,
+  kMerge = 2,
+  kRestore = 3,
+};
 inline constexpr std::size_t kConfigPathFieldSize = 256;
 inline constexpr std::size_t kConfigFileSize = 276;
 

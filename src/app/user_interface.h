@@ -25,6 +25,12 @@ class UserInterface {
   virtual void ShowError(std::string_view text) = 0;
   // A warning at the end of a command: caption "警告", exclamation icon, OK.
   virtual void ShowWarning(std::string_view text) = 0;
+  // The same for a warning that is the report of a command: a front end that offers to save a
+  // long one proposes `file_path` (GBK) for it.
+  virtual void ShowReport(std::string_view text, std::string_view file_path) {
+    (void)file_path;
+    ShowWarning(text);
+  }
   // The question before a database is overwritten: caption "警告", question icon, Yes and No.
   // True for Yes.
   virtual bool AskYesNo(std::string_view text) = 0;

@@ -34,7 +34,9 @@ void PushBackup(FileSystem& fs, const BackupNames& names) {
   if (fs.Exists(older.front()) && PackedEquals(fs, older.front(), names.backup)) return;
   // Packed first, so that a failure of the packing (a full disk) drops no generation.
   fs.Remove(names.packing);
-  PackFile(fs, names.backup, names.packing);
+  PackFile(fs, names.backup, names.packing, [&](const FileDigest& digest) {
+    return names.stamp.empty() ? GenerationStamp{} : ReadStampRecord(fs, names.stamp, digest);
+  });
   try {
     std::size_t free = 0;
     while (free + 1 < older.size() && fs.Exists(older[free])) ++free;
@@ -63,6 +65,12 @@ void KeepBackup(FileSystem& fs, const BackupNames& names) {
   } catch (const FileError&) {
     RemoveQuietly(fs, names.copy);
     throw;
+  }
+  if (names.stamp.empty()) return;
+  try {
+    WriteStampRecord(fs, names.stamp, names.stamp_temporary, names.backup, names.replaced);
+  } catch (const FileError&) {
+    // The previous record no longer describes the backup: its stamp is unknown.
   }
 }
 

@@ -17,10 +17,16 @@
 // the line: the backup is packed (base/packed_file.h) under `packing` and flushed, each older
 // generation is renamed one place on, from the first free place back to the newest (where no
 // place is free the oldest is replaced by the one before it, which drops it), and `packing` is
-// renamed to the first place. Every rename moves a whole file, so an interruption leaves each
+// renamed to the first place, with the backup's stamp where its side record still describes it.
+// Every rename moves a whole file, so an interruption leaves each
 // generation whole under one of the names, at worst with a free place in the line, which the next
 // push fills. A backup already packed in the first place (an interrupted step 3) is not packed
 // again, and a target that is byte for byte the backup is no new generation.
+//
+// Once the backup has its new file, the side record `stamp` is replaced by one that describes it
+// (by length and CRC-32) with the stamp `replaced`. The stamp only informs: failing to write it
+// fails nothing, and a backup that its record does not describe (an interruption between the two)
+// has an unknown stamp.
 //
 // No step removes the only copy of anything: until step 4, the old target is under its own name,
 // and the new file under `ready`. Steps 3 and 4 may be repeated as often as they are interrupted:
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "base/packed_file.h"
 
 namespace tavorin {
 
@@ -46,6 +53,12 @@ struct BackupNames {
   // The older generations, packed, the newest first; empty where only the backup is kept.
   std::vector<std::string> older;
   std::string packing;  // the backup while it is being packed, on its way to older.front()
+  // The side record of the backup's stamp (base/packed_file.h) and its temporary name; empty
+  // where no stamp is kept. The stamp goes with the backup into the packed generation.
+  std::string stamp;
+  std::string stamp_temporary;
+  // The stamp of the target as it becomes the backup: when and by what it is replaced.
+  GenerationStamp replaced;
 };
 
 class FileReplacement {

@@ -1,5 +1,5 @@
 // The program's texts with their arguments: one pattern in the %1 form per sentence, as in
-// "%1过长(超过%2字节)，未导入。"_gbk, and the values that stand in it.
+// "%1过长（超过%2字节），未导入。"_gbk, and the values that stand in it.
 #ifndef TAVORIN_BASE_MESSAGE_H_
 #define TAVORIN_BASE_MESSAGE_H_
 

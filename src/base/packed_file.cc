@@ -16,10 +16,16 @@
 namespace tavorin {
 namespace {
 
-constexpr std::string_view kMagic = "TAVPACK1";
+constexpr std::string_view kMagic = "TAVPACK2";
+constexpr std::string_view kFirstMagic = "TAVPACK1";
 constexpr std::size_t kCrcOffset = 8;
 constexpr std::size_t kLengthOffset = 12;
-constexpr std::size_t kHeaderSize = 20;
+constexpr std::size_t kTimeOffset = 20;
+constexpr std::size_t kCommandOffset = 28;
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kFirstHeaderSize = 20;
+constexpr std::string_view kStampMagic = "TAVSTMP1";
+constexpr std::size_t kStampRecordSize = 32;
 constexpr std::size_t kChunk = 256 * 1024;
 
 std::uint32_t Crc(std::uint32_t crc, const char* data, std::size_t size) {
@@ -57,7 +63,17 @@ struct Inflater {
   Inflater& operator=(const Inflater&) = delete;
 };
 
-void Pack(File& in, File& out) {
+void EncodeStamp(std::uint8_t* header, const GenerationStamp& stamp) {
+  EncodeFixed64(header + kTimeOffset, static_cast<std::uint64_t>(stamp.time));
+  EncodeFixed32(header + kCommandOffset, stamp.command);
+}
+
+GenerationStamp DecodeStamp(const std::uint8_t* header) {
+  return {static_cast<std::int64_t>(DecodeFixed64(header + kTimeOffset)),
+          DecodeFixed32(header + kCommandOffset)};
+}
+
+void Pack(File& in, File& out, const std::function<GenerationStamp(const FileDigest&)>& stamp_of) {
   std::array<std::uint8_t, kHeaderSize> header{};
   out.Write(header.data(), header.size());  // completed once the bytes are known
   Deflater deflater;
@@ -82,6 +98,7 @@ void Pack(File& in, File& out) {
   std::memcpy(header.data(), kMagic.data(), kMagic.size());
   EncodeFixed32(header.data() + kCrcOffset, crc);
   EncodeFixed64(header.data() + kLengthOffset, length);
+  if (stamp_of) EncodeStamp(header.data(), stamp_of({length, crc}));
   out.Seek(0);
   out.Write(header.data(), header.size());
 }
@@ -92,8 +109,11 @@ bool UnpackWhile(FileSystem& fs, const std::string& packed,
                  const std::function<bool(const char* data, std::size_t size)>& take) {
   std::unique_ptr<File> in = fs.Open(packed, OpenMode::kReadOnly);
   std::array<std::uint8_t, kHeaderSize> header{};
-  if (in->Read(header.data(), header.size()) != header.size() ||
-      std::memcmp(header.data(), kMagic.data(), kMagic.size()) != 0) {
+  if (in->Read(header.data(), kFirstHeaderSize) != kFirstHeaderSize) return false;
+  if (std::memcmp(header.data(), kMagic.data(), kMagic.size()) == 0) {
+    const std::size_t rest = kHeaderSize - kFirstHeaderSize;
+    if (in->Read(header.data() + kFirstHeaderSize, rest) != rest) return false;
+  } else if (std::memcmp(header.data(), kFirstMagic.data(), kFirstMagic.size()) != 0) {
     return false;
   }
   const std::uint32_t expected_crc = DecodeFixed32(header.data() + kCrcOffset);
@@ -130,8 +150,72 @@ bool UnpackWhile(FileSystem& fs, const std::string& packed,
 
 }  // namespace
 
-void PackFile(FileSystem& fs, const std::string& from, const std::string& to) {
-  WriteFileFrom(fs, from, to, Pack);
+FileDigest DigestOf(FileSystem& fs, const std::string& path) {
+  std::unique_ptr<File> in = fs.Open(path, OpenMode::kReadOnly);
+  std::vector<char> chunk(kChunk);
+  FileDigest digest{0, Crc(0, nullptr, 0)};
+  while (const std::size_t n = in->Read(chunk.data(), chunk.size())) {
+    digest.crc = Crc(digest.crc, chunk.data(), n);
+    digest.length += n;
+  }
+  in->Close();
+  return digest;
+}
+
+void PackFile(FileSystem& fs, const std::string& from, const std::string& to,
+              const std::function<GenerationStamp(const FileDigest&)>& stamp_of) {
+  WriteFileFrom(fs, from, to, [&](File& in, File& out) { Pack(in, out, stamp_of); });
+}
+
+GenerationStamp PackedStamp(FileSystem& fs, const std::string& packed) {
+  std::unique_ptr<File> in = fs.Open(packed, OpenMode::kReadOnly);
+  std::array<std::uint8_t, kHeaderSize> header{};
+  const bool whole = in->Read(header.data(), header.size()) == header.size();
+  in->Close();
+  if (!whole || std::memcmp(header.data(), kMagic.data(), kMagic.size()) != 0) return {};
+  return DecodeStamp(header.data());
+}
+
+void WriteStampRecord(FileSystem& fs, const std::string& record, const std::string& temporary,
+                      const std::string& described, const GenerationStamp& stamp) {
+  const FileDigest digest = DigestOf(fs, described);
+  std::array<std::uint8_t, kStampRecordSize> bytes{};
+  std::memcpy(bytes.data(), kStampMagic.data(), kStampMagic.size());
+  EncodeFixed32(bytes.data() + kCrcOffset, digest.crc);
+  EncodeFixed64(bytes.data() + kLengthOffset, digest.length);
+  EncodeStamp(bytes.data(), stamp);
+  fs.Remove(temporary);
+  std::unique_ptr<File> out = fs.Open(temporary, OpenMode::kCreateNew);
+  try {
+    out->Write(bytes.data(), bytes.size());
+    out->Flush();
+    out->Close();
+    fs.Replace(temporary, record);
+  } catch (const FileError&) {
+    out.reset();
+    try {
+      fs.Remove(temporary);
+    } catch (const FileError&) {
+      // Left behind; the next record written removes it.
+    }
+    throw;
+  }
+}
+
+GenerationStamp ReadStampRecord(FileSystem& fs, const std::string& record,
+                                const FileDigest& digest) {
+  if (!fs.Exists(record)) return {};
+  std::unique_ptr<File> in = fs.Open(record, OpenMode::kReadOnly);
+  std::array<std::uint8_t, kStampRecordSize + 1> bytes{};
+  const std::size_t n = in->Read(bytes.data(), bytes.size());
+  in->Close();
+  if (n != kStampRecordSize ||
+      std::memcmp(bytes.data(), kStampMagic.data(), kStampMagic.size()) != 0 ||
+      DecodeFixed32(bytes.data() + kCrcOffset) != digest.crc ||
+      DecodeFixed64(bytes.data() + kLengthOffset) != digest.length) {
+    return {};
+  }
+  return DecodeStamp(bytes.data());
 }
 
 bool UnpackFile(FileSystem& fs, const std::string& packed,

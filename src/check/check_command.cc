@@ -7,6 +7,7 @@
 #include "base/gbk.h"
 #include "base/message.h"
 #include "check/check_report.h"
+#include "check/database_rows.h"
 
 namespace tavorin {
 namespace {
@@ -59,6 +60,18 @@ QuestionPreface CheckSummaryPreface(Workspace& workspace, Format format) {
     text += ResetBytesNote(result);
     text += CheckSummary(result);
     return text;
+  };
+}
+
+RestorePreface RestoreSummaryPreface(Workspace& workspace) {
+  return [&workspace](File& generation, std::string_view name) {
+    FileSystem& fs = workspace.fs;
+    const std::string& directory = workspace.project_directory;
+    DeviceTable devices;
+    LoadDeviceTable(fs, ProjectFilePath(fs, directory, kDeviceFileName), devices);
+    DatabaseRowSource rows(generation);
+    return CheckSummary(
+        CheckTags(fs, rows, name, ProjectFilePath(fs, directory, kDatabaseFileName), devices));
   };
 }
 

@@ -23,6 +23,11 @@ Outcome CheckCommand(Workspace& workspace, CheckResult& result, Format format = 
 // removed when the file holds no tag and the database some.
 QuestionPreface CheckSummaryPreface(Workspace& workspace, Format format = Format::kCsv);
 
+// The restore's preface to its question in `workspace`: the summary line of the check of the
+// generation (its records as the export would write them) against TAGNAME.DB, which tells what
+// putting it back adds, removes and changes.
+RestorePreface RestoreSummaryPreface(Workspace& workspace);
+
 }  // namespace tavorin
 
 #endif  // TAVORIN_CHECK_CHECK_COMMAND_H_

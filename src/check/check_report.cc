@@ -20,7 +20,7 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
     case DatabaseState::kValid:
       return;
     case DatabaseState::kMissing:
-      AppendMessage(out, "变量数据库文件(TAGNAME.DB)不存在，%1的变量都是新增的。"_gbk,
+      AppendMessage(out, "变量数据库文件（TAGNAME.DB）不存在，%1的变量都是新增的。"_gbk,
                     {result.source_name});
       break;
     case DatabaseState::kNotDatabase:
@@ -28,13 +28,13 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
                     {result.source_name});
       break;
     case DatabaseState::kDamaged:
-      AppendMessage(out, "变量数据库文件(TAGNAME.DB)已损坏，无法比较；%1的变量都按新增计。"_gbk,
+      AppendMessage(out, "变量数据库文件（TAGNAME.DB）已损坏，无法比较；%1的变量都按新增计。"_gbk,
                     {result.source_name});
       break;
     case DatabaseState::kEndsEarly:
       AppendMessage(
           out,
-          "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个；只与读到的变量比较。"_gbk,
+          "变量数据库文件（TAGNAME.DB）提前结束：应有%1个变量，只读到%2个；只与读到的变量比较。"_gbk,
           {result.announced, result.database_tags});
       break;
   }
@@ -50,7 +50,7 @@ std::string ResetBytesNote(const CheckResult& result) {
 }
 
 std::string CheckSummary(const CheckResult& result) {
-  std::string out = Message("%1：%2个变量 (新增%3，删除%4，修改%5，不变%6)；"_gbk,
+  std::string out = Message("%1：%2个变量（新增%3，删除%4，修改%5，不变%6）；"_gbk,
                             {result.source_name, result.tags, result.added.count(),
                              result.removed.count(), result.changed.count(), result.unchanged});
   if (result.findings == 0) {

@@ -11,7 +11,7 @@
 namespace tavorin {
 
 // The one line that sums a check up:
-// "TAGNAME.CSV：3,000个变量 (新增3，删除1，修改12，不变2,984)；发现问题2处。"
+// "TAGNAME.CSV：3,000个变量（新增3，删除1，修改12，不变2,984）；发现问题2处。"
 std::string CheckSummary(const CheckResult& result);
 
 // The line, with its '\n', that names the tags whose bytes outside every column the import resets

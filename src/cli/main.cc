@@ -1,4 +1,5 @@
 // tavorin-cli: the conversions of Tavorin for scripts and terminals.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -75,7 +76,8 @@ constexpr std::string_view kUsage =
     "  --delete-missing  import --merge, check --merge: mark the tags that the file does not\n"
     "                    name free (no other tag moves)\n"
     "  --quiet, -q       check: print only the summary line\n"
-    "  --list            restore: list the generations (number, file, tags) and change nothing\n"
+    "  --list            restore: list the generations (number, file, when it was replaced,\n"
+    "                    tags, the command that replaced it) and change nothing\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -142,6 +144,7 @@ struct Options {
   bool list = false;
   bool merge = false;
   bool delete_missing = false;
+  bool salvage = false;
   std::optional<CsvEncoding> encoding;
   std::optional<Format> format;
   // The part of the project that an export writes, as given (UTF-8).
@@ -226,6 +229,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       (name == "--type"     ? options.type
        : name == "--device" ? options.device
                             : options.name) = *value;
+    } else if (arg == "--salvage") {
+      options.salvage = true;
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       const std::optional<std::string> value = OptionValue(args, i, "--format");
       if (!value) return Usage("--format needs a value: csv or xlsx");
@@ -277,6 +282,7 @@ std::optional<int> CheckOptions(const Options& options) {
     return Usage("--merge belongs to import and check");
   }
   if (options.delete_missing && !options.merge) return Usage("--delete-missing belongs to --merge");
+  if (options.salvage && command != "export") return Usage("--salvage belongs to export");
   return std::nullopt;
 }
 
@@ -319,8 +325,12 @@ int ListCli(Workspace& workspace) {
   if (outcome != Outcome::kDone) return ExitStatus(outcome);
   std::string text;
   for (const GenerationInfo& g : list) {
-    text += std::to_string(g.number) + "  " + g.file + "  ";
-    text += g.valid ? std::to_string(g.tags) + " tags\n" : std::string("damaged\n");
+    std::string time = StampTimeText(g.stamp);
+    if (time.empty()) time = "unknown";
+    time.resize(std::max<std::size_t>(time.size(), 19), ' ');
+    text += std::to_string(g.number) + "  " + g.file + "  " + time + "  ";
+    text += g.valid ? std::to_string(g.tags) + " tags" : std::string("damaged");
+    text += "  " + std::string(StampCommandWord(g.stamp)) + "\n";
   }
   console::WriteStdout(text);
   return kExitDone;
@@ -367,11 +377,16 @@ int Main(const std::vector<std::string>& args) {
   if (command == "export") {
     const std::optional<TagFilter> filter = ExportFilter(ui, options);
     if (!filter) return kExitError;
-    return ExitStatus(
-        ExportCommand(workspace, {options.encoding.value_or(CsvEncoding::kGbk), format, *filter}));
+    return ExitStatus(ExportCommand(workspace, {.encoding = options.encoding.value_or(CsvEncoding::kGbk),
+                                                .format = format,
+                                                .filter = *filter,
+                                                .salvage = options.salvage}));
   }
   if (command == "restore" && options.list) return ListCli(workspace);
-  if (command == "restore") return ExitStatus(RestoreCommand(workspace, generation));
+  if (command == "restore") {
+    return ExitStatus(RestoreCommand(
+        workspace, generation, ui.AsksAtTerminal() ? RestoreSummaryPreface(workspace) : nullptr));
+  }
   // The merge shows its own summary above its question.
   if (options.merge) {
     return ExitStatus(ImportCommand(

@@ -27,26 +27,48 @@ void AddLine(std::string& warning, std::string_view pattern,
 
 std::string NoTagsWarning(std::string_view target_name, bool target_exists) {
   if (target_exists) {
-    return Message("变量数据库文件(TAGNAME.DB)中没有变量，原有的%1未被改动。"_gbk, {target_name});
+    return Message("变量数据库文件（TAGNAME.DB）中没有变量，原有的%1未被改动。"_gbk, {target_name});
   }
-  return Message("变量数据库文件(TAGNAME.DB)中没有变量，未生成%1。"_gbk, {target_name});
+  return Message("变量数据库文件（TAGNAME.DB）中没有变量，未生成%1。"_gbk, {target_name});
 }
 
-// The warning of an export that met less than the database announced, or tags it could not
-// write; empty when there is nothing to say.
+// The error of a database that ends before the records its header announces.
+std::string TruncatedError(std::int64_t announced, std::int64_t used, std::string_view target_name,
+                           bool target_exists) {
+  if (target_exists) {
+    return Message(
+        "变量数据库文件（TAGNAME.DB）不完整：应有%1个变量，只读到%2个。原有的%3未被改动。"_gbk,
+        {announced, used, target_name});
+  }
+  return Message("变量数据库文件（TAGNAME.DB）不完整：应有%1个变量，只读到%2个。未生成%3。"_gbk,
+                 {announced, used, target_name});
+}
+
+// The used records of a database that is too short for the records its header announces.
+std::int64_t CountUsedRecords(File& database, std::int64_t announced) {
+  TagRecord record;
+  UsedRecordWalk walk(database, announced);
+  std::int64_t index = 0;
+  while (walk.Next(record, index)) {
+  }
+  return walk.used();
+}
+
+// The warning of an export that met less than the database announced (written only when asked
+// to salvage what can be read), or tags it could not write; empty when there is nothing to say.
 std::string WalkWarning(const WalkResult& walk, std::int32_t next_index,
                         std::string_view target_name) {
   std::string warning;
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
   if (walk.used < announced) {
     AddLine(warning,
-            "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个，已写出%3行。"_gbk,
+            "变量数据库文件（TAGNAME.DB）提前结束：应有%1个变量，只读到%2个，已写出%3行。"_gbk,
             {announced, walk.used, walk.rows});
   }
   if (walk.skipped > 0) {
     AddLine(
         warning,
-        "有%1个变量的类型无法导出(类型代码大于9)，未写入%2；再次导入后它们将从变量数据库中消失。"_gbk,
+        "有%1个变量的类型无法导出（类型代码大于9），未写入%2；再次导入后它们将从变量数据库中消失。"_gbk,
         {walk.skipped, target_name});
   }
   return warning;
@@ -99,6 +121,16 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
     ws.ui.ShowError("变量数据库文件(TAGNAME.DB)已损坏!"_gbk);
     return Outcome::kFailed;
   }
+  // A file too short for the announced records is refused before anything is written, unless
+  // what can be read is asked for. Free slots among the records can still make the walk end
+  // early in a file of that length: that is refused after the walk, before the replacement.
+  const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
+  if (!options.salvage && database->Length() < UserRecordOffset(next_index)) {
+    const std::int64_t used = CountUsedRecords(*database, announced);
+    database->Close();
+    ws.ui.ShowError(TruncatedError(announced, used, target_name, fs.Exists(target_path)));
+    return Outcome::kFailed;
+  }
 
   // The rows go to a file of their own that replaces the target once it is complete and on the
   // disk; whatever ends the export before leaves the previous file as it was.
@@ -110,6 +142,11 @@ Outcome Export(Workspace& ws, const ExportOptions& options) {
           : WriteCsv(ws.ui, *database, next_index, replacement.file(), options.encoding,
                      options.filter);
   database->Close();
+  if (!options.salvage && walk.used < announced) {
+    ws.ui.CloseProgress();
+    ws.ui.ShowError(TruncatedError(announced, walk.used, target_name, fs.Exists(target_path)));
+    return Outcome::kFailed;
+  }
   if (walk.rows == 0 && !options.filter.empty()) {
     // A part of the project without a tag: the previous file stays, as without any tag.
     ws.ui.CloseProgress();

@@ -20,6 +20,9 @@ struct ExportOptions {
   Format format = Format::kCsv;  // a workbook has its sheets in the order of the types' first tags
   // A part of the project: only the tags that it matches, with their header rows (or sheets).
   TagFilter filter = {};
+  // A database that ends before the records its header announces is refused (nothing written)
+  // unless salvage is set: then the rows that can be read are written, with a warning.
+  bool salvage = false;
 };
 
 // Runs the export in the workspace's project directory, under the project's lock. TAGNAME.DB and

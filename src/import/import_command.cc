@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,75 @@ bool ConfirmOverwrite(UserInterface& ui, const PreviousDatabase& previous,
 }
 
 // Replaces TAGNAME.DB by the new database, keeping the previous one as TAGNAME.BAK when there is
-// one to keep (a file that is not empty).
-void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previous) {
+// one to keep (a file that is not empty), stamped as replaced by `command`.
+void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previous,
+            ReplacingCommand command) {
   if (previous.file != nullptr) previous.file->Close();
-  replacement.CommitKeepingBackup(DatabaseReplacementNames(ws));
+  replacement.CommitKeepingBackup(DatabaseReplacementNames(ws, command));
+}
+
+// The progress of reading the rows: the third line names a workbook's sheet, the fourth counts
+// the rows over the whole file (已读取 12,345 行, or 已读取 12,345 / 65,434 行 where the total is
+// known); once the rows are read, the third line says that the database is being written.
+class RowProgress {
+ public:
+  RowProgress(UserInterface& ui, const FormatInfo& format, const RowSource& source)
+      : ui_(ui), format_(format), source_(source), step_(format.import_step),
+        count_{0, source.TotalRows()} {}
+
+  void Show(const TextRow& row) {
+    if (row.sheet() != sheet_) {
+      sheet_ = row.sheet();
+      step_ = Message("%1：工作表“%2”"_gbk, {format_.import_step, sheet_});
+    }
+    count_.done = source_.RowsPassed(row);
+    if (!ui_.ProgressShows(count_)) return;
+    counter_.clear();
+    if (count_.total > 0) {
+      AppendMessage(counter_, "已读取 %1 / %2 行"_gbk, {count_.done, count_.total});
+    } else {
+      AppendMessage(counter_, "已读取 %1 行"_gbk, {count_.done});
+    }
+    ui_.ShowProgress(format_.import_title, {}, step_, counter_, count_);
+  }
+
+  void ShowWriting() {
+    ui_.ShowProgress(format_.import_title, {}, "正在写入TAGNAME.DB…"_gbk, counter_, count_);
+  }
+
+ private:
+  UserInterface& ui_;
+  const FormatInfo& format_;
+  const RowSource& source_;
+  std::string step_;
+  std::string sheet_;
+  std::string counter_;
+  ProgressCount count_;
+};
+
+// How an import or a merge that did its work ends: with nothing to report, or with its findings
+// under a heading (what was done, and where the database before it is kept), shown as a report
+// that the user may save as kImportReportFileName in the project directory.
+Outcome ReportImport(Workspace& ws, const PreviousDatabase& previous, std::int64_t tags,
+                     const ReportList& findings) {
+  const std::string text = FindingsText(findings);
+  if (text.empty()) return Outcome::kDone;
+  std::string report =
+      previous.occupied
+          ? Message(
+                "导入完成：TAGNAME.DB现有%1个变量，发现问题%2处；原变量数据库保留在TAGNAME.BAK中。"_gbk,
+                {tags, findings.count()})
+          : Message("导入完成：TAGNAME.DB现有%1个变量，发现问题%2处。"_gbk, {tags, findings.count()});
+  report += '\n';
+  report += text;
+  ws.ui.ShowReport(report,
+                   JoinPath(ws.fs.path_style(), ws.project_directory, kImportReportFileName));
+  return Outcome::kWarned;
+}
+
+// The tags of the database that a merge leaves.
+std::int64_t MergedTags(const MergeResult& result) {
+  return result.database_tags + result.added.count() - result.deleted.count();
 }
 
 // The merge of TAGNAME.CSV (or TAGNAME.XLSX) into TAGNAME.DB, replaced as the import replaces it.
@@ -127,22 +193,20 @@ Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& de
                               database_path);
   MergedDatabase database(replacement.file(), *previous.file);
   std::unique_ptr<RowSource> source = OpenRowSource(*source_file, options.format);
-  std::string counter;
+  RowProgress progress(ui, format, *source);
   const MergeResult result =
       merger.Run(*source, format.file_name, devices, merge_options, &database,
                  [&](TagRecord&, const TextRow& row) {
-                   counter.clear();
-                   AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
-                   ui.ShowProgress(format.import_title, {}, format.import_step, counter,
-                                   {row.line_number(), 0});
+                   progress.Show(row);
                    StopIfCancelled(ui);
                  });
+  progress.ShowWriting();
   source.reset();  // it may be reading rows ahead from the file
   source_file->Close();
   StopIfCancelled(ui);
-  Commit(ws, replacement, previous);
+  Commit(ws, replacement, previous, ReplacingCommand::kMerge);
   ui.CloseProgress();
-  return Finished(ui, FindingsText(result.findings));
+  return ReportImport(ws, previous, MergedTags(result), result.findings);
 }
 
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
@@ -190,7 +254,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   }
   ResetBytes reset;
   ReportList findings;
-  std::string counter;
+  RowProgress progress(ui, format, *source);
   const std::int64_t tags =
       ReadTagRows(*source, devices, findings, [&](TagRecord& record, const TextRow& row) {
         if (matcher) {
@@ -199,27 +263,23 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
           }
         }
         database.Append(record);
-        if (ui.ProgressShows({row.line_number(), 0})) {
-          // The fourth line: 已读取 12,345 行.
-          counter.clear();
-          AppendMessage(counter, "已读取 %1 行"_gbk, {row.line_number()});
-          ui.ShowProgress(format.import_title, {}, format.import_step, counter,
-                          {row.line_number(), 0});
-        }
+        progress.Show(row);
         StopIfCancelled(ui);
       });
+  // The rows are read: the window says so while the database is completed and flushed.
+  progress.ShowWriting();
   database.Finish();
   matcher.reset();
   source.reset();  // it may be reading rows ahead from the file
   csv->Close();
   // The last moment at which a stop leaves the project as it was.
   StopIfCancelled(ui);
-  Commit(ws, replacement, previous);
+  Commit(ws, replacement, previous, ReplacingCommand::kImport);
   ui.CloseProgress();
 
   AddResetBytesFinding(findings, reset);
   if (tags == 0) AddNoTagRowsFinding(findings, source_name, previous.tags);
-  return Finished(ui, FindingsText(findings));
+  return ReportImport(ws, previous, tags, findings);
 }
 
 // Writes generation `n` into `out`. False when it is damaged (a packed one not whole).
@@ -236,7 +296,7 @@ bool CopyGeneration(FileSystem& fs, const std::string& path, int n, File& out) {
   return true;
 }
 
-Outcome Restore(Workspace& ws, int generation) {
+Outcome Restore(Workspace& ws, int generation, const RestorePreface& preface) {
   FileSystem& fs = ws.fs;
   UserInterface& ui = ws.ui;
   const std::string& directory = ws.project_directory;
@@ -264,8 +324,12 @@ Outcome Restore(Workspace& ws, int generation) {
     return Outcome::kFailed;
   }
   PreviousDatabase previous = OpenPreviousDatabase(fs, database_path);
-  if (!ConfirmOverwrite(ui, previous)) return Outcome::kDeclined;
-  Commit(ws, replacement, previous);
+  if (!ConfirmOverwrite(
+          ui, previous,
+          previous.occupied && preface ? preface(replacement.file(), name) : std::string())) {
+    return Outcome::kDeclined;
+  }
+  Commit(ws, replacement, previous, ReplacingCommand::kRestore);
   return Outcome::kDone;
 }
 
@@ -289,15 +353,17 @@ Outcome ImportCommand(Workspace& workspace, const ImportOptions& options,
   return RunCommand(workspace.ui, [&] { return Import(workspace, options, preface); });
 }
 
-Outcome RestoreCommand(Workspace& workspace, int generation) {
-  return RunCommand(workspace.ui, [&] { return Restore(workspace, generation); });
+Outcome RestoreCommand(Workspace& workspace, int generation, const RestorePreface& preface) {
+  return RunCommand(workspace.ui, [&] { return Restore(workspace, generation, preface); });
 }
 
 std::vector<GenerationInfo> ListGenerations(Workspace& workspace) {
   FileSystem& fs = workspace.fs;
   std::vector<GenerationInfo> list;
   for (int n = 1; n <= kGenerationsKept; ++n) {
-    GenerationInfo info{.number = n, .file = GenerationFileName(n)};
+    GenerationInfo info;
+    info.number = n;
+    info.file = GenerationFileName(n);
     const std::string path = JoinPath(fs.path_style(), workspace.project_directory, info.file);
     if (!fs.Exists(path)) continue;
     // The header of the database: its first bytes, up to the count of records.
@@ -308,7 +374,11 @@ std::vector<GenerationInfo> ListGenerations(Workspace& workspace) {
       head.resize(kNextIndexOffset + 4);
       head.resize(file->Read(head.data(), head.size()));
       file->Close();
+      info.stamp = ReadStampRecord(
+          fs, JoinPath(fs.path_style(), workspace.project_directory, kStampFileName),
+          DigestOf(fs, path));
     } else {
+      info.stamp = PackedStamp(fs, path);
       whole = UnpackFile(fs, path, [&](const char* data, std::size_t size) {
         if (head.size() < kNextIndexOffset + 4) head.append(data, size);
       });
@@ -326,6 +396,44 @@ std::vector<GenerationInfo> ListGenerations(Workspace& workspace) {
     list.push_back(info);
   }
   return list;
+}
+
+std::string StampTimeText(const GenerationStamp& stamp) {
+  if (stamp.time <= 0) return {};
+  const std::time_t time = static_cast<std::time_t>(stamp.time);
+  const std::tm* local = std::localtime(&time);
+  if (local == nullptr) return {};
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+  return std::string(text, n);
+}
+
+std::string_view StampCommandWord(const GenerationStamp& stamp) {
+  switch (static_cast<ReplacingCommand>(stamp.command)) {
+    case ReplacingCommand::kImport:
+      return "import";
+    case ReplacingCommand::kMerge:
+      return "merge";
+    case ReplacingCommand::kRestore:
+      return "restore";
+    case ReplacingCommand::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+std::string_view StampCommandText(const GenerationStamp& stamp) {
+  switch (static_cast<ReplacingCommand>(stamp.command)) {
+    case ReplacingCommand::kImport:
+      return "导入"_gbk;
+    case ReplacingCommand::kMerge:
+      return "合并导入"_gbk;
+    case ReplacingCommand::kRestore:
+      return "恢复"_gbk;
+    case ReplacingCommand::kUnknown:
+      break;
+  }
+  return "未知"_gbk;
 }
 
 }  // namespace tavorin

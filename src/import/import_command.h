@@ -15,6 +15,8 @@
 #include "app/format.h"
 #include "app/project.h"
 #include "base/file_services.h"
+#include "base/gbk.h"
+#include "base/packed_file.h"
 #include "import/row_source.h"
 #include "import/tag_rows.h"
 #include "tagdb/device_table.h"
@@ -25,6 +27,9 @@ namespace tavorin {
 // question is asked, with the devices of the import; the front ends give the check's summary of
 // TAGNAME.CSV against TAGNAME.DB.
 using QuestionPreface = std::function<std::string(const DeviceTable& devices)>;
+
+// The name that the import's report proposes when it is saved, in the project directory.
+inline constexpr std::string_view kImportReportFileName = "TAGNAME导入报告.txt"_gbk;
 
 struct ImportOptions {
   Format format = Format::kCsv;  // a workbook's worksheets are read in the order of the workbook
@@ -50,8 +55,10 @@ std::unique_ptr<RowSource> OpenRowSource(File& file, Format format);
 // What the import could not take or took with a flaw (rows after an unrecognised one, rows too
 // long, texts cut to their fields, characters that GBK cannot hold, bytes that are not GBK, texts
 // that a NUL ends early, names used twice, rows beyond the tag limit) is reported in one warning
-// at the end, as is a file without a single tag row over a database that held tags. `preface`
-// (none: the question alone) stands above the question.
+// at the end (UserInterface::ShowReport, proposing kImportReportFileName in the project
+// directory), as is a file without a single tag row over a database that held tags. The warning
+// opens with a heading line: the import done, its tags, its findings, and where the previous
+// database is kept. `preface` (none: the question alone) stands above the question.
 // A merge (`options.merge`) reads the file twice: once to tell what it will do, before anything is
 // written (a name found twice, in the file or in the database, then ends it with an error; else
 // the merge's summary stands above its question, in place of `preface`), and once to write the
@@ -63,12 +70,18 @@ Outcome ImportCommand(Workspace& workspace, const ImportOptions& options = {},
 // The error of a merge without a database to merge into (no TAGNAME.DB, or not a valid one).
 std::string_view NoDatabaseToMergeMessage();
 
+// The text shown above the restore's question, called only when it is asked, with the generation
+// to be put back (its database, written out and checked, open for reading) and its file name; the
+// front ends give the check's summary of it against TAGNAME.DB.
+using RestorePreface = std::function<std::string(File& generation, std::string_view name)>;
+
 // Puts generation `generation` (1, TAGNAME.BAK, the default, to kGenerationsKept) back as
-// TAGNAME.DB, after the import's question: a copy of it (unpacked, for an older one) replaces
-// TAGNAME.DB, which becomes the newest generation, so that the restore is undone as it was done:
-// a second restore of generation 1 redoes the import. Refused, with an error, when there is no
-// such generation or it is not a valid database.
-Outcome RestoreCommand(Workspace& workspace, int generation = 1);
+// TAGNAME.DB, after the import's question (below `preface`, when there is one): a copy of it
+// (unpacked, for an older one) replaces TAGNAME.DB, which becomes the newest generation, so that
+// the restore is undone as it was done: a second restore of generation 1 redoes the import.
+// Refused, with an error, when there is no such generation or it is not a valid database.
+Outcome RestoreCommand(Workspace& workspace, int generation = 1,
+                       const RestorePreface& preface = nullptr);
 
 // A generation of TAGNAME.DB as the project holds it.
 struct GenerationInfo {
@@ -76,7 +89,18 @@ struct GenerationInfo {
   std::string file;       // its file name
   bool valid = false;     // whole, and a database with a valid signature
   std::int64_t tags = 0;  // the tags that its header counts
+  // When and by which command (ReplacingCommand) it was replaced; unknown (0) for a generation
+  // kept by a version without stamps.
+  GenerationStamp stamp;
 };
+
+// The time of a stamp as local time, "2026-12-31 09:51:25"; empty when it is unknown.
+std::string StampTimeText(const GenerationStamp& stamp);
+
+// The command of a stamp in the console's words: import, merge, restore or unknown.
+std::string_view StampCommandWord(const GenerationStamp& stamp);
+// The same in the window's words: 导入, 合并导入, 恢复 or 未知.
+std::string_view StampCommandText(const GenerationStamp& stamp);
 
 // The generations that the project holds, the newest first. Reads every one whole. Takes no lock:
 // a command running beside may move them. Throws FileError.

@@ -40,7 +40,7 @@ std::string MergeStopMessage(const MergeResult& result) {
   std::string out = Message("变量名重复，合并导入无法进行，变量数据库未作任何改动：\n%1"_gbk,
                             {result.duplicates.text()});
   if (result.duplicates.unlisted() > 0) {
-    AppendMessage(out, "\n另有%1个未列出。"_gbk, {result.duplicates.unlisted()});
+    AppendMessage(out, "\n另有%1条未列出。"_gbk, {result.duplicates.unlisted()});
   }
   return out;
 }

@@ -45,7 +45,7 @@ void AppendListPart(std::string_view heading, const ReportList& list, std::strin
   out += heading;
   out += '\n';
   AppendIndented(list.text(), out);
-  if (list.unlisted() > 0) AppendMessage(out, "  另有%1个未列出。\n"_gbk, {list.unlisted()});
+  if (list.unlisted() > 0) AppendMessage(out, "  另有%1条未列出。\n"_gbk, {list.unlisted()});
 }
 
 }  // namespace tavorin

@@ -21,7 +21,7 @@ void AppendChangeLine(std::string_view header, std::string_view suffix, std::str
 void AppendIndented(std::string_view lines, std::string& out);
 
 // A part of a report: `heading` on a line, the entries of `list` below it, then how many more
-// there were ("  另有N个未列出。"). Nothing when the list is empty.
+// there were ("  另有N条未列出。"). Nothing when the list is empty.
 void AppendListPart(std::string_view heading, const ReportList& list, std::string& out);
 
 }  // namespace tavorin

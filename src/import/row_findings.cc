@@ -119,12 +119,15 @@ std::vector<std::string_view> WordsOf(const Enumeration& e) {
 }  // namespace
 
 std::string RowsPlace(std::string_view sheet, std::int64_t first, std::int64_t last) {
+  // Line numbers are written without a thousands separator (第1022行), as counts are not.
+  const std::string from = std::to_string(first);
   if (first == last) {
-    if (sheet.empty()) return Message("第%1行"_gbk, {first});
-    return Message("工作表“%1”第%2行"_gbk, {sheet, first});
+    if (sheet.empty()) return Message("第%1行"_gbk, {from});
+    return Message("工作表“%1”第%2行"_gbk, {sheet, from});
   }
-  if (sheet.empty()) return Message("第%1–%2行"_gbk, {first, last});
-  return Message("工作表“%1”第%2–%3行"_gbk, {sheet, first, last});
+  const std::string to = std::to_string(last);
+  if (sheet.empty()) return Message("第%1–%2行"_gbk, {from, to});
+  return Message("工作表“%1”第%2–%3行"_gbk, {sheet, from, to});
 }
 
 std::string& RowFindings::Add() {

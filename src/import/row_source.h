@@ -4,13 +4,14 @@
 #ifndef TAVORIN_IMPORT_ROW_SOURCE_H_
 #define TAVORIN_IMPORT_ROW_SOURCE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tavorin {
+#include "base/text_row.h"
 
-class TextRow;  // base/text_row.h
+namespace tavorin {
 
 class RowSource {
  public:
@@ -27,6 +28,11 @@ class RowSource {
   // True when the file is read as UTF-8 without a byte-order mark that says so: its reading
   // begins with a notice.
   virtual bool utf8_without_mark() const { return false; }
+  // For a progress counter: the rows passed over the whole source up to `row`, the row that Next
+  // gave last (a CSV's line number; in a workbook, the rows of the sheets before its sheet too),
+  // and the rows of the whole source, 0 when that is not known beforehand (a CSV).
+  virtual std::int64_t RowsPassed(const TextRow& row) const { return row.line_number(); }
+  virtual std::int64_t TotalRows() const { return 0; }
 };
 
 }  // namespace tavorin

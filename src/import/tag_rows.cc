@@ -156,7 +156,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     report_skipped();
     if (row.too_long()) {
       row_findings.Flush();
-      findings.Add("%1过长(超过%2字节)，未导入。"_gbk, {RowPlace(row), kMaxRowBytes});
+      findings.Add("%1过长（超过%2字节），未导入。"_gbk, {RowPlace(row), kMaxRowBytes});
       continue;
     }
     const std::string_view type_text = row.Field(2);
@@ -225,7 +225,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       ReportTextColumns(row_findings, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
     }
     if (filled.nul_cut.count > 0) {
-      ReportTextColumns(row_findings, filled.nul_cut, "含有零字节(NUL)，其后的内容未导入。"_gbk);
+      ReportTextColumns(row_findings, filled.nul_cut, "含有零字节（NUL），其后的内容未导入。"_gbk);
     }
     if (!new_name) {
       AppendMessage(row_findings.Add(), "的变量名“%1”与%2重复。"_gbk,

@@ -1,5 +1,6 @@
 #include "import/workbook_rows.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/gbk.h"
@@ -10,7 +11,25 @@ WorkbookRowSource::WorkbookRowSource(File& file, const ZipLimits& limits) : read
   for (Batch* batch : {&ready_, &ahead_}) {
     batch->rows.resize(kBatchRows);
     batch->sheets.resize(kBatchRows);
+    batch->rows_before.resize(kBatchRows);
   }
+  bool known = true;
+  for (std::size_t i = 0; i < reader_.sheets().size(); ++i) {
+    sheet_rows_.push_back(reader_.DimensionRows(i));
+    total_rows_ += sheet_rows_.back();
+    known = known && sheet_rows_.back() > 0;
+  }
+  if (!known) total_rows_ = 0;
+}
+
+std::int64_t WorkbookRowSource::RowsPassed(const TextRow& row) const {
+  return taken_rows_before_ + row.line_number();
+}
+
+void WorkbookRowSource::EndSheet() {
+  rows_before_ += std::max(sheet_rows_[sheet_], reader_.last_row());
+  open_ = false;
+  ++sheet_;
 }
 
 bool WorkbookRowSource::Next(TextRow& row) {
@@ -31,6 +50,7 @@ bool WorkbookRowSource::Next(TextRow& row) {
   // The row is handed over whole; the caller's buffers take its place in the batch.
   std::swap(row, ready_.rows[taken_]);
   row.SetSheet(reader_.sheets()[ready_.sheets[taken_]].name);
+  taken_rows_before_ = ready_.rows_before[taken_];
   ++taken_;
   return true;
 }
@@ -64,8 +84,7 @@ void WorkbookRowSource::ReadBatch() {
       }
       TextRow& row = batch.rows[batch.count];
       if (!reader_.NextRow(row)) {
-        open_ = false;
-        ++sheet_;
+        EndSheet();
         continue;
       }
       if (!reader_.row_shows_text()) continue;
@@ -73,11 +92,11 @@ void WorkbookRowSource::ReadBatch() {
         first_row_ = false;
         if (row.too_long() || row.Field(2) != "变量类型"_gbk) {
           batch.skipped.emplace_back(batch.count, sheet_);
-          open_ = false;
-          ++sheet_;
+          EndSheet();
           continue;
         }
       }
+      batch.rows_before[batch.count] = rows_before_;
       batch.sheets[batch.count++] = sheet_;
     }
   } catch (...) {

@@ -38,6 +38,10 @@ class WorkbookRowSource final : public RowSource {
 
   bool Next(TextRow& row) override;
   void TakeSkippedSheets(std::vector<std::string>& names) override;
+  // The rows of the sheets before the row's and its number in its sheet; the rows of all sheets
+  // as their dimensions give them (0 when a sheet has none).
+  std::int64_t RowsPassed(const TextRow& row) const override;
+  std::int64_t TotalRows() const override { return total_rows_; }
 
  private:
   // A batch of rows read one after another, each with the index of its sheet: `count` rows,
@@ -46,6 +50,7 @@ class WorkbookRowSource final : public RowSource {
   struct Batch {
     std::vector<TextRow> rows;
     std::vector<std::size_t> sheets;
+    std::vector<std::int64_t> rows_before;  // of each row: the rows of the sheets before its own
     // The sheets passed over, each with the number of the batch's rows before it.
     std::vector<std::pair<std::size_t, std::size_t>> skipped;
     std::size_t count = 0;
@@ -54,11 +59,18 @@ class WorkbookRowSource final : public RowSource {
   };
 
   void ReadBatch();  // into ahead_, in the background
+  void EndSheet();   // the open sheet read (or passed over): on to the next
 
   WorkbookReader reader_;
   std::size_t sheet_ = 0;  // the sheet being read
   bool open_ = false;
   bool first_row_ = false;  // no row of the open sheet has shown text yet
+  // The rows of each sheet as its dimension gives them (0: none), and of all of them (0 when a
+  // sheet has none).
+  std::vector<std::int64_t> sheet_rows_;
+  std::int64_t total_rows_ = 0;
+  std::int64_t rows_before_ = 0;        // the rows of the sheets read before the open one
+  std::int64_t taken_rows_before_ = 0;  // of the row given last
 
   Batch ready_;  // the batch being taken
   std::size_t taken_ = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/conversion.h"
 #include "base/paths.h"
 #include "base/wide_text.h"
 #include "check/check_command.h"
@@ -16,6 +17,7 @@
 #include "win32/menu.h"
 #include "win32/report_dialog.h"
 #include "win32/resource.h"
+#include "win32/restore_dialog.h"
 #include "win32/texts.h"
 #include "win32/window_util.h"
 
@@ -34,7 +36,8 @@ static_assert(kClassStyle == (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS));
 // About box would each run inside it.
 constexpr UINT kCommandsOfTheIdle[] = {
     ID_SET_DIRECTORY, ID_EXPORT,         ID_IMPORT, ID_EXPORT_WORKBOOK, ID_IMPORT_WORKBOOK,
-    ID_MERGE,         ID_MERGE_WORKBOOK, ID_CHECK,  ID_CHECK_WORKBOOK,  ID_APP_ABOUT};
+    ID_MERGE,         ID_MERGE_WORKBOOK, ID_CHECK,  ID_CHECK_WORKBOOK,  ID_RESTORE,
+    ID_APP_ABOUT};
 
 void EnableCommands(HWND window, bool enable) {
   const HMENU menu = ::GetMenu(window);
@@ -198,6 +201,9 @@ void MainWindow::OnCommand(UINT id) {
       case ID_CHECK_WORKBOOK:
         RunCheck(Format::kWorkbook);
         break;
+      case ID_RESTORE:
+        RestoreFromDialog();
+        break;
       case ID_APP_ABOUT:
         RunAboutBox(hwnd_);
         break;
@@ -278,6 +284,31 @@ void MainWindow::RunCheck(Format format) {
   RunReportDialog(hwnd_,
                   format == Format::kWorkbook ? texts::kCheckWorkbookCaption : texts::kCheckCaption,
                   CheckReport(result), workspace_.fs, report_path);
+}
+
+void MainWindow::RestoreFromDialog() {
+  // The generations are read whole (every packed one unpacked and checked) beside the window, as a
+  // conversion is.
+  std::vector<GenerationInfo> generations;
+  Outcome listed = Outcome::kFailed;
+  RunConversion([&] {
+    listed = RunCommand(ui_, [&] {
+      if (!CheckConversionDirectory(workspace_, kBackupFileName)) return Outcome::kFailed;
+      generations = ListGenerations(workspace_);
+      return Outcome::kDone;
+    });
+  });
+  // Closing the window meanwhile ends the program instead.
+  if (listed != Outcome::kDone || close_when_done_) return;
+  if (generations.empty()) {
+    // The restore itself says that there is no backup.
+    RunConversion([&] { RestoreCommand(workspace_); });
+    return;
+  }
+  const std::optional<int> chosen = RunRestoreDialog(hwnd_, generations);
+  if (!chosen) return;
+  // The restore of the console, its question with the check's summary of the generation.
+  RunConversion([&] { RestoreCommand(workspace_, *chosen, RestoreSummaryPreface(workspace_)); });
 }
 
 void MainWindow::SetDirectoryCommand() {

@@ -45,6 +45,8 @@ class MainWindow {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(UINT id);
   void SetDirectoryCommand();
+  // The restore dialog, then the restore of the generation chosen there.
+  void RestoreFromDialog();
   // Runs a conversion on a thread of its own with the commands of the menu greyed, handling the
   // program's messages until it has ended; afterwards closes the window when that was asked
   // meanwhile.

@@ -26,6 +26,8 @@ constexpr MenuRow kMainMenu[] = {
     {MenuRow::kSeparator, 0, ""},
     {MenuRow::kCommand, ID_CHECK, texts::kMenuCheck},
     {MenuRow::kCommand, ID_CHECK_WORKBOOK, texts::kMenuCheckWorkbook},
+    {MenuRow::kSeparator, 0, ""},
+    {MenuRow::kCommand, ID_RESTORE, texts::kMenuRestore},
     {MenuRow::kPopupEnd, 0, ""},
     {MenuRow::kSeparator, 0, ""},
     {MenuRow::kPopup, 0, texts::kMenuAbout},

@@ -41,6 +41,13 @@
 #define IDC_QUESTION_ICON 1411
 #define IDC_QUESTION_TEXT 1412
 #define IDC_QUESTION_OPTION 1413
+// The restore dialog: the list of generations and the headings above it.
+#define IDD_RESTORE 450
+#define IDC_RESTORE_LIST 1451
+#define IDC_RESTORE_NUMBER 1452
+#define IDC_RESTORE_TIME 1453
+#define IDC_RESTORE_TAGS 1454
+#define IDC_RESTORE_COMMAND 1455
 
 // Menu commands.
 #define ID_SET_DIRECTORY 32774
@@ -53,6 +60,7 @@
 #define ID_CHECK_WORKBOOK 32779
 #define ID_MERGE 32780
 #define ID_MERGE_WORKBOOK 32781
+#define ID_RESTORE 32782
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665
 

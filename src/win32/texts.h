@@ -49,6 +49,17 @@ inline constexpr std::string_view kCheckCaption = "检查EXCEL文件(TAGNAME.CSV
 inline constexpr std::string_view kCheckWorkbookCaption = "检查EXCEL工作簿(TAGNAME.XLSX)"_gbk;
 inline constexpr std::string_view kCheckReportFile = "TAGNAME检查报告.txt"_gbk;
 
+// The restore dialog: its caption, the headings of its list, the words of a generation without
+// a known time or with a damaged file, and its button.
+inline constexpr std::string_view kRestoreCaption = "恢复变量数据库"_gbk;
+inline constexpr std::string_view kRestoreNumber = "序号"_gbk;
+inline constexpr std::string_view kRestoreTime = "替换时间"_gbk;
+inline constexpr std::string_view kRestoreTags = "变量数"_gbk;
+inline constexpr std::string_view kRestoreCommand = "替换它的命令"_gbk;
+inline constexpr std::string_view kUnknown = "未知"_gbk;
+inline constexpr std::string_view kDamaged = "已损坏"_gbk;
+inline constexpr std::string_view kRestore = "恢复"_gbk;
+
 // The menu bar.
 inline constexpr std::string_view kMenuSetDirectory = "设置应用程序目录[&S]"_gbk;
 inline constexpr std::string_view kMenuOptions = "选项[&O]"_gbk;
@@ -66,6 +77,7 @@ inline constexpr std::string_view kMenuMergeWorkbook = "合并导入EXCEL工作�
 // The buttons of the question with a check box, as a message box's.
 inline constexpr std::string_view kYes = "是(&Y)"_gbk;
 inline constexpr std::string_view kNo = "否(&N)"_gbk;
+inline constexpr std::string_view kMenuRestore = "恢复变量数据库..."_gbk;
 inline constexpr std::string_view kMenuAbout = "关于[A]"_gbk;
 inline constexpr std::string_view kMenuAboutTavorin = "关于 Tavorin ..."_gbk;
 inline constexpr std::string_view kMenuExit = "退出(&X)"_gbk;

@@ -15,12 +15,14 @@ void WindowUi::ShowError(std::string_view text) {
   OnOwnerThread([&] { ErrorBox(owner_, text); });
 }
 
-void WindowUi::ShowWarning(std::string_view text) {
+void WindowUi::ShowWarning(std::string_view text) { ShowReport(text, "REPORT.TXT"); }
+
+void WindowUi::ShowReport(std::string_view text, std::string_view file_path) {
   FlushProgress();
   const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
   OnOwnerThread([&] {
     if (lines > kMaxBoxLines || text.size() > kMaxBoxBytes) {
-      RunReportDialog(owner_, texts::kWarningCaption, text, PlatformFileSystem());
+      RunReportDialog(owner_, texts::kWarningCaption, text, PlatformFileSystem(), file_path);
     } else {
       MsgBox(owner_, text, texts::kWarningCaption, MB_ICONEXCLAMATION | MB_OK);
     }

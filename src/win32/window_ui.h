@@ -25,6 +25,7 @@ class WindowUi final : public UserInterface {
 
   void ShowError(std::string_view text) override;
   void ShowWarning(std::string_view text) override;
+  void ShowReport(std::string_view text, std::string_view file_path) override;
   bool AskYesNo(std::string_view text) override;
   bool AskYesNoWithOption(std::string_view text, std::string_view option, bool& checked) override;
   void ShowFileError(const FileError& error) override;

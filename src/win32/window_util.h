@@ -20,7 +20,17 @@ std::wstring HwndGetWideText(HWND hwnd);
 void HwndSetWideText(HWND hwnd, const std::wstring& text);
 
 // A modal message box owned by `owner` (which it disables while it is open); the button pressed.
+// Its lines are broken beforehand where the box would otherwise break them anywhere, such as
+// inside 修改5,949 (BreakLinesForBox).
 int MsgBox(HWND owner, std::string_view gbk_text, std::string_view gbk_caption, UINT type);
+
+// `text` with a line break put into each line that is wider than `max_width` (as `width_of`
+// measures a run of it), at the last place before that width where a break keeps every number
+// with its label: after full-width punctuation (，；：。、！？）). A line without such a place
+// (a file error's path) stays as it is, for the box to break at its spaces. Only line breaks are
+// added.
+std::wstring BreakLinesForBox(std::wstring_view text, int max_width,
+                              const std::function<int(std::wstring_view)>& width_of);
 
 // Runs `call` on the thread of `window`: at once when that is this thread (or `window` is
 // nullptr), else through kRunOnThreadMessage sent to the window, which waits until the window's

@@ -224,7 +224,7 @@ WorkbookReader::WorkbookReader(File& file, const ZipLimits& limits)
     for (XmlReader::Event e; (e = xml->Next()) != XmlReader::Event::kDocumentEnd;) {
       if (e != XmlReader::Event::kStart || xml->name() != "sheet") continue;
       if (entries.size() == kMaxSheets) {
-        xml->Fail(Message("工作表过多(超过%1个：每种变量类型一个，另有至多6个)。"_gbk,
+        xml->Fail(Message("工作表过多（超过%1个：每种变量类型一个，另有至多6个）。"_gbk,
                           {std::to_string(kMaxSheets)}));
       }
       const std::string_view* name = xml->Attribute("name");
@@ -369,6 +369,40 @@ std::string_view WorkbookReader::SharedString(std::size_t index, std::size_t& re
 
 void WorkbookReader::FailInSheet(std::string_view what) const {
   throw WorkbookError(file_.path(), Message("工作表“%1”%2"_gbk, {sheets_[sheet_].name, what}));
+}
+
+std::int64_t WorkbookReader::DimensionRows(std::size_t index) {
+  std::unique_ptr<XmlReader> xml = OpenPart(sheets_[index].part);
+  std::int64_t rows = 0;
+  for (;;) {
+    const XmlReader::Event e = xml->Next();
+    if (e == XmlReader::Event::kDocumentEnd) break;
+    if (e != XmlReader::Event::kStart) continue;
+    if (xml->name() == "sheetData") break;
+    if (xml->name() != "dimension") continue;
+    if (const std::string_view* ref = xml->Attribute("ref")) {
+      // "A1:O13", or "A1" alone: the row of the range's last cell.
+      std::string_view last = Trim(*ref);
+      if (const std::size_t colon = last.rfind(':'); colon != std::string_view::npos) {
+        last.remove_prefix(colon + 1);
+      }
+      while (!last.empty() &&
+             (last.front() == '$' || (last.front() >= 'A' && last.front() <= 'Z') ||
+              (last.front() >= 'a' && last.front() <= 'z'))) {
+        last.remove_prefix(1);
+      }
+      std::int64_t value = 0;
+      const auto parsed = std::from_chars(last.data(), last.data() + last.size(), value);
+      if (parsed.ec == std::errc() && parsed.ptr == last.data() + last.size() && value >= 1 &&
+          value <= kMaxRow) {
+        rows = value;
+      }
+    }
+    break;
+  }
+  xml.reset();
+  source_.reset();
+  return rows;
 }
 
 void WorkbookReader::OpenSheet(std::size_t index) {

@@ -54,8 +54,14 @@ class WorkbookReader {
   // The worksheets in the order of the workbook (chart sheets left out).
   const std::vector<WorkbookSheet>& sheets() const { return sheets_; }
 
+  // The rows of sheet `index` as its dimension (the range of its cells) gives them: the number of
+  // the range's last row; 0 when the sheet has no dimension. Reads the start of the sheet's part;
+  // no sheet may be open. Throws WorkbookError.
+  std::int64_t DimensionRows(std::size_t index);
   // Starts reading the rows of sheet `index`.
   void OpenSheet(std::size_t index);
+  // The number of the row read last from the open sheet; 0 before its first.
+  std::int64_t last_row() const { return last_row_; }
   // The next row of the open sheet (also one without any cell) into `row`: its number as the
   // line, a field for every column up to the highest kept one that holds a cell (a missing cell
   // is the empty text); false at the end of the sheet, whose part has then been read and checked

@@ -106,7 +106,10 @@ TEST(PosixFileServicesTest, ReplaceKeepsTheModeAndLinksTheBackup) {
                                    .ready = dir / "SWP",
                                    .copy = dir / "OLD",
                                    .older = {},
-                                   .packing = dir / "PAK"});
+                                   .packing = dir / "PAK",
+                                   .stamp = {},
+                                   .stamp_temporary = {},
+                                   .replaced = {}});
   EXPECT_EQ(Mode(dir.path() / "DB"), mode);
   EXPECT_EQ(Mode(dir.path() / "BAK"), mode);
   struct stat backup {};

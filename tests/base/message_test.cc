@@ -17,7 +17,7 @@ TEST(MessageTest, ArgumentsStandForTheirNumbers) {
   };
   const std::string place = S("第12行"_gbk);
   const Case cases[] = {
-      {"%1过长(超过%2字节)，未导入。"_gbk, S("第12行过长(超过65,536字节)，未导入。"_gbk)},
+      {"%1过长（超过%2字节），未导入。"_gbk, S("第12行过长（超过65,536字节），未导入。"_gbk)},
       {"%2 before %1", "65,536 before " + place},
       {"%1%1", place + place},
       {"no argument: %3 %0 %a 100%", "no argument: %3 %0 %a 100%"},

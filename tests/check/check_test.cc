@@ -108,7 +108,7 @@ class CheckTest : public ::testing::Test, public ProjectFixture {
     copy.Set("TAGNAME.CSV", csv);
     Workspace ws = copy.workspace();
     ImportCommand(ws);
-    return copy.ui.First("warning");
+    return copy.ui.ReportBody();
   }
 };
 
@@ -249,8 +249,8 @@ TEST_F(CheckTest, FindingsAreTheImportsWithTheirTextsAndLines) {
       S("第6行的变量名“阀门”与第2行重复。\n"
         "第7行的“变量名称”超出字段长度，已截断。\n"
         "第8行的“变量名称”含有不是GBK字符的字节，已照原样导入。\n"
-        "第9行过长(超过16,384字节)，未导入。\n"
-        "第10行的“变量描述”含有零字节(NUL)，其后的内容未导入。\n"
+        "第9行过长（超过16,384字节），未导入。\n"
+        "第10行的“变量描述”含有零字节（NUL），其后的内容未导入。\n"
         "第11行的变量类型“?”无法识别，导入在此停止，此行及其后各行未导入；已导入9个变量。"_gbk));
   EXPECT_EQ(result.tags, 9);
   EXPECT_EQ(result.added.count(), 4);
@@ -428,14 +428,14 @@ TEST_F(CheckTest, DatabasesThatCannotBeComparedOrEndEarly) {
     std::int64_t added;
     std::string note;
   } cases[] = {
-      {"none", "-", DatabaseState::kMissing, 2, S("变量数据库文件(TAGNAME.DB)不存在"_gbk)},
-      {"empty", "", DatabaseState::kMissing, 2, S("变量数据库文件(TAGNAME.DB)不存在"_gbk)},
+      {"none", "-", DatabaseState::kMissing, 2, S("变量数据库文件（TAGNAME.DB）不存在"_gbk)},
+      {"empty", "", DatabaseState::kMissing, 2, S("变量数据库文件（TAGNAME.DB）不存在"_gbk)},
       {"not a database", "Brelvantok V7.12 and more", DatabaseState::kNotDatabase, 2,
        S("TAGNAME.DB不是变量数据库文件，无法比较"_gbk)},
       {"nextIndex below 26", damaged, DatabaseState::kDamaged, 2,
-       S("变量数据库文件(TAGNAME.DB)已损坏，无法比较"_gbk)},
+       S("变量数据库文件（TAGNAME.DB）已损坏，无法比较"_gbk)},
       {"ends early", DatabaseBytes(30, {a}), DatabaseState::kEndsEarly, 1,
-       S("变量数据库文件(TAGNAME.DB)提前结束：应有4个变量，只读到1个；只与读到的变量比较。"_gbk)},
+       S("变量数据库文件（TAGNAME.DB）提前结束：应有4个变量，只读到1个；只与读到的变量比较。"_gbk)},
       {"ends within a record", DatabaseBytes(28, {a, a}).substr(0, kUserAreaOffset + 2047),
        DatabaseState::kEndsEarly, 1, S("应有2个变量，只读到1个"_gbk)},
   };
@@ -477,9 +477,9 @@ TEST_F(CheckTest, TheReportListsEachPartAndEndsWithTheSummary) {
               "    变量描述：炉温 → 炉膛温度\n"
               "有3个变量的ID将改变(导入按行的顺序从101起重新编号)。\n"
               "TAGNAME.CSV按GBK编码读取。\n"
-              "TAGNAME.CSV：6个变量 (新增2，删除1，修改1，不变3)；发现问题1处。"_gbk));
+              "TAGNAME.CSV：6个变量（新增2，删除1，修改1，不变3）；发现问题1处。"_gbk));
   EXPECT_EQ(CheckSummary(Check(Joined(BaseRows()))),
-            S("TAGNAME.CSV：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));
+            S("TAGNAME.CSV：5个变量（新增0，删除0，修改0，不变5）；未发现问题。"_gbk));
 }
 
 TEST_F(CheckTest, LongListsKeepTheirFirstEntriesAndCountTheRest) {
@@ -493,11 +493,11 @@ TEST_F(CheckTest, LongListsKeepTheirFirstEntriesAndCountTheRest) {
   EXPECT_EQ(result.added.count(), 1234);
   EXPECT_EQ(result.added.unlisted(), 234);
   const std::string report = CheckReport(result);
-  EXPECT_NE(report.find(S("  第1,000行：t999 (报警窗口)\n  另有234个未列出。\n"_gbk)),
+  EXPECT_NE(report.find(S("  第1000行：t999 (报警窗口)\n  另有234条未列出。\n"_gbk)),
             std::string::npos);
   EXPECT_EQ(report.find("t1000 "), std::string::npos);
   EXPECT_EQ(CheckSummary(result),
-            S("TAGNAME.CSV：1,234个变量 (新增1,234，删除0，修改0，不变0)；未发现问题。"_gbk));
+            S("TAGNAME.CSV：1,234个变量（新增1,234，删除0，修改0，不变0）；未发现问题。"_gbk));
 }
 
 TEST_F(CheckTest, ErrorsAreTheImports) {
@@ -525,7 +525,7 @@ TEST_F(CheckTest, AWorkbookIsReadAsItsImportReadsIt) {
   ASSERT_EQ(CheckCommand(ws, result, Format::kWorkbook), Outcome::kDone);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(CheckSummary(result),
-            S("TAGNAME.XLSX：5个变量 (新增0，删除0，修改0，不变5)；未发现问题。"_gbk));
+            S("TAGNAME.XLSX：5个变量（新增0，删除0，修改0，不变5）；未发现问题。"_gbk));
 
   // Places are sheets and rows.
   const std::string row = R"(<c t="inlineStr"><is><t>新窗口</t></is></c>)"
@@ -605,6 +605,32 @@ TEST_F(CheckTest, ThePrefaceSaysWhenEveryTagWouldBeRemoved) {
   EXPECT_EQ(ImportCommand(ws, {}, CheckSummaryPreface(ws)), Outcome::kDeclined);
   EXPECT_TRUE(ui.messages[0].starts_with("question: " + S("TAGNAME.CSV："_gbk)))
       << GbkToUtf8(ui.messages[0]);
+}
+
+// The restore's question tells what putting a generation back changes against TAGNAME.DB: its
+// records read as the export would write them, with every type of the layouts.
+TEST_F(CheckTest, TheRestoresPrefaceComparesTheGenerationWithTheDatabase) {
+  std::vector<std::string> rows = BaseRows();
+  ImportDatabase(Joined(rows));
+  const std::string older = *Get("TAGNAME.DB");
+  Edit(rows[kTemperature], "变量描述"_gbk, "新炉温"_gbk);
+  rows.erase(rows.begin() + kWindow);
+  rows.push_back(S("新窗口,报警窗口,,,1,999,\r\n"_gbk));
+  ImportDatabase(Joined(rows));
+  Workspace ws = workspace();
+  for (const bool answer : {false, true}) {
+    ui = {};
+    ui.answer = answer;
+    EXPECT_EQ(RestoreCommand(ws, 1, RestoreSummaryPreface(ws)),
+              answer ? Outcome::kDone : Outcome::kDeclined);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0],
+              "question: " + S("TAGNAME.BAK：5个变量（新增1，删除1，修改1，不变3）；未发现问题。\n"
+                               "本数据转换将覆盖系统原有变量数据库，是否继续?"_gbk))
+        << GbkToUtf8(ui.messages[0]);
+  }
+  EXPECT_EQ(*Get("TAGNAME.DB"), older);
+  EXPECT_EQ(fs.open_files(), 0);
 }
 
 // On the real file system: every file of the project keeps its bytes and no file is added, also

@@ -106,6 +106,16 @@ head -c 100 "$work/p/TAGNAME.XLSX" >"$work/p/cut" && mv "$work/p/cut" "$work/p/T
 check import-cut-workbook 1 "错误信息: EXCEL工作簿 " -- "$cli" import --format xlsx -y "$work/p"
 same "$work/p/TAGNAME.DB" "$work/db.before" "a cut workbook changed TAGNAME.DB"
 check bad-format 2 "unknown format" -- "$cli" export --format ods "$work/p"
+# A database cut short: an error and the CSV as it was, or what can be read with --salvage.
+mkdir "$work/cut"
+head -c 14000 "$examples/TAGNAME.DB" >"$work/cut/TAGNAME.DB"
+printf 'previous' >"$work/cut/TAGNAME.CSV"
+check export-cut-database 1 "错误信息: 变量数据库文件（TAGNAME.DB）不完整：应有13个变量，只读到1个。原有的TAGNAME.CSV未被改动。" -- "$cli" export "$work/cut"
+[ "$(cat "$work/cut/TAGNAME.CSV")" = previous ] || fail "the export of a cut database replaced TAGNAME.CSV"
+check export-salvage 3 "变量数据库文件（TAGNAME.DB）提前结束：应有13个变量，只读到1个，已写出1行。" -- "$cli" export --salvage "$work/cut"
+[ "$(wc -l <"$work/cut/TAGNAME.CSV")" -eq 2 ] || fail "--salvage wrote: $(cat "$work/cut/TAGNAME.CSV")"
+check salvage-elsewhere 2 "--salvage belongs to export" -- "$cli" import --salvage "$work/cut"
+rm -r "$work/cut"
 check encoding-with-workbook 2 "--encoding belongs to the csv format" -- "$cli" export --format xlsx --encoding utf-8 "$work/p"
 printf 'a,%s,,,1,2,\r\nnot a row\r\n' "$(printf '报警窗口' | iconv -f UTF-8 -t GBK)" >"$work/p/TAGNAME.CSV"
 check import-warned 3 "警告: 第2行的变量类型“”无法识别" -- "$cli" import -y "$work/p"
@@ -135,7 +145,7 @@ grep -q "新增13个变量：" "$work/out" || fail "check without a database: $(
 [ "$(snapshot)" = "$before" ] || fail "check changed the project"
 check check-import 0 "" -- "$cli" import "$work/c"
 check check-same 0 "" -- "$cli" check --quiet "$work/c"
-[ "$(cat "$work/out")" = "TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" ] ||
+[ "$(cat "$work/out")" = "TAGNAME.CSV：13个变量（新增0，删除0，修改0，不变13）；未发现问题。" ] ||
   fail "check --quiet: $(cat "$work/out")"
 { iconv -f GBK -t UTF-8 "$work/c/TAGNAME.CSV" | sed 's/全部设备自检完成/全部设备已自检/' && printf 'x,?,\r\ny,\r\n'; } |
   iconv -f UTF-8 -t GBK >"$work/c/edited"
@@ -143,7 +153,7 @@ mv "$work/c/edited" "$work/c/TAGNAME.CSV"
 before=$(snapshot)
 check check-findings 3 "" -- "$cli" check "$work/c"
 grep -q "第24行的变量类型“?”无法识别" "$work/out" && grep -q "^修改1个变量：" "$work/out" &&
-  tail -n 1 "$work/out" | grep -q "(新增0，删除0，修改1，不变12)；发现问题1处。" ||
+  tail -n 1 "$work/out" | grep -q "（新增0，删除0，修改1，不变12）；发现问题1处。" ||
   fail "check with findings: $(cat "$work/out")"
 [ "$(snapshot)" = "$before" ] || fail "check changed the project"
 rm "$work/c/TAGNAME.CSV"
@@ -153,7 +163,7 @@ check quiet-on-import 2 "--quiet belongs to check" -- "$cli" import --quiet "$wo
 if ! $under_wine && command -v script >/dev/null; then
   cp "$examples/TAGNAME.CSV" "$work/c/"
   echo n | script -qec "'$cli' import '$work/c'" /dev/null >"$work/tty" 2>&1
-  grep -q "警告: TAGNAME.CSV：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。" "$work/tty" &&
+  grep -q "警告: TAGNAME.CSV：13个变量（新增0，删除0，修改0，不变13）；未发现问题。" "$work/tty" &&
     grep -q "警告: 本数据转换将覆盖系统原有变量数据库，是否继续? \[y/N\]" "$work/tty" ||
     fail "the question at a terminal: $(cat "$work/tty")"
   # A file without tags over a database of tags: the words that every tag goes, above the summary.
@@ -161,7 +171,7 @@ if ! $under_wine && command -v script >/dev/null; then
   : >"$work/c/TAGNAME.CSV"
   echo n | script -qec "'$cli' import '$work/c'" /dev/null >"$work/tty" 2>&1
   grep -A1 "警告: 本次导入将删除变量数据库中的全部13个变量，新的变量数据库不含任何变量。" "$work/tty" |
-    grep -q "警告: TAGNAME.CSV：0个变量 (新增0，删除13，修改0，不变0)；发现问题1处。" ||
+    grep -q "警告: TAGNAME.CSV：0个变量（新增0，删除13，修改0，不变0）；发现问题1处。" ||
     fail "the question of an import that removes every tag: $(cat "$work/tty")"
   mv "$work/c.csv" "$work/c/TAGNAME.CSV"
 fi
@@ -184,7 +194,7 @@ check restore-again 0 "" -- "$cli" restore -y "$work/p"
 same "$work/p/TAGNAME.DB" "$work/db.new" "a second restore did not redo the import"
 # Every generation listed, and the oldest put back and that undone.
 "$cli" restore --list "$work/p" >"$work/list" || fail "restore --list"
-grep -q '^1  TAGNAME.BAK  [0-9]* tags$' "$work/list" || fail "restore --list: $(cat "$work/list")"
+grep -qE '^1  TAGNAME.BAK  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}  [0-9]+ tags  restore$' "$work/list" || fail "restore --list: $(cat "$work/list")"
 oldest=$(tail -n 1 "$work/list" | cut -d' ' -f1)
 [ "$oldest" -ge 2 ] || fail "restore --list lists no older generation: $(cat "$work/list")"
 cp "$work/p/TAGNAME.DB" "$work/db.before"
@@ -196,7 +206,7 @@ check restore-missing 1 "TAGNAME.B10" -- "$cli" restore --yes 10 "$work/p"
 check restore-range 2 "from 1 to 10" -- "$cli" restore 11 "$work/p"
 check list-elsewhere 2 "--list belongs to restore" -- "$cli" export --list "$work/p"
 left=$(cd "$work/p" && ls | grep -v -e '^TAGNAME.XLSX$' -e '^TAGNAME\.B[0-9][0-9]$' | tr '\n' ' ')
-[ "$left" = "DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB " ] || fail "the project holds: $left"
+[ "$left" = "DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB TAGNAME.GEN " ] || fail "the project holds: $left"
 mkdir "$work/nobak"
 cp "$work/p/TAGNAME.DB" "$work/nobak/"
 check restore-no-backup 1 "错误信息: 没有变量数据库的备份文件(TAGNAME.BAK)!" -- "$cli" restore -y "$work/nobak"
@@ -208,7 +218,7 @@ check restore-bad-backup 1 "错误信息: 备份文件(TAGNAME.BAK)不是有效�
 check import-no-rows 3 "警告: TAGNAME.CSV中没有变量行，新的变量数据库不含任何变量；原变量数据库的" -- "$cli" import -y "$work/p"
 same "$work/p/TAGNAME.BAK" "$work/db.new" "the tags of the previous database are not in TAGNAME.BAK"
 printf 'kept' >"$work/p/TAGNAME.CSV"
-check export-empty 3 "警告: 变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。" -- "$cli" export "$work/p"
+check export-empty 3 "警告: 变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。" -- "$cli" export "$work/p"
 [ "$(cat "$work/p/TAGNAME.CSV")" = kept ] || fail "the export of an empty database changed TAGNAME.CSV"
 check restore-tags 0 "" -- "$cli" restore -y "$work/p"
 

@@ -347,8 +347,9 @@ int main(int argc, char** argv) {
     names.push_back(name);
   }
   std::sort(names.begin(), names.end());
-  const std::vector<std::string> expected{"DEVICE.DRV", "TAGNAME.BAK", "TAGNAME.CSV", "TAGNAME.DB",
-                                          "TAGNAME.XLSX"};
+  // TAGNAME.GEN, the stamp of TAGNAME.BAK, is the project's own too.
+  const std::vector<std::string> expected{"DEVICE.DRV", "TAGNAME.BAK", "TAGNAME.CSV",
+                                          "TAGNAME.DB", "TAGNAME.GEN", "TAGNAME.XLSX"};
   if (names != expected) {
     std::string listed;
     for (const std::string& name : names) listed += " " + name;

@@ -81,20 +81,75 @@ TEST_F(ExportCommandTest, FreeSlotsAndUnknownTypes) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0],
             "warning: "_gbk.data() +
-                std::string("有1个变量的类型无法导出(类型代码大于9)，未写入TAGNAME.CSV；"
+                std::string("有1个变量的类型无法导出（类型代码大于9），未写入TAGNAME.CSV；"
                             "再次导入后它们将从变量数据库中消失。"_gbk));
 }
 
-TEST_F(ExportCommandTest, DatabaseThatEndsEarlyIsReported) {
-  Set("TAGNAME.DB", DatabaseBytes(31, {MakeTag(TagType::kAlarmWindow, "a"),
-                                       MakeTag(TagType::kAlarmWindow, "b")}) +
-                        std::string(100, '\0'));  // and part of a third record
-  EXPECT_EQ(Export(), Outcome::kWarned);
-  EXPECT_EQ(Lines(), (Names{"H8", "a", "b"}));
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0], std::string("warning: ") +
-                                std::string("变量数据库文件(TAGNAME.DB)提前结束：应有5个变量，"
-                                            "只读到2个，已写出2行。"_gbk));
+// A database shorter than its header announces is refused before anything is written, in both
+// formats, whether or not the target exists; with salvage the rows that can be read are written,
+// with the warning. Free slots make a file of the announced length end early too: that is found by
+// the walk and refused before the replacement.
+TEST_F(ExportCommandTest, DatabaseThatEndsEarlyIsAnErrorUnlessSalvaged) {
+  TagRecord free_slot = MakeTag(TagType::kAlarmWindow, "free");
+  free_slot.SetInt(kId, kFreeSlotId);
+  const std::string short_file = DatabaseBytes(31, {MakeTag(TagType::kAlarmWindow, "a"),
+                                                    MakeTag(TagType::kAlarmWindow, "b")}) +
+                                 std::string(100, '\0');  // and part of a third record
+  const std::string with_free_slots =
+      DatabaseBytes(29, {MakeTag(TagType::kAlarmWindow, "a"), free_slot, free_slot,
+                         MakeTag(TagType::kAlarmWindow, "b")});
+  struct Case {
+    const std::string* database;
+    std::int64_t announced;
+    const char* target;
+  } cases[] = {{&short_file, 5, "TAGNAME.CSV"},
+               {&short_file, 5, "TAGNAME.XLSX"},
+               {&with_free_slots, 3, "TAGNAME.CSV"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const ExportOptions options{
+        .format = std::string_view(c.target) == "TAGNAME.CSV" ? Format::kCsv : Format::kWorkbook};
+    const std::string counts =
+        S("应有"_gbk) + std::to_string(c.announced) + S("个变量，只读到2个。"_gbk);
+    Set("TAGNAME.DB", *c.database);
+    for (const bool existing : {true, false}) {
+      ui = {};
+      if (existing) {
+        Set(c.target, "previous");
+      } else {
+        if (Get(c.target) != nullptr) fs.Remove(Path(c.target));
+      }
+      EXPECT_EQ(Export(options), Outcome::kFailed);
+      EXPECT_EQ(ui.messages,
+                (std::vector<std::string>{
+                    "error: " + S("变量数据库文件（TAGNAME.DB）不完整："_gbk) + counts +
+                    (existing ? S("原有的"_gbk) + c.target + S("未被改动。"_gbk)
+                              : S("未生成"_gbk) + c.target + S("。"_gbk))}));
+      if (existing) {
+        EXPECT_EQ(*Get(c.target), "previous");
+      } else {
+        EXPECT_EQ(Get(c.target), nullptr);
+      }
+      EXPECT_FALSE(ui.progress_open);
+      EXPECT_EQ(fs.open_files(), 0);
+    }
+    // The file too short for its header is refused before a row is shown or written.
+    if (c.database == &short_file) {
+      EXPECT_EQ(ui.progress_windows_opened, 0);
+    }
+
+    ui = {};
+    ExportOptions salvage = options;
+    salvage.salvage = true;
+    EXPECT_EQ(Export(salvage), Outcome::kWarned);
+    if (options.format == Format::kCsv) {
+      EXPECT_EQ(Lines(), (Names{"H8", "a", "b"}));
+    }
+    EXPECT_EQ(ui.messages,
+              (std::vector<std::string>{
+                  "warning: " + S("变量数据库文件（TAGNAME.DB）提前结束："_gbk) + S("应有"_gbk) +
+                  std::to_string(c.announced) + S("个变量，只读到2个，已写出2行。"_gbk)}));
+  }
 }
 
 TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
@@ -104,7 +159,7 @@ TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
     std::string message;
   } cases[] = {
       {DatabaseBytes(26, {MakeTag(TagType::kMemoryDiscrete, "ignored")}), Outcome::kWarned,
-       "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
+       "warning: " + S("变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
       {DatabaseBytes(25, {}), Outcome::kFailed,
        "error: "_gbk.data() + S("变量数据库文件(TAGNAME.DB)已损坏!"_gbk)},
       {DatabaseBytes(-1, {}), Outcome::kFailed,
@@ -114,7 +169,7 @@ TEST_F(ExportCommandTest, EmptyAndDamagedDatabasesLeaveTheCsvAlone) {
       {"", Outcome::kFailed, "error: "_gbk.data() + S("变量数据库文件(TAGNAME.DB)不存在!"_gbk)},
       // Ends before nextIndex: an empty database.
       {"Brelvantock V7.12", Outcome::kWarned,
-       "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
+       "warning: " + S("变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)},
   };
   for (const Case& c : cases) {
     ui.messages.clear();
@@ -198,9 +253,10 @@ TEST_F(ExportCommandTest, CancelledExportKeepsThePreviousCsv) {
 TEST_F(ExportCommandTest, EmptyDatabaseWithoutCsvAndALeftoverTemporaryFile) {
   Set("TAGNAME.DB", DatabaseBytes(26, {}));
   EXPECT_EQ(Export(), Outcome::kWarned);
-  EXPECT_EQ(ui.messages,
-            (std::vector<std::string>{
-                "warning: " + S("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.CSV。"_gbk)}));
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector<std::string>{
+          "warning: " + S("变量数据库文件（TAGNAME.DB）中没有变量，未生成TAGNAME.CSV。"_gbk)}));
   EXPECT_EQ(Get("TAGNAME.CSV"), nullptr);
 
   // What a killed export left is removed, never written through.

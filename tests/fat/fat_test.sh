@@ -66,7 +66,7 @@ same() {
 only_project_files() {
   local left
   left=$(cd "$fat" && ls | grep -v -x -e DEVICE.DRV -e TAGNAME.CSV -e TAGNAME.DB -e TAGNAME.BAK \
-    -e TAGNAME.XLSX | grep -v -x 'TAGNAME\.B[0-9][0-9]' || true)
+    -e TAGNAME.XLSX -e TAGNAME.GEN | grep -v -x 'TAGNAME\.B[0-9][0-9]' || true)
   [ -z "$left" ] || fail "$step left $left on FAT"
 }
 

@@ -93,6 +93,8 @@ const Command kRestoreWithGenerations = WithGenerations(kRestore, "restore_with_
 const Command kRestoreWithoutLinks = WithoutLinks(kRestore, "restore_without_links");
 
 constexpr char kFixtureReady[] = "/project/TAGNAME.SWP";
+constexpr char kFixtureStamp[] = "/project/TAGNAME.GEN";
+constexpr char kFixtureStampTemporary[] = "/project/TAGNAME.GET";
 
 constexpr const char* kProjectFiles[] = {kFixtureDatabase, kFixtureBackup, kFixtureCsv,
                                          kFixtureWorkbook, kFixtureDevices};
@@ -179,6 +181,15 @@ void ExpectValidDatabase(const std::string& db) {
       << db.size() << " bytes";
 }
 
+// The place in `log` of the k-th operation on `path`.
+std::size_t PlaceInLog(const std::vector<LoggedOperation>& log, const std::string& path,
+                       std::size_t k) {
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].path == path && --k == 0) return i;
+  }
+  return log.size();
+}
+
 class FaultInjectionTest : public ::testing::TestWithParam<Command> {};
 
 TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
@@ -226,6 +237,17 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
         << file.front().path << " is closed before it is flushed";
   }
 
+  // The backup's stamp is written between the rename over the backup and the last replacement.
+  const auto backup_renamed = std::find_if(log.rbegin(), log.rend(), [](const LoggedOperation& op) {
+    return op.operation == FileOperation::kRename && op.path == kFixtureBackup;
+  });
+  const std::size_t stamp_begin =
+      backup_renamed == log.rend() ? log.size() : log.rend() - backup_renamed;
+  if (stamp_begin < log.size()) {
+    EXPECT_EQ(log[log.size() - 2].operation, FileOperation::kReplace);
+    EXPECT_EQ(log[log.size() - 2].path, kFixtureStamp);
+  }
+
   const std::vector<std::vector<LoggedOperation>> files = OperationsByFile(log);
   for (const std::vector<LoggedOperation>& file : files) {
     const std::string& path = file.front().path;
@@ -256,6 +278,20 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
             EXPECT_TRUE(p.Bytes(kProjectFiles[f]) == after[f]) << kProjectFiles[f];
           }
           EXPECT_FALSE(p.base.Exists(kFixtureReady));
+          continue;
+        }
+        const std::size_t place = PlaceInLog(log, path, k);
+        if (place >= stamp_begin && place + 1 < log.size()) {
+          // The stamp only informs: failing to write it fails nothing, and the backup's stamp is
+          // then unknown.
+          EXPECT_EQ(outcome, Outcome::kDone);
+          for (std::size_t f = 0; f < std::size(kProjectFiles); ++f) {
+            EXPECT_TRUE(p.Bytes(kProjectFiles[f]) == after[f]) << kProjectFiles[f];
+          }
+          EXPECT_FALSE(p.base.Exists(kFixtureReady));
+          EXPECT_FALSE(p.base.Exists(kFixtureStampTemporary));
+          EXPECT_EQ(ReadStampRecord(p.base, kFixtureStamp, DigestOf(p.base, kFixtureBackup)),
+                    GenerationStamp{});
           continue;
         }
         EXPECT_EQ(outcome, Outcome::kFailed);
@@ -291,7 +327,7 @@ TEST_P(FaultInjectionTest, EveryFailingOperationLeavesTheOldOrTheNewFiles) {
           const bool made =
               op.operation == FileOperation::kLock || op.operation == FileOperation::kLink ||
               (op.operation == FileOperation::kOpen && op.mode != OpenMode::kReadOnly);
-          if (made && op.path != kFixtureReady) {
+          if (made && op.path != kFixtureReady && op.path != kFixtureStamp) {
             EXPECT_FALSE(p.base.Exists(op.path)) << op.path << " is left behind";
           }
         }

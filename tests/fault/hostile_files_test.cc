@@ -80,16 +80,22 @@ TEST(HostileDatabaseTest, CutAtEveryLengthUpToTwoRecords) {
         EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
       } else if (length < kNextIndexOffset + 4) {  // no complete header: an empty database
         EXPECT_EQ(outcome, Outcome::kWarned);
-        EXPECT_EQ(p.ui.messages,
-                  std::vector<std::string>{
-                      "warning: " +
-                      S("变量数据库文件(TAGNAME.DB)中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)});
+        EXPECT_EQ(
+            p.ui.messages,
+            std::vector<std::string>{
+                "warning: " +
+                S("变量数据库文件（TAGNAME.DB）中没有变量，原有的TAGNAME.CSV未被改动。"_gbk)});
         EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
-      } else if (records < 2) {
-        EXPECT_EQ(outcome, Outcome::kWarned);
-        ASSERT_EQ(p.ui.messages.size(), 1u);
-        EXPECT_TRUE(Contains(p.ui.messages[0],
-                             S("应有2个变量，只读到"_gbk) + std::to_string(records) + S("个"_gbk)));
+      } else if (records < 2) {  // refused, or what can be read when salvaging
+        EXPECT_EQ(outcome, Outcome::kFailed);
+        const std::string counts =
+            S("应有2个变量，只读到"_gbk) + std::to_string(records) + S("个"_gbk);
+        EXPECT_EQ(p.ui.messages.size(), 1u);
+        EXPECT_TRUE(Contains(Joined(p.ui.messages), S("不完整："_gbk) + counts));
+        EXPECT_EQ(*p.Get(kCsvFileName), kPreviousCsv);
+        p.ui.messages.clear();
+        EXPECT_EQ(ExportCommand(ws, {.salvage = true}), Outcome::kWarned);
+        EXPECT_TRUE(Contains(Joined(p.ui.messages), S("提前结束："_gbk) + counts));
         EXPECT_EQ(TagRows(*p.Get(kCsvFileName)), records);
       } else {
         EXPECT_EQ(outcome, Outcome::kDone);
@@ -132,9 +138,9 @@ TEST(HostileDatabaseTest, NextIndexOutOfRange) {
       {-1, Outcome::kFailed, -1, damaged},
       {0, Outcome::kFailed, -1, damaged},
       {25, Outcome::kFailed, -1, damaged},
-      {26, Outcome::kWarned, -1, S("变量数据库文件(TAGNAME.DB)中没有变量"_gbk)},
+      {26, Outcome::kWarned, -1, S("变量数据库文件（TAGNAME.DB）中没有变量"_gbk)},
       {27, Outcome::kDone, 1, ""},
-      {INT32_MAX, Outcome::kWarned, 2, S("应有2,147,483,621个变量，只读到2个"_gbk)},
+      {INT32_MAX, Outcome::kFailed, -1, S("应有2,147,483,621个变量，只读到2个"_gbk)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("nextIndex " + std::to_string(c.next_index));
@@ -235,7 +241,7 @@ TEST(HostileCsvTest, FilesNoSpreadsheetWrites) {
       {"only line ends", "\r\n\n\r\n", Outcome::kDone, 0, ""},
       {"NUL bytes", std::string(100, '\0'), Outcome::kWarned, 0, unrecognised},
       {"NUL in a name", Row(std::string_view("A\0B", 3)), Outcome::kWarned, 1,
-       S("第1行的“变量名称”含有零字节(NUL)"_gbk)},
+       S("第1行的“变量名称”含有零字节（NUL）"_gbk)},
       {"invalid GBK pairs", Row("\x81\x20\xFF\xFF\x80"), Outcome::kWarned, 1,
        S("第1行的“变量名称”含有不是GBK字符的字节"_gbk)},
       {"lone lead byte at the end", Row("A") + S("B,内存离散,"_gbk) + "\x81", Outcome::kWarned, 2,
@@ -387,7 +393,7 @@ std::vector<HostileCase> HostileCases() {
        "ZIP文件解压后共有2415919104字节, 超过上限2147483648字节"_gbk},
       {"more sheets than tag types and a few others",
        BuildWorkbook(std::vector<std::pair<std::string, std::string>>(17, {"S", good_sheet})),
-       "工作表过多(超过16个"_gbk},
+       "工作表过多（超过16个"_gbk},
       {"one part listed as two sheets",
        BuildZip({{"xl/workbook.xml",
                   "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/><sheet name=\"T\" "

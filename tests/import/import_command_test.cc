@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "app/command.h"
@@ -32,7 +33,8 @@ class ImportCommandTest : public ::testing::Test, public ProjectFixture {
 
   std::vector<TagRecord> Records() const { return UserRecords(*Get("TAGNAME.DB")); }
 
-  std::string Warning() const { return ui.First("warning"); }
+  // The import's findings, below the heading of its report.
+  std::string Warning() const { return ui.ReportBody(); }
 
   static std::string Header(TagType type) {
     std::string line;
@@ -62,11 +64,14 @@ TEST_F(ImportCommandTest, RowsBecomeRecordsNumberedFrom101) {
   EXPECT_EQ(records[1].Text(kInitialMessage), "hello");
   EXPECT_EQ(records[1].Int(kWebPublish), 1);
   EXPECT_EQ(ui.first_progress_line, "Microsoft EXCEL(.CSV) --> 变量数据库(.DB)"_gbk);
-  // Line 3 names the file; line 4 counts the lines read, from the first tag row on.
-  EXPECT_EQ(ui.progress_lines, std::vector<std::string>(4, S("正在转换“TAGNAME.CSV”"_gbk)));
+  // Line 3 names the file; line 4 counts the lines read, from the first tag row on; once they
+  // are read, line 3 says that the database is being written.
+  std::vector<std::string> steps(4, S("正在转换“TAGNAME.CSV”"_gbk));
+  steps.push_back(S("正在写入TAGNAME.DB…"_gbk));
+  EXPECT_EQ(ui.progress_lines, steps);
   EXPECT_EQ(ui.counter_lines,
             (std::vector<std::string>{"", "已读取 2 行"_gbk.data(), "已读取 4 行"_gbk.data(),
-                                      "已读取 5 行"_gbk.data()}));
+                                      "已读取 5 行"_gbk.data(), "已读取 5 行"_gbk.data()}));
   EXPECT_FALSE(ui.progress_open);
   EXPECT_EQ(fs.open_files(), 0);
 }
@@ -186,6 +191,31 @@ TEST_F(ImportCommandTest, RowsAsSpreadsheetsSaveThem) {
   EXPECT_EQ(records[1].Text(kName), "multi\r\nline");
 }
 
+// The import's report opens with a heading: done, the tags, the findings, and where the previous
+// database is kept when there was one; it proposes TAGNAME导入报告.txt in the project directory.
+TEST_F(ImportCommandTest, TheReportOpensWithAHeading) {
+  const std::string rows = std::string(40, 'n') + S(",报警窗口,,,1,2,\r\n"_gbk) + kAlarmRow;
+  Set("TAGNAME.CSV", rows);
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  EXPECT_EQ(ui.First("warning"), S("导入完成：TAGNAME.DB现有2个变量，发现问题1处。\n"
+                                   "第1行的“变量名称”超出字段长度，已截断。"_gbk));
+  EXPECT_EQ(ui.report_path, Path("TAGNAME导入报告.txt"_gbk));
+
+  ui = {};
+  Set("TAGNAME.CSV", rows + std::string(20000, 'x') + "\r\n");
+  EXPECT_EQ(Import(), Outcome::kWarned);
+  EXPECT_EQ(ui.First("warning"),
+            S("导入完成：TAGNAME.DB现有2个变量，发现问题2处；原变量数据库保留在TAGNAME.BAK中。\n"
+              "第1行的“变量名称”超出字段长度，已截断。\n"
+              "第3行过长（超过16,384字节），未导入。"_gbk));
+
+  // Without findings there is no report.
+  ui = {};
+  Set("TAGNAME.CSV", kAlarmRow);
+  EXPECT_EQ(Import(), Outcome::kDone);
+  EXPECT_EQ(ui.First("warning"), "");
+}
+
 TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {
   const std::string long_name(40, 'n');
   Set("TAGNAME.CSV",
@@ -194,7 +224,7 @@ TEST_F(ImportCommandTest, WarnsOfCutTextsLongRowsAndUnconvertibleCharacters) {
   EXPECT_EQ(Records().size(), 2u);
   EXPECT_EQ(Records()[0].Text(kName), std::string(35, 'n'));
   EXPECT_EQ(Warning(), std::string("第1行的“变量名称”超出字段长度，已截断。\n"
-                                   "第2行过长(超过16,384字节)，未导入。"_gbk));
+                                   "第2行过长（超过16,384字节），未导入。"_gbk));
 
   ui.messages.clear();
   Set("TAGNAME.CSV", "\xEF\xBB\xBF温度😀,报警窗口,描述,,1,2,\r\n");
@@ -214,7 +244,7 @@ TEST_F(ImportCommandTest, WarnsOfBytesNotGbkTextsEndedByANulAndNamesUsedTwice) {
   EXPECT_EQ(records[1].Text(kName), "x\xFF");
   EXPECT_EQ(records[2].Text(kDescription), "a");
   EXPECT_EQ(Warning(), std::string("第2行的“变量名称”含有不是GBK字符的字节，已照原样导入。\n"
-                                   "第3行的“变量描述”含有零字节(NUL)，其后的内容未导入。\n"
+                                   "第3行的“变量描述”含有零字节（NUL），其后的内容未导入。\n"
                                    "第3行的变量名“w”与第1行重复。"_gbk));
 }
 
@@ -262,7 +292,7 @@ TEST_F(ImportCommandTest, StopsBeforeTheTagThatWouldGetTheFreeSlotId) {
   const std::string& db = *Get("TAGNAME.DB");
   EXPECT_EQ(db.size(), kFreshSize + kMaxImportedTags * 1024);
   EXPECT_EQ(UserRecords(db).back().Int(kId), 0xFFFE);
-  EXPECT_EQ(Warning(), "变量数目超过上限65,434个，自第65,435行起的各行未导入。"_gbk);
+  EXPECT_EQ(Warning(), "变量数目超过上限65,434个，自第65435行起的各行未导入。"_gbk);
 }
 
 TEST_F(ImportCommandTest, PreviousDatabaseIsKeptAsTheBackup) {
@@ -371,6 +401,69 @@ TEST_F(ImportCommandTest, EachGenerationIsRestoredAndTheRestoreUndone) {
   EXPECT_EQ(ui.messages.back(), "error: " + S("备份文件(TAGNAME.B03)不是有效的变量数据库!"_gbk));
   EXPECT_TRUE(*Get("TAGNAME.DB") == databases[4]);
   EXPECT_EQ(Get("TAGNAME.NEW"), nullptr);
+  EXPECT_EQ(fs.open_files(), 0);
+}
+
+// Each generation says when and by which command it was replaced: TAGNAME.BAK in TAGNAME.GEN, an
+// older one in its packed header. A generation of a version without stamps, or one that its
+// record does not describe, is unknown, and stays unknown as it moves down the line.
+TEST_F(ImportCommandTest, EachGenerationSaysWhenAndByWhatItWasReplaced) {
+  const auto now = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  Set("TAGNAME.DB", DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "d0")}));
+  const std::int64_t before = now();
+  Set("TAGNAME.CSV", AlarmRow("d1"));
+  ASSERT_EQ(Import(), Outcome::kDone);
+  Workspace ws = workspace();
+  ASSERT_EQ(RestoreCommand(ws, 1), Outcome::kDone);
+  const std::int64_t after = now();
+  std::vector<GenerationInfo> list = ListGenerations(ws);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].stamp.command, static_cast<std::uint32_t>(ReplacingCommand::kRestore));
+  EXPECT_EQ(list[1].stamp.command, static_cast<std::uint32_t>(ReplacingCommand::kImport));
+  for (const GenerationInfo& g : list) {
+    EXPECT_GE(g.stamp.time, before);
+    EXPECT_LE(g.stamp.time, after);
+    EXPECT_EQ(StampTimeText(g.stamp).size(), 19u);  // 2026-12-31 09:51:25
+  }
+  EXPECT_EQ(StampCommandWord(list[0].stamp), "restore");
+  EXPECT_EQ(StampCommandText(list[1].stamp), "导入"_gbk);
+
+  // A generation packed by the first version (no stamp in its header) and a TAGNAME.BAK without
+  // its record: unknown.
+  std::string packed = *Get("TAGNAME.B02");
+  packed.replace(0, 8, "TAVPACK1");
+  packed.erase(20, 12);
+  Set("TAGNAME.B02", packed);
+  fs.Remove(Path("TAGNAME.GEN"));
+  list = ListGenerations(ws);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(list[1].valid);
+  EXPECT_EQ(list[0].stamp, GenerationStamp{});
+  EXPECT_EQ(list[1].stamp, GenerationStamp{});
+  EXPECT_EQ(StampTimeText(list[0].stamp), "");
+  EXPECT_EQ(StampCommandWord(list[0].stamp), "unknown");
+  EXPECT_EQ(StampCommandText(list[0].stamp), "未知"_gbk);
+
+  // The unknown TAGNAME.BAK goes down the line unknown; the new one has its stamp.
+  Set("TAGNAME.CSV", AlarmRow("d2"));
+  ASSERT_EQ(Import(), Outcome::kDone);
+  list = ListGenerations(ws);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].stamp.command, static_cast<std::uint32_t>(ReplacingCommand::kImport));
+  EXPECT_EQ(list[1].stamp, GenerationStamp{});
+  EXPECT_EQ(list[2].stamp, GenerationStamp{});
+
+  // A TAGNAME.BAK that its record does not describe (replaced behind the system's back).
+  Set("TAGNAME.BAK", DatabaseBytes(27, {MakeTag(TagType::kAlarmWindow, "x")}));
+  EXPECT_EQ(ListGenerations(ws)[0].stamp, GenerationStamp{});
+  // A stamp that a killed command was writing is removed by the next command that takes the lock.
+  Set("TAGNAME.GET", "a stamp being written");
+  EXPECT_EQ(ExportCommand(ws), Outcome::kDone);
+  EXPECT_EQ(Get("TAGNAME.GET"), nullptr);
   EXPECT_EQ(fs.open_files(), 0);
 }
 

@@ -26,6 +26,12 @@ class RecordingUi : public UserInterface {
 
   void ShowError(std::string_view text) override { Record("error", text); }
   void ShowWarning(std::string_view text) override { Record("warning", text); }
+  // A report is recorded as a warning, its proposed file in report_path.
+  void ShowReport(std::string_view text, std::string_view file_path) override {
+    report_path = std::string(file_path);
+    Record("warning", text);
+  }
+  std::string report_path;
   bool AskYesNo(std::string_view text) override {
     Record("question", text);
     return answer;
@@ -55,6 +61,14 @@ class RecordingUi : public UserInterface {
   }
 
   std::string first_progress_line;
+
+  // The first warning without its first line: the findings of an import's report below its
+  // heading.
+  std::string ReportBody() const {
+    const std::string warning = First("warning");
+    const std::size_t end = warning.find('\n');
+    return end == std::string::npos ? std::string() : warning.substr(end + 1);
+  }
 
   // The text of the first message of `kind` (as in `messages`), or "" when there is none.
   std::string First(std::string_view kind) const {

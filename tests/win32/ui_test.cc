@@ -98,6 +98,27 @@ class TempCurrentDirectory {
   std::filesystem::path path_;
 };
 
+// A message box's lines are broken where the box would otherwise break them anywhere: at the
+// last punctuation mark or space before the width, never inside a number and its label.
+TEST(MessageBoxTextTest, LinesBreakAfterPunctuationSoNumbersKeepTheirLabels) {
+  const auto width = [](std::wstring_view run) { return static_cast<int>(run.size()); };
+  const struct {
+    const wchar_t* text;
+    int max;
+    const wchar_t* broken;
+  } cases[] = {
+      {L"TAGNAME.CSV：13个变量（新增1，删除0，修改5,949，不变12）；未发现问题。", 30,
+       L"TAGNAME.CSV：13个变量（新增1，删除0，\n修改5,949，不变12）；未发现问题。"},
+      {L"短的一行。\n第二行，也短。", 30, L"短的一行。\n第二行，也短。"},
+      {L"对 Z:\\a\\b 的存取被拒绝。", 8, L"对 Z:\\a\\b 的存取被拒绝。"},
+      {L"没有可断之处的很长很长的一行", 5, L"没有可断之处的很长很长的一行"},
+      {L"一，二，三，四，五，六", 4, L"一，二，\n三，四，\n五，六"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32::BreakLinesForBox(c.text, c.max, width), c.broken) << c.max;
+  }
+}
+
 TEST(MainWindowTest, ClassAndMenuBarHoldTheirValuesAndCommandNumbers) {
   TempCurrentDirectory home;
   std::vector<MenuEntry> menu;
@@ -130,7 +151,9 @@ TEST(MainWindowTest, ClassAndMenuBarHoldTheirValuesAndCommandNumbers) {
         {L"合并导入EXCEL工作簿(.XLSX)...", 32781, false, {}},
         {L"", 0, true, {}},
         {L"检查EXCEL文件(.CSV)...", 32778, false, {}},
-        {L"检查EXCEL工作簿(.XLSX)...", 32779, false, {}}}},
+        {L"检查EXCEL工作簿(.XLSX)...", 32779, false, {}},
+        {L"", 0, true, {}},
+        {L"恢复变量数据库...", 32782, false, {}}}},
       {L"", 0, true, {}},
       {L"关于[A]", 0, false, {{L"关于 Tavorin ...", 57664, false, {}}}},
       {L"退出(&X)", 57665, false, {}},

@@ -254,6 +254,44 @@ TEST_F(WorkbookTest, ReadingAheadChangesNeitherAStopNorTheEnd) {
   EXPECT_EQ(UserRecords(*Get("TAGNAME.DB"))[0].Text(kName), "a");
 }
 
+// The import's counter goes over all rows of the workbook, the sheets one after another, out of
+// the rows that the sheets' dimensions give; line 3 names the sheet. A workbook without dimensions
+// is counted without a total. Once the rows are read, line 3 says that the database is written.
+TEST_F(WorkbookTest, TheCounterGoesOverAllSheets) {
+  std::vector<TagRecord> tags;
+  for (int i = 0; i < 5; ++i)
+    tags.push_back(MakeTag(TagType::kMemoryDiscrete, "d" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i)
+    tags.push_back(MakeTag(TagType::kMemoryInteger, "i" + std::to_string(i)));
+  Set("TAGNAME.DB", DatabaseBytes(kFirstUserIndex + 8, tags));
+  ASSERT_EQ(Export(), Outcome::kDone);
+  ui = {};
+  ASSERT_EQ(Import(), Outcome::kDone);
+  std::vector<std::string> counters;
+  for (const int n : {2, 3, 4, 5, 6, 8, 9, 10, 10}) {
+    counters.push_back("已读取 "_gbk.data() + std::to_string(n) + S(" / 10 行"_gbk));
+  }
+  EXPECT_EQ(std::vector<std::string>(ui.counter_lines.begin() + 1, ui.counter_lines.end()),
+            counters);
+  const std::string step = S("正在转换“TAGNAME.XLSX”：工作表“"_gbk);
+  ASSERT_EQ(ui.progress_lines.size(), 10u);
+  EXPECT_EQ(ui.progress_lines[1], step + S("内存离散”"_gbk));
+  EXPECT_EQ(ui.progress_lines[8], step + S("内存整数”"_gbk));
+  EXPECT_EQ(ui.progress_lines.back(), S("正在写入TAGNAME.DB…"_gbk));
+
+  const auto row = [](std::string_view name) {
+    return "<row><c t=\"inlineStr\"><is><t>" + std::string(name) +
+           "</t></is></c><c t=\"inlineStr\"><is><t>" + Utf8("内存离散"_gbk) + "</t></is></c></row>";
+  };
+  Set("TAGNAME.XLSX", BuildWorkbook({{"A", SheetXml(HeaderRow() + row("a") + row("b"))},
+                                     {"B", SheetXml(HeaderRow() + row("c"))}}));
+  ui = {};
+  ASSERT_EQ(Import(), Outcome::kDone);
+  EXPECT_EQ(std::vector<std::string>(ui.counter_lines.begin() + 1, ui.counter_lines.end()),
+            (std::vector<std::string>{S("已读取 2 行"_gbk), S("已读取 3 行"_gbk),
+                                      S("已读取 5 行"_gbk), S("已读取 5 行"_gbk)}));
+}
+
 // A sheet whose first row is no header row, such as the engineer's notes, is passed over with
 // one notice naming it, wherever it stands; the tag sheets give the same database each time.
 TEST_F(WorkbookTest, ANotesSheetAnywhereIsSkippedWithANotice) {
@@ -328,7 +366,7 @@ TEST_F(WorkbookTest, MissingWorkbookAndEmptyDatabase) {
   EXPECT_EQ(Export(), Outcome::kWarned);
   EXPECT_EQ(ui.messages.back(),
             std::string("warning: ") +
-                S("变量数据库文件(TAGNAME.DB)中没有变量，未生成TAGNAME.XLSX。"_gbk));
+                S("变量数据库文件（TAGNAME.DB）中没有变量，未生成TAGNAME.XLSX。"_gbk));
   EXPECT_EQ(Get("TAGNAME.XLSX"), nullptr);
 }
 

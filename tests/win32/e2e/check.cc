@@ -36,7 +36,7 @@ void CheckAndReport(const Paths& paths) {
 
   const Call first_import = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"13个变量 (新增13，删除0，修改0，不变0)；未发现问题。"), IDYES,
+            QuestionWithSummary(L"13个变量（新增13，删除0，修改0，不变0）；未发现问题。"), IDYES,
             L"the first import");
   ExpectQuiet(program, first_import, main, L"the first import");
 
@@ -48,7 +48,7 @@ void CheckAndReport(const Paths& paths) {
   const std::size_t second = csv.find("\r\n") + 2;
   csv += csv.substr(second, csv.find("\r\n", second) + 2 - second);
   WriteAll(project / L"TAGNAME.CSV", csv);
-  const std::wstring counts = L"13个变量 (新增1，删除1，修改1，不变11)；发现问题1处。";
+  const std::wstring counts = L"13个变量（新增1，删除1，修改1，不变11）；发现问题1处。";
 
   const Call declined = Menu(main, kImportCommand);
   WaitForDialog(program.pid(), kWarningCaption);
@@ -124,7 +124,7 @@ void CheckAndReport(const Paths& paths) {
   const HWND workbook_dialog = WaitForDialog(program.pid(), L"检查EXCEL工作簿(TAGNAME.XLSX)");
   if (Check(workbook_dialog != nullptr, L"the workbook's check: its report")) {
     CheckEq(LongText(::GetDlgItem(workbook_dialog, kReportText)),
-            L"TAGNAME.XLSX：13个变量 (新增0，删除0，修改0，不变13)；未发现问题。",
+            L"TAGNAME.XLSX：13个变量（新增0，删除0，修改0，不变13）；未发现问题。",
             L"the workbook's check: the report");
     Check(::GetWindow(workbook_dialog, GW_OWNER) == main,
           L"the workbook's check: the main window owns the report");

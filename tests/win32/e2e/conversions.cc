@@ -29,7 +29,7 @@ void ExportAndImport(const Paths& paths) {
   WaitForDialog(program.pid(), kWarningCaption);
   Shot(paths, L"import-question");
   ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"13个变量 (新增13，删除0，修改0，不变0)；未发现问题。"), IDYES,
+            QuestionWithSummary(L"13个变量（新增13，删除0，修改0，不变0）；未发现问题。"), IDYES,
             L"import answered Yes");
   ExpectQuiet(program, accepted, main, L"import answered Yes");
   const std::string imported = ReadAll(project / L"TAGNAME.DB");
@@ -38,7 +38,7 @@ void ExportAndImport(const Paths& paths) {
         L"the previous database is kept as TAGNAME.BAK");
   std::wstring listed;
   for (const auto& [name, bytes] : Snapshot(project)) listed += L" " + name;
-  CheckEq(listed, L" DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB",
+  CheckEq(listed, L" DEVICE.DRV TAGNAME.BAK TAGNAME.CSV TAGNAME.DB TAGNAME.GEN",
           L"no temporary or lock file left");
 
   fs::remove(project / L"TAGNAME.CSV");
@@ -59,17 +59,17 @@ void ExportAndImport(const Paths& paths) {
         L"the workbook export writes TAGNAME.XLSX");
   const Call workbook_import = Menu(main, kImportWorkbookCommand);
   // The check's summary of the workbook stands above its question.
-  ExpectBox(
-      program, main, kWarningCaption,
-      QuestionWithSummary(L"13个变量 (新增0，删除0，修改0，不变13)；未发现问题。", L"TAGNAME.XLSX"),
-      IDYES, L"workbook import answered Yes");
+  ExpectBox(program, main, kWarningCaption,
+            QuestionWithSummary(L"13个变量（新增0，删除0，修改0，不变13）；未发现问题。",
+                                L"TAGNAME.XLSX"),
+            IDYES, L"workbook import answered Yes");
   ExpectQuiet(program, workbook_import, main, L"workbook import");
   Check(ReadAll(project / L"TAGNAME.DB") == imported,
         L"the workbook imports back to the database the CSV gave");
 
   const Call declined_again = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"13个变量 (新增0，删除0，修改0，不变13)；未发现问题。"), IDNO,
+            QuestionWithSummary(L"13个变量（新增0，删除0，修改0，不变13）；未发现问题。"), IDNO,
             L"import answered No");
   ExpectQuiet(program, declined_again, main, L"import answered No");
   Check(ReadAll(project / L"TAGNAME.DB") == imported, L"No leaves TAGNAME.DB unchanged");
@@ -117,7 +117,7 @@ void ExportAndImport(const Paths& paths) {
   const Call emptied = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
             L"本次导入将删除变量数据库中的全部13个变量，新的变量数据库不含任何变量。\n" +
-                QuestionWithSummary(L"0个变量 (新增0，删除13，修改0，不变0)；未发现问题。"),
+                QuestionWithSummary(L"0个变量（新增0，删除13，修改0，不变0）；未发现问题。"),
             IDYES, L"import of an empty CSV");
   const HWND warning = WaitForDialog(program.pid(), kWarningCaption);
   if (Check(warning != nullptr, L"import of an empty CSV: the warning")) {

@@ -155,7 +155,7 @@ void DirectoryDialog(const Paths& paths) {
   const std::string before = ReadAll(project / L"TAGNAME.DB");
   const Call declined = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"13个变量 (新增13，删除0，修改0，不变0)；未发现问题。"), IDNO,
+            QuestionWithSummary(L"13个变量（新增13，删除0，修改0，不变0）；未发现问题。"), IDNO,
             L"import answered No");
   ExpectQuiet(program, declined, main, L"import answered No");
   Check(ReadAll(project / L"TAGNAME.DB") == before, L"No leaves TAGNAME.DB unchanged");

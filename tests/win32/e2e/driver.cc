@@ -167,11 +167,37 @@ void Shot(const Paths& paths, const std::wstring& name) {
   WaitFor([&] { return fs::exists(paths.work / (name + L".png")); });
 }
 
+namespace {
+
+// A box's text without the line breaks that follow full-width punctuation: the program breaks
+// long lines there itself, where the box would break them anywhere.
+std::wstring Unbroken(const std::wstring& text) {
+  std::wstring out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && i > 0 &&
+        std::wstring_view(L"，；：。、！？）").find(text[i - 1]) != std::wstring_view::npos) {
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 void ExpectBox(const Program& program, HWND owner, const std::wstring& caption,
                const std::wstring& text, int button, const std::wstring& what) {
   const HWND box = WaitForDialog(program.pid(), caption);
   if (!Check(box != nullptr, what + L": a box captioned " + caption)) return;
-  CheckEq(MessageText(box), text, what + L": its text");
+  const std::wstring shown = MessageText(box);
+  CheckEq(Unbroken(shown), Unbroken(text), what + L": its text");
+  // No line of the box begins with a number cut from its label.
+  bool kept = true;
+  for (std::size_t at = shown.find(L'\n'); at != std::wstring::npos;
+       at = shown.find(L'\n', at + 1)) {
+    kept &= at + 1 == shown.size() || !(shown[at + 1] >= L'0' && shown[at + 1] <= L'9');
+  }
+  Check(kept, what + L": every number on the line of its label");
   Check(::GetWindow(box, GW_OWNER) == owner, what + L": its owner");
   Check(HasButton(box, button, L""), what + L": its button " + std::to_wstring(button));
   Press(box, button);

@@ -29,6 +29,7 @@ inline constexpr wchar_t kProgramCaption[] = L"Tavorin";  // file errors and the
 inline constexpr wchar_t kDirectoryCaption[] = L"设置应用程序目录";
 inline constexpr wchar_t kOverwriteQuestion[] = L"本数据转换将覆盖系统原有变量数据库，是否继续?";
 inline constexpr wchar_t kCheckCaption[] = L"检查EXCEL文件(TAGNAME.CSV)";
+inline constexpr wchar_t kRestoreCaption[] = L"恢复变量数据库";
 
 // The numbers of its menu commands and of the controls of its dialogs.
 inline constexpr int kSetDirectoryCommand = 32774;
@@ -41,6 +42,7 @@ inline constexpr int kCheckWorkbookCommand = 32779;
 inline constexpr int kMergeCommand = 32780;
 inline constexpr int kMergeWorkbookCommand = 32781;
 inline constexpr int kMergeOption = 1413;  // the check box of the merge's question
+inline constexpr int kRestoreCommand = 32782;
 inline constexpr int kAboutCommand = 57664;
 inline constexpr int kExitCommand = 57665;
 inline constexpr int kDirectoryEdit = 1224;
@@ -139,6 +141,7 @@ void DirectoryDialog(const Paths& paths);
 void ExportAndImport(const Paths& paths);
 void CheckAndReport(const Paths& paths);
 void MergeImport(const Paths& paths);
+void RestoreFromTheDialog(const Paths& paths);
 void SecondStart(const Paths& paths);
 void StartsWithoutWindow(const Paths& paths);
 void LongConversions(const Paths& paths);

@@ -356,6 +356,31 @@ void LongConversions(const Paths& paths) {
     Keys({VK_ESCAPE});
   });
 
+  // The workbook's import counts the rows of the whole workbook, sheet after sheet, out of the
+  // rows of all its sheets (60,000 tags and a header row on each), and names the sheet.
+  const Call workbook_export = Menu(main, kExportWorkbookCommand);
+  Watch(program, main, workbook_export, watcher);
+  ExpectQuiet(program, workbook_export, main, L"workbook export");
+  const Call workbook_import = Menu(main, kImportWorkbookCommand);
+  Check(answer_question(IDYES), L"workbook import: the question, answered Yes");
+  std::wstring sheet_line;
+  const Watched workbook_imported =
+      Watch(program, main, workbook_import, watcher, [&](HWND progress) {
+        sheet_line = ControlText(progress, 1578);
+        Shot(paths, L"workbook-counter");
+      });
+  CheckCounters(workbook_imported, L"workbook import", L"已读取 ", L" 行");
+  bool out_of_all = !workbook_imported.counters.empty();
+  for (const std::wstring& counter : workbook_imported.counters) {
+    out_of_all &= counter.find(L" / 60,0") != std::wstring::npos;
+  }
+  Check(out_of_all,
+        L"workbook import: the counter is out of the rows of all sheets (" +
+            (workbook_imported.counters.empty() ? L"" : workbook_imported.counters.back()) + L")");
+  Check(sheet_line.starts_with(L"正在转换“TAGNAME.XLSX”：工作表“"),
+        L"workbook import: line 3 names the sheet (" + sheet_line + L")");
+  ExpectQuiet(program, workbook_import, main, L"workbook import");
+
   // Closing the main window meanwhile asks first: No goes on, Yes stops and ends the program.
   const auto before = Snapshot(project);
   fs::remove(project / L"TAGNAME.CSV");

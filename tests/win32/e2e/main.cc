@@ -35,6 +35,7 @@ constexpr Scenario kScenarios[] = {
     {L"export-import", ExportAndImport, true},
     {L"check", CheckAndReport, true},
     {L"merge", MergeImport, true},
+    {L"restore", RestoreFromTheDialog, true},
     {L"long-conversions", LongConversions, true},
     {L"second-start", SecondStart, true},
     {L"special-starts", StartsWithoutWindow, true},

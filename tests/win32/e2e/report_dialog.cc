@@ -46,11 +46,24 @@ void ReportOnASmallScreen(const Paths& paths) {
   CheckEq(Text(report), kWarningCaption, L"its caption");
   // Every finding is in the edit: read it whole.
   const std::wstring text = LongText(::GetDlgItem(report, kReportText));
-  Check(text.starts_with(L"第1行的“变量名称”超出字段长度，已截断。\r\n") &&
+  // The heading first: done, the tags, the findings, where the previous database is kept.
+  Check(text.starts_with(L"导入完成：TAGNAME.DB现有200个变量，发现问题200处；"
+                         L"原变量数据库保留在TAGNAME.BAK中。\r\n"
+                         L"第1行的“变量名称”超出字段长度，已截断。\r\n") &&
             text.ends_with(L"第200行的“变量名称”超出字段长度，已截断。"),
-        L"the edit holds all 200 findings");
+        L"the edit holds the heading and all 200 findings");
   WaitIdle(report);
   Shot(paths, L"report-dialog");
+  // 保存 proposes the report's name in the check's form.
+  Press(report, kReportSave);
+  const HWND picker =
+      WaitForDialogWhere(program.pid(), [&](HWND other) { return other != report; });
+  if (Check(picker != nullptr, L"保存 opens the file dialog")) {
+    Check(FindEdit(picker, L"TAGNAME导入报告.txt") != nullptr,
+          L"the file dialog proposes TAGNAME导入报告.txt");
+    Press(picker, IDCANCEL);
+    Check(WaitGone(picker), L"the file dialog closes");
+  }
   Press(report, IDOK);
   ExpectQuiet(program, import, main, L"after the report");
   Menu(main, kExitCommand);
