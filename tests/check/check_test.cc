@@ -323,9 +323,9 @@ TEST_F(CheckTest, RepeatedFindingsOfConsecutiveRowsAreOne) {
   csv += S("w,内存离散,,,2,,,定时记录,否,1,开报警,否,否,,,\r\n"_gbk);
   const CheckResult result = Check(csv);
   const std::string expected =
-      S("第12–4,011行：记录数据方式“不记录 ”不是可选值(与“不记录”只差空格)，按“定时记录”导入。\n"
-        "第4,012行：初始值“2”不是可选值，按“0”导入。\n"
-        "第4,014行：初始值“2”不是可选值，按“0”导入。"_gbk);
+      S("第12–4011行：记录数据方式“不记录 ”不是可选值(与“不记录”只差空格)，按“定时记录”导入。\n"
+        "第4012行：初始值“2”不是可选值，按“0”导入。\n"
+        "第4014行：初始值“2”不是可选值，按“0”导入。"_gbk);
   EXPECT_EQ(result.findings_text, expected) << GbkToUtf8(result.findings_text);
   EXPECT_EQ(result.findings, 3);
   EXPECT_EQ(ImportWarning(csv), expected);

@@ -63,7 +63,7 @@ void ExpectTheCheckPredictsTheImport(const std::vector<std::pair<std::string, st
   }
   ASSERT_NE(imported, Outcome::kFailed) << import.ui.messages.back();
   EXPECT_EQ(result.findings > 0, imported == Outcome::kWarned);
-  EXPECT_EQ(result.findings_text, import.ui.First("warning"));
+  EXPECT_EQ(result.findings_text, import.ui.ReportBody());
 }
 
 TEST(CorpusTest, TheCheckPredictsTheImportForEverySeed) {

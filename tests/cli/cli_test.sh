@@ -342,7 +342,7 @@ check merge-no-terminal 1 "警告: 本次合并导入将修改系统原有变量
 check export-part 0 "" -- "$cli" export --device PLC1 --type I/O实数 "$work/m"
 [ "$(grep -c PLC1 "$work/m/TAGNAME.CSV")" -ge 1 ] && [ "$(wc -l <"$work/m/TAGNAME.CSV")" -lt 8 ] ||
   fail "export of a part: $(iconv -f GBK -t UTF-8 "$work/m/TAGNAME.CSV")"
-iconv -f GBK -t UTF-8 "$work/m/TAGNAME.CSV" | sed '2s/^\([^,]*\),\([^,]*\),[^,]*/\1,\2,新的描述/' |
+iconv -f GBK -t UTF-8 "$work/m/TAGNAME.CSV" | sed '2s/^\([^,]*\),\([^,]*\),\("[^"]*"\|[^,]*\)/\1,\2,新的描述/' |
   iconv -f UTF-8 -t GBK >"$work/m/edited" && mv "$work/m/edited" "$work/m/TAGNAME.CSV"
 check merge-part-check 0 "" -- "$cli" check --merge "$work/m"
 grep -q "变量描述：.* → 新的描述" "$work/out" && grep -q "保留不变：变量数据库中TAGNAME.CSV未列出的" "$work/out" ||

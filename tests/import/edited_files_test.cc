@@ -122,7 +122,7 @@ class EditedFilesTest : public ::testing::Test, public ProjectFixture {
     // The check names what the import warns of.
     CheckResult result;
     EXPECT_EQ(CheckCommand(ws, result, format), Outcome::kDone);
-    const std::string warning = p.ui.First("warning");
+    const std::string warning = p.ui.ReportBody();
     EXPECT_EQ(result.findings_text, warning);
     return {*p.Get("TAGNAME.DB"), warning};
   }

@@ -284,7 +284,12 @@ TEST(MergeTest, OneChangedColumnOfEachKindWritesThatColumnAlone) {
     EXPECT_EQ(check.changed.count(), 1);
     EXPECT_EQ(check.unchanged, 5);
     EXPECT_NE(check.changed.text().find(c.report), std::string::npos) << check.changed.text();
-    ASSERT_EQ(f.Merge(), Outcome::kDone) << f.ui.messages.back();
+    // A device of another kind leaves the row's data type outside its kind's list: said.
+    const bool other_kind = std::string_view(c.what) == "device of another kind";
+    ASSERT_EQ(f.Merge(), other_kind ? Outcome::kWarned : Outcome::kDone) << f.ui.messages.back();
+    if (other_kind) {
+      EXPECT_NE(f.ui.ReportBody().find(S("是另一类设备的数据类型"_gbk)), std::string::npos);
+    }
     const std::string& merged = f.Database();
     ASSERT_EQ(merged.size(), f.project.database.size());
     // Header, system area, free slots and every other record: as they were.
@@ -352,7 +357,7 @@ TEST(MergeTest, ARowOfAnotherTypeIsRefusedAndItsRecordKept) {
   EXPECT_EQ(f.Merge(), Outcome::kWarned);
   EXPECT_EQ(f.Database(), f.project.database);
   EXPECT_EQ(
-      f.ui.First("warning"),
+      f.ui.ReportBody(),
       S("第10行的变量“计数”在变量数据库中的类型是“内存整数”，不能改为“内存实数”，此行未合并。"_gbk));
 }
 
@@ -442,7 +447,7 @@ TEST(MergeTest, TheTagLimitHoldsForTheMergedDatabase) {
   MergeFixture f(p);
   f.csv = S("新甲,内存离散\r\n新乙,内存离散\r\n"_gbk);
   EXPECT_EQ(f.Merge(), Outcome::kWarned);
-  EXPECT_EQ(f.ui.First("warning"), S("第2行的变量“新乙”未添加：变量数目将超过上限65,434个。"_gbk));
+  EXPECT_EQ(f.ui.ReportBody(), S("第2行的变量“新乙”未添加：变量数目将超过上限65,434个。"_gbk));
   const std::string& merged = f.Database();
   EXPECT_EQ(NextIndexOf(merged), kFirstUserIndex + kMaxImportedTags);
   const TagRecord last = RecordAt(merged, kFirstUserIndex + kMaxImportedTags - 1);
@@ -457,7 +462,7 @@ TEST(MergeTest, ACurveOfATagThatNeitherFileNorDatabaseHasIsSaid) {
   f.csv = EditCsv(f.csv, S("曲线"_gbk), S("曲线3变量名称"_gbk), S("新甲"_gbk));
   f.csv += S("新甲,内存离散\r\n"_gbk);  // a tag of the file, drawn before its row
   EXPECT_EQ(f.Merge(), Outcome::kWarned);
-  EXPECT_EQ(f.ui.First("warning"),
+  EXPECT_EQ(f.ui.ReportBody(),
             S("第12行：曲线2变量名称“压力”不是本文件或数据库中的变量，照原样导入。"_gbk));
   EXPECT_EQ(RecordAt(f.Database(), 33).Text(CurveTag(2)), S("压力"_gbk));
 }
@@ -482,7 +487,7 @@ TEST(MergeTest, ADatabaseThatEndsEarlyIsCountedAsItIsAndSaidSo) {
   f.Set("TAGNAME.DB", f.project.database);
   EXPECT_EQ(f.Merge(), Outcome::kWarned);
   EXPECT_EQ(
-      f.ui.First("warning"),
+      f.ui.ReportBody(),
       S("变量数据库文件(TAGNAME.DB)提前结束：应有9个变量，只读到6个；合并后的变量数据库只计读到的变量。"_gbk));
   EXPECT_EQ(NextIndexOf(f.Database()), kFirstUserIndex + 6);
 }

@@ -158,7 +158,9 @@ void ExpectDoneOrTheDatabasesOwnFindings(Outcome outcome,
   if (outcome == Outcome::kDone) return;
   ASSERT_EQ(outcome, Outcome::kWarned);
   ASSERT_FALSE(messages.empty());
-  ExpectOnlyTheDatabasesOwnFindings(messages.back().substr(messages.back().find(": ") + 2));
+  // The import's report: its heading, then the findings.
+  const std::string& report = messages.back();
+  ExpectOnlyTheDatabasesOwnFindings(report.substr(report.find('\n') + 1));
 }
 
 class RoundTripTest : public ::testing::Test, public ProjectFixture {
