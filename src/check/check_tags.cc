@@ -13,8 +13,8 @@
 #include "base/gbk.h"
 #include "base/message.h"
 #include "import/name_table.h"
-#include "import/report_text.h"
 #include "import/previous_records.h"
+#include "import/report_text.h"
 #include "import/row_findings.h"
 #include "import/tag_rows.h"
 #include "layout/column_layout.h"
@@ -207,27 +207,28 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
   ResetBytes reset;
   std::string changes;
   std::int64_t taken = 0;
-  result.tags = ReadTagRows(rows, devices, findings, [&](TagRecord& record, const TextRow& row) {
-    // The id that the import gives the record: from 101 on, in the order of the rows.
-    const std::int64_t new_id = kFirstUserId + taken++;
-    const TagRecord* old_record = matcher ? matcher->Match(record.Text(field::kName)) : nullptr;
-    if (old_record == nullptr) {
-      if (std::string* text = result.added.Add()) AppendRowTag(row, record, *text);
-      return;
-    }
-    if (old_record->Int(field::kId) != new_id) ++result.renumbered;
-    reset.Compare(*old_record, record);
-    changes.clear();
-    const bool listed = result.changed.count() < ReportList::kMaxListed;
-    if (!comparer.Compare(*old_record, record, listed ? &changes : nullptr)) {
-      ++result.unchanged;
-      return;
-    }
-    if (std::string* text = result.changed.Add()) {
-      AppendRowTag(row, record, *text);
-      *text += changes;
-    }
-  });
+  result.tags = ReadTagRows(
+      rows, devices, findings, [&](TagRecord& record, const TextRow& row, const ColumnMap*) {
+        // The id that the import gives the record: from 101 on, in the order of the rows.
+        const std::int64_t new_id = kFirstUserId + taken++;
+        const TagRecord* old_record = matcher ? matcher->Match(record.Text(field::kName)) : nullptr;
+        if (old_record == nullptr) {
+          if (std::string* text = result.added.Add()) AppendRowTag(row, record, *text);
+          return;
+        }
+        if (old_record->Int(field::kId) != new_id) ++result.renumbered;
+        reset.Compare(*old_record, record);
+        changes.clear();
+        const bool listed = result.changed.count() < ReportList::kMaxListed;
+        if (!comparer.Compare(*old_record, record, listed ? &changes : nullptr)) {
+          ++result.unchanged;
+          return;
+        }
+        if (std::string* text = result.changed.Add()) {
+          AppendRowTag(row, record, *text);
+          *text += changes;
+        }
+      });
 
   if (matcher) {
     matcher->Finish([&](std::string_view name, std::int32_t type) {

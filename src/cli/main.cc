@@ -377,10 +377,11 @@ int Main(const std::vector<std::string>& args) {
   if (command == "export") {
     const std::optional<TagFilter> filter = ExportFilter(ui, options);
     if (!filter) return kExitError;
-    return ExitStatus(ExportCommand(workspace, {.encoding = options.encoding.value_or(CsvEncoding::kGbk),
-                                                .format = format,
-                                                .filter = *filter,
-                                                .salvage = options.salvage}));
+    return ExitStatus(
+        ExportCommand(workspace, {.encoding = options.encoding.value_or(CsvEncoding::kGbk),
+                                  .format = format,
+                                  .filter = *filter,
+                                  .salvage = options.salvage}));
   }
   if (command == "restore" && options.list) return ListCli(workspace);
   if (command == "restore") {

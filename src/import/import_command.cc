@@ -87,7 +87,10 @@ void Commit(Workspace& ws, FileReplacement& replacement, PreviousDatabase& previ
 class RowProgress {
  public:
   RowProgress(UserInterface& ui, const FormatInfo& format, const RowSource& source)
-      : ui_(ui), format_(format), source_(source), step_(format.import_step),
+      : ui_(ui),
+        format_(format),
+        source_(source),
+        step_(format.import_step),
         count_{0, source.TotalRows()} {}
 
   void Show(const TextRow& row) {
@@ -132,7 +135,8 @@ Outcome ReportImport(Workspace& ws, const PreviousDatabase& previous, std::int64
           ? Message(
                 "导入完成：TAGNAME.DB现有%1个变量，发现问题%2处；原变量数据库保留在TAGNAME.BAK中。"_gbk,
                 {tags, findings.count()})
-          : Message("导入完成：TAGNAME.DB现有%1个变量，发现问题%2处。"_gbk, {tags, findings.count()});
+          : Message("导入完成：TAGNAME.DB现有%1个变量，发现问题%2处。"_gbk,
+                    {tags, findings.count()});
   report += '\n';
   report += text;
   ws.ui.ShowReport(report,
@@ -196,7 +200,7 @@ Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& de
   RowProgress progress(ui, format, *source);
   const MergeResult result =
       merger.Run(*source, format.file_name, devices, merge_options, &database,
-                 [&](TagRecord&, const TextRow& row) {
+                 [&](TagRecord&, const TextRow& row, const ColumnMap*) {
                    progress.Show(row);
                    StopIfCancelled(ui);
                  });
@@ -255,8 +259,8 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   ResetBytes reset;
   ReportList findings;
   RowProgress progress(ui, format, *source);
-  const std::int64_t tags =
-      ReadTagRows(*source, devices, findings, [&](TagRecord& record, const TextRow& row) {
+  const std::int64_t tags = ReadTagRows(
+      *source, devices, findings, [&](TagRecord& record, const TextRow& row, const ColumnMap*) {
         if (matcher) {
           if (const TagRecord* old = matcher->Match(record.Text(field::kName))) {
             reset.Compare(*old, record);

@@ -46,14 +46,18 @@ class ColumnWriter {
  public:
   // True when a byte of `record` changed; the changed columns are listed in `out` (unless it is
   // null) as lines "  HEADER：OLD → NEW".
-  bool Write(TagType type, const TextRow& row, const DeviceTable& devices, TagRecord& record,
-             std::string* out) {
+  bool Write(TagType type, const TextRow& row, const ColumnMap* map, const DeviceTable& devices,
+             TagRecord& record, std::string* out) {
     const Layout& layout = LayoutOf(type);
     bool changed = false;
     std::uint32_t limits = 0;  // the limits written, by their number in LimitFlags()
     int n = 0;
     for (const Column& column : layout.columns) {
-      const std::string_view text = row.Field(++n);
+      // By position, or where the header row puts the column; a column that it lacks is kept.
+      const int field = map == nullptr ? n + 1 : map->fields[static_cast<std::size_t>(n)];
+      ++n;
+      if (field == 0) continue;
+      const std::string_view text = row.Field(field);
       // The type is the record's, the name the one it was matched by.
       if (column.conversion == Conversion::kTypeText ||
           column.field.offset == field::kName.offset) {
@@ -268,8 +272,9 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
     result.findings.Add("%1"_gbk, {text});
   };
 
-  result.tags =
-      ReadTagRows(rows, devices, result.findings, [&](TagRecord& record, const TextRow& row) {
+  result.tags = ReadTagRows(
+      rows, devices, result.findings,
+      [&](TagRecord& record, const TextRow& row, const ColumnMap* map) {
         // The row's name as it stands, or where no record has that, as the import stores it (cut
         // to its field, up to a NUL): a record whose name fills its field without a NUL is found.
         std::string_view name = row.Field(1);
@@ -317,7 +322,7 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
             if (std::memcmp(merged.data() + kAfterId, record.data() + kAfterId,
                             TagRecord::kSize - kAfterId) == 0) {
               ++result.unchanged;
-            } else if (!writer.Write(static_cast<TagType>(type), row, devices, merged,
+            } else if (!writer.Write(static_cast<TagType>(type), row, map, devices, merged,
                                      listed ? &changes : nullptr)) {
               ++result.unchanged;
             } else {
@@ -352,7 +357,7 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
             ++next_index;
           }
         }
-        if (each_row) each_row(record, row);
+        if (each_row) each_row(record, row, map);
       },
       &names_);
   std::int64_t deleted = 0;

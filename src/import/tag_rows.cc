@@ -192,8 +192,8 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     }
     record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
-    const FillResult filled = FillRecord(*type, row, devices, record, &fallbacks,
-                                         header.layout ? header.MapFor(LayoutOf(*type)) : nullptr);
+    const ColumnMap* const map = header.layout ? header.MapFor(LayoutOf(*type)) : nullptr;
+    const FillResult filled = FillRecord(*type, row, devices, record, &fallbacks, map);
     bool new_name = false;
     const std::uint32_t name = names.Add(record.Text(field::kName), new_name);
     if (new_name) {
@@ -206,7 +206,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       if (sheets.empty() || sheets.back() != row.sheet()) sheets.emplace_back(row.sheet());
       curves.Add(record, row, static_cast<std::uint32_t>(sheets.size() - 1));
     }
-    take(record, row);
+    take(record, row, map);
     ++tags;
     if (filled.cut.count > 0) {
       ReportTextColumns(row_findings, filled.cut, "超出字段长度，已截断。"_gbk);

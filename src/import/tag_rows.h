@@ -11,6 +11,7 @@
 
 #include "base/message.h"
 #include "import/csv_reader.h"
+#include "import/fill_record.h"
 #include "import/name_table.h"
 #include "import/row_source.h"
 #include "tagdb/device_table.h"
@@ -57,8 +58,10 @@ void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
 std::string RowPlace(const TextRow& row);
 
 // Called for every tag row with its record, reset and filled; the record is the reading's own
-// buffer, which the callee may change (the import gives it its id).
-using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row)>;
+// buffer, which the callee may change (the import gives it its id). `map` tells where the row's
+// columns are when its header row names them in another order or lacks some (the row's fields
+// are the layout's columns in order when it is null).
+using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row, const ColumnMap* map)>;
 
 // Reads the rows of `reader` (a CsvReader, or a WorkbookRowSource) as the import takes them: header
 // rows are skipped, a row too long is reported and skipped, every tag row is filled by the filler

@@ -34,10 +34,10 @@ static_assert(kClassStyle == (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS));
 
 // The commands that a running conversion greys: another conversion, the directory dialog and the
 // About box would each run inside it.
-constexpr UINT kCommandsOfTheIdle[] = {
-    ID_SET_DIRECTORY, ID_EXPORT,         ID_IMPORT, ID_EXPORT_WORKBOOK, ID_IMPORT_WORKBOOK,
-    ID_MERGE,         ID_MERGE_WORKBOOK, ID_CHECK,  ID_CHECK_WORKBOOK,  ID_RESTORE,
-    ID_APP_ABOUT};
+constexpr UINT kCommandsOfTheIdle[] = {ID_SET_DIRECTORY,   ID_EXPORT,          ID_IMPORT,
+                                       ID_EXPORT_WORKBOOK, ID_IMPORT_WORKBOOK, ID_MERGE,
+                                       ID_MERGE_WORKBOOK,  ID_CHECK,           ID_CHECK_WORKBOOK,
+                                       ID_RESTORE,         ID_APP_ABOUT};
 
 void EnableCommands(HWND window, bool enable) {
   const HMENU menu = ::GetMenu(window);

@@ -230,5 +230,28 @@ TEST_F(EditedFilesTest, Utf8WithoutAMarkGivesTheDatabaseOfItsGbkOriginal) {
   EXPECT_TRUE(CsvReader(*MemoryFileSystem::FileOf("/b.csv", S("时,只写\r\n"_gbk))).utf8());
 }
 
+// The merge reads the columns by their names too; a column that the file lacks keeps the
+// database's value there.
+TEST_F(EditedFilesTest, TheMergeReadsMovedAndDeletedColumnsByName) {
+  const std::string database = ImportedDatabaseBytes(FixtureTags(1));
+  const auto swap_3_4 = [](const Cells&, Cells& row) {
+    if (row.size() > 3) std::swap(row[2], row[3]);
+  };
+  const auto delete_group = [](const Cells& header, Cells& row) {
+    const std::size_t at = IndexOf(header, S("报警组名"_gbk));
+    if (at < row.size()) row.erase(row.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  for (const auto& edit : {std::function<void(const Cells&, Cells&)>(swap_3_4),
+                           std::function<void(const Cells&, Cells&)>(delete_group)}) {
+    ProjectFixture p;
+    p.Set("DEVICE.DRV", FixtureDeviceFile());
+    p.Set("TAGNAME.DB", database);
+    p.Set("TAGNAME.CSV", Csv(Edited(exported_, edit)));
+    Workspace ws = p.workspace();
+    EXPECT_EQ(ImportCommand(ws, {.merge = true}), Outcome::kWarned);  // the header's notice
+    EXPECT_EQ(*p.Get("TAGNAME.DB"), database);
+  }
+}
+
 }  // namespace
 }  // namespace tavorin
