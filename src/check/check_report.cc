@@ -45,7 +45,7 @@ void AppendDatabaseState(const CheckResult& result, std::string& out) {
 
 std::string ResetBytesNote(const CheckResult& result) {
   if (result.reset_tags == 0) return {};
-  return Message("有%1个变量含有CSV各列之外的数据(%2)，导入将把它们重置为默认值。\n"_gbk,
+  return Message("有%1个变量含有CSV各列之外的数据（%2），导入将把它们重置为默认值。\n"_gbk,
                  {result.reset_tags, result.reset_fields});
 }
 

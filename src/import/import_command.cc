@@ -182,7 +182,7 @@ Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& de
   // Where tags would stay that the file does not name, the question offers to delete them.
   const bool offer = !merge_options.delete_missing && plan.missing > 0;
   const std::string option =
-      offer ? Message("删除%1中没有的%2个变量(标记为空闲，其他变量的索引和ID不变)"_gbk,
+      offer ? Message("删除%1中没有的%2个变量（标记为空闲，其他变量的索引和ID不变）"_gbk,
                       {format.file_name, plan.missing})
             : std::string();
   if (!ConfirmOverwrite(ui, previous, preface,

@@ -250,7 +250,7 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
   // that there are.
   if (result.database_tags < announced_) {
     result.findings.Add(
-        "变量数据库文件(TAGNAME.DB)提前结束：应有%1个变量，只读到%2个；合并后的变量数据库只计读到的变量。"_gbk,
+        "变量数据库文件（TAGNAME.DB）提前结束：应有%1个变量，只读到%2个；合并后的变量数据库只计读到的变量。"_gbk,
         {announced_, result.database_tags});
   }
 

@@ -17,7 +17,7 @@ void AppendList(std::string_view heading, const ReportList& list, std::string& o
 }  // namespace
 
 std::string MergeSummary(const MergeResult& result) {
-  std::string out = Message("合并%1：%2个变量 (修改%3，新增%4，不变%5，拒绝%6)；"_gbk,
+  std::string out = Message("合并%1：%2个变量（修改%3，新增%4，不变%5，拒绝%6）；"_gbk,
                             {result.source_name, result.tags, result.changed.count(),
                              result.added.count(), result.unchanged, result.refused.count()});
   if (result.missing > 0) {

@@ -10,7 +10,7 @@
 
 namespace tavorin {
 
-// "合并TAGNAME.CSV：3,000个变量 (修改12，新增3，不变2,984，拒绝1)；变量数据库中TAGNAME.CSV未列出的
+// "合并TAGNAME.CSV：3,000个变量（修改12，新增3，不变2,984，拒绝1）；变量数据库中TAGNAME.CSV未列出的
 // 10个变量保留不变；发现问题2处。"
 std::string MergeSummary(const MergeResult& result);
 

@@ -258,7 +258,7 @@ void FallbackFindings::Report(const TagRecord& record, RowFindings& findings) {
           AppendMessage(out, "：%1“%2”不是可选值，按“%3”导入。"_gbk,
                         {column.header, shown, value_});
         } else {
-          AppendMessage(out, "：%1“%2”不是可选值(与“%3”只差%4)，按“%5”导入。"_gbk,
+          AppendMessage(out, "：%1“%2”不是可选值（与“%3”只差%4），按“%5”导入。"_gbk,
                         {column.header, shown, meant, difference, value_});
         }
         break;
@@ -276,11 +276,11 @@ void FallbackFindings::Report(const TagRecord& record, RowFindings& findings) {
       case FallbackKind::kUnknownDevice: {
         const std::string_view nearest = NearestDevice(entry.text);
         if (nearest.empty()) {
-          AppendMessage(out, "：%1“%2”不在设备表(DEVICE.DRV)中，按未知设备导入。"_gbk,
+          AppendMessage(out, "：%1“%2”不在设备表（DEVICE.DRV）中，按未知设备导入。"_gbk,
                         {column.header, shown});
         } else {
           AppendMessage(out,
-                        "：%1“%2”不在设备表(DEVICE.DRV)中(最接近的是“%3”)，按未知设备导入。"_gbk,
+                        "：%1“%2”不在设备表（DEVICE.DRV）中（最接近的是“%3”），按未知设备导入。"_gbk,
                         {column.header, shown, Shown(nearest)});
         }
         break;

@@ -150,7 +150,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     skipped.clear();
   };
   if (reader.utf8_without_mark()) {
-    findings.Add("文件没有字节顺序标记(BOM)，但其内容是有效的UTF-8，已按UTF-8读取。"_gbk, {});
+    findings.Add("文件没有字节顺序标记（BOM），但其内容是有效的UTF-8，已按UTF-8读取。"_gbk, {});
   }
   while (reader.Next(row)) {
     report_skipped();

@@ -269,10 +269,10 @@ TEST_F(CheckTest, EveryFallbackIsAFindingWithWhatIsStored) {
     std::string finding;
   } cases[] = {
       {kTemperature, "记录数据方式"_gbk, "不记录 "_gbk,
-       S("第1行：记录数据方式“不记录 ”不是可选值(与“不记录”只差空格)，按“定时记录”导入。"_gbk)},
+       S("第1行：记录数据方式“不记录 ”不是可选值（与“不记录”只差空格），按“定时记录”导入。"_gbk)},
       {kTemperature, "是否报警"_gbk, "yes", S("第1行：是否报警“yes”不是可选值，按“否”导入。"_gbk)},
       {kTemperature, "是否报警"_gbk, "是 "_gbk,
-       S("第1行：是否报警“是 ”不是可选值(与“是”只差空格)，按“否”导入。"_gbk)},
+       S("第1行：是否报警“是 ”不是可选值（与“是”只差空格），按“否”导入。"_gbk)},
       {kTemperature, "最大值"_gbk, "abc", S("第1行：最大值“abc”不是数值，按“0.0000”导入。"_gbk)},
       {kTemperature, "最大值"_gbk, "1e39",
        S("第1行：最大值“1e39”超出范围，按“340282346638528859811704183484516925440.0000”导入。"_gbk)},
@@ -282,17 +282,17 @@ TEST_F(CheckTest, EveryFallbackIsAFindingWithWhatIsStored) {
       {kFlow, "采集频率"_gbk, "99999999999",
        S("第3行：采集频率“99999999999”超出范围，按“2147483647”导入。"_gbk)},
       {kFlow, "数据类型"_gbk, "ｉｎｔ"_gbk,
-       S("第3行：数据类型“ｉｎｔ”不是可选值(与“INT”只差大小写、全角字符)，按“STRING”导入。"_gbk)},
+       S("第3行：数据类型“ｉｎｔ”不是可选值（与“INT”只差大小写、全角字符），按“STRING”导入。"_gbk)},
       {kFlow, "数据类型"_gbk, "SHORT",
        S("第3行：数据类型“SHORT”是另一类设备的数据类型，按“STRING”导入。"_gbk)},
       {kFlow, "数据转换方式"_gbk, "分段线性：0 0;10 100"_gbk,
        S("第3行：数据转换方式“分段线性：0 0;10 100”不是可选值，按“线性转换”导入。"_gbk)},
       {kFlow, "设备对象名"_gbk, "流量计 "_gbk,
-       S("第3行：设备对象名“流量计 ”不在设备表(DEVICE.DRV)中(最接近的是“流量计”)，按未知设备导入。"_gbk)},
+       S("第3行：设备对象名“流量计 ”不在设备表（DEVICE.DRV）中（最接近的是“流量计”），按未知设备导入。"_gbk)},
       {kFlow, "设备对象名"_gbk, "流量表"_gbk,
-       S("第3行：设备对象名“流量表”不在设备表(DEVICE.DRV)中(最接近的是“流量计”)，按未知设备导入。"_gbk)},
+       S("第3行：设备对象名“流量表”不在设备表（DEVICE.DRV）中（最接近的是“流量计”），按未知设备导入。"_gbk)},
       {kFlow, "设备对象名"_gbk, "变频器"_gbk,
-       S("第3行：设备对象名“变频器”不在设备表(DEVICE.DRV)中，按未知设备导入。"_gbk)},
+       S("第3行：设备对象名“变频器”不在设备表（DEVICE.DRV）中，按未知设备导入。"_gbk)},
       {kWindow, "终止优先级"_gbk, "-5", S("第4行：起始优先级0大于终止优先级-5，照原样导入。"_gbk)},
   };
   for (const auto& c : cases) {
@@ -323,7 +323,7 @@ TEST_F(CheckTest, RepeatedFindingsOfConsecutiveRowsAreOne) {
   csv += S("w,内存离散,,,2,,,定时记录,否,1,开报警,否,否,,,\r\n"_gbk);
   const CheckResult result = Check(csv);
   const std::string expected =
-      S("第12–4011行：记录数据方式“不记录 ”不是可选值(与“不记录”只差空格)，按“定时记录”导入。\n"
+      S("第12–4011行：记录数据方式“不记录 ”不是可选值（与“不记录”只差空格），按“定时记录”导入。\n"
         "第4012行：初始值“2”不是可选值，按“0”导入。\n"
         "第4014行：初始值“2”不是可选值，按“0”导入。"_gbk);
   EXPECT_EQ(result.findings_text, expected) << GbkToUtf8(result.findings_text);
@@ -361,7 +361,7 @@ TEST_F(CheckTest, BytesOutsideEveryColumnThatTheImportResets) {
   const std::string csv = *Get("TAGNAME.CSV");
   const CheckResult result = Check(csv);
   const std::string finding = S(
-      "有2个变量含有CSV各列之外的数据(变量描述、最大值、字节316–319)，导入将把它们重置为默认值。"_gbk);
+      "有2个变量含有CSV各列之外的数据（变量描述、最大值、字节316–319），导入将把它们重置为默认值。"_gbk);
   EXPECT_EQ(result.findings, 1);
   EXPECT_EQ(result.findings_text, finding);
   EXPECT_EQ(ImportWarning(csv, true), finding);

@@ -334,7 +334,7 @@ cp "$examples/TAGNAME.CSV" "$examples/DEVICE.DRV" "$work/m/"
 check merge-first-import 0 "" -- "$cli" import -y "$work/m"
 cp "$work/m/TAGNAME.DB" "$work/m.db"
 check merge-check-same 0 "" -- "$cli" check --merge --quiet "$work/m"
-[ "$(cat "$work/out")" = "合并TAGNAME.CSV：13个变量 (修改0，新增0，不变13，拒绝0)；未发现问题。" ] ||
+[ "$(cat "$work/out")" = "合并TAGNAME.CSV：13个变量（修改0，新增0，不变13，拒绝0）；未发现问题。" ] ||
   fail "check --merge --quiet: $(cat "$work/out")"
 check merge-same 0 "" -- "$cli" import --merge --yes "$work/m"
 same "$work/m/TAGNAME.DB" "$work/m.db" "a merge of the export changed TAGNAME.DB"

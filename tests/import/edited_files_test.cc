@@ -202,7 +202,7 @@ TEST_F(EditedFilesTest, Utf8WithoutAMarkGivesTheDatabaseOfItsGbkOriginal) {
   const auto [database, warning] = Import(utf8, Format::kCsv);
   EXPECT_EQ(database, original);
   const std::string notice =
-      S("文件没有字节顺序标记(BOM)，但其内容是有效的UTF-8，已按UTF-8读取。"_gbk);
+      S("文件没有字节顺序标记（BOM），但其内容是有效的UTF-8，已按UTF-8读取。"_gbk);
   EXPECT_EQ(warning, notice);
 
   // The check's report names the encoding that it read.

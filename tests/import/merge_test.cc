@@ -415,7 +415,7 @@ TEST(MergeTest, TheQuestionOffersToDeleteTheTagsTheFileDoesNotName) {
     f.ui.check_option = checked;
     ASSERT_EQ(f.Merge(false), Outcome::kDone);
     EXPECT_EQ(f.ui.offered_option,
-              S("删除TAGNAME.CSV中没有的1个变量(标记为空闲，其他变量的索引和ID不变)"_gbk));
+              S("删除TAGNAME.CSV中没有的1个变量（标记为空闲，其他变量的索引和ID不变）"_gbk));
     EXPECT_EQ(RecordAt(f.Database(), 28).Int(kId), checked ? kFreeSlotId : 105);
   }
   // Asked for at the console, the deletion is no question.
@@ -488,7 +488,7 @@ TEST(MergeTest, ADatabaseThatEndsEarlyIsCountedAsItIsAndSaidSo) {
   EXPECT_EQ(f.Merge(), Outcome::kWarned);
   EXPECT_EQ(
       f.ui.ReportBody(),
-      S("变量数据库文件(TAGNAME.DB)提前结束：应有9个变量，只读到6个；合并后的变量数据库只计读到的变量。"_gbk));
+      S("变量数据库文件（TAGNAME.DB）提前结束：应有9个变量，只读到6个；合并后的变量数据库只计读到的变量。"_gbk));
   EXPECT_EQ(NextIndexOf(f.Database()), kFirstUserIndex + 6);
 }
 
@@ -515,7 +515,7 @@ TEST(MergeTest, TheReportListsEveryPart) {
               "删除1个变量：\n"
               "  窗口 (报警窗口)，ID 400\n"
               "已有变量的索引和ID都不改变；新增的变量排在最后一个变量之后，取用没有变量使用的ID。\n"
-              "合并TAGNAME.CSV：6个变量 (修改1，新增1，不变4，拒绝0)；"
+              "合并TAGNAME.CSV：6个变量（修改1，新增1，不变4，拒绝0）；"
               "变量数据库中TAGNAME.CSV未列出的1个变量将被删除；未发现问题。"_gbk));
 }
 

@@ -22,7 +22,7 @@ inline void ExpectOnlyTheDatabasesOwnFindings(const std::string& findings) {
     std::size_t end = findings.find('\n', begin);
     if (end == std::string::npos) end = findings.size();
     const std::string line = findings.substr(begin, end - begin);
-    EXPECT_TRUE(line.find(S("不在设备表(DEVICE.DRV)中，按未知设备导入。"_gbk)) !=
+    EXPECT_TRUE(line.find(S("不在设备表（DEVICE.DRV）中，按未知设备导入。"_gbk)) !=
                     std::string::npos ||
                 line.find(S("大于终止优先级"_gbk)) != std::string::npos ||
                 line.find(S("不是本文件或数据库中的变量，照原样导入。"_gbk)) != std::string::npos ||

@@ -42,7 +42,7 @@ void MergeImport(const Paths& paths) {
   csv.erase(removed + 2, csv.find("\r\n", removed + 2) - removed);
   WriteAll(project / L"TAGNAME.CSV", csv);
   const std::wstring question =
-      L"合并TAGNAME.CSV：12个变量 (修改1，新增0，不变11，拒绝0)；"
+      L"合并TAGNAME.CSV：12个变量（修改1，新增0，不变11，拒绝0）；"
       L"变量数据库中TAGNAME.CSV未列出的1个变量保留不变；未发现问题。\n"
       L"本次合并导入将修改系统原有变量数据库，是否继续?";
 
@@ -52,7 +52,7 @@ void MergeImport(const Paths& paths) {
   Shot(paths, L"merge-question");
   CheckEq(MessageText(box), question, L"the merge's question: its text");
   CheckEq(ControlText(box, kMergeOption),
-          L"删除TAGNAME.CSV中没有的1个变量(标记为空闲，其他变量的索引和ID不变)",
+          L"删除TAGNAME.CSV中没有的1个变量（标记为空闲，其他变量的索引和ID不变）",
           L"the merge's question: its check box");
   Check(::SendDlgItemMessageW(box, kMergeOption, BM_GETCHECK, 0, 0) == BST_UNCHECKED,
         L"the check box is off");
