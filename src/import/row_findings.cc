@@ -279,9 +279,9 @@ void FallbackFindings::Report(const TagRecord& record, RowFindings& findings) {
           AppendMessage(out, "：%1“%2”不在设备表（DEVICE.DRV）中，按未知设备导入。"_gbk,
                         {column.header, shown});
         } else {
-          AppendMessage(out,
-                        "：%1“%2”不在设备表（DEVICE.DRV）中（最接近的是“%3”），按未知设备导入。"_gbk,
-                        {column.header, shown, Shown(nearest)});
+          AppendMessage(
+              out, "：%1“%2”不在设备表（DEVICE.DRV）中（最接近的是“%3”），按未知设备导入。"_gbk,
+              {column.header, shown, Shown(nearest)});
         }
         break;
       }
