@@ -465,7 +465,15 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
         if (cell.has_r || !value(cell.r)) return false;
         cell.has_r = true;
       } else if (next(1) == 't' && take(" t=\"")) {
-        if (cell.has_t || !value(cell.t)) return false;
+        if (cell.has_t) return false;
+        // The types of the export's cells, without a scan.
+        if (take("inlineStr\"")) {
+          cell.t = "inlineStr";
+        } else if (take("s\"")) {
+          cell.t = "s";
+        } else if (!value(cell.t)) {
+          return false;
+        }
         cell.has_t = true;
       } else {
         return false;
