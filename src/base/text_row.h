@@ -64,6 +64,11 @@ class TextRow {
   // Sets field n (from 1) to `text`: the fields before it that the row lacks become empty ones,
   // and a field that the row has is replaced.
   void SetField(int n, std::string_view text);
+  // Field n (from 1) beyond the last one, made in place: the fields before it that the row lacks
+  // become empty ones, and its text is what is appended to the returned string, which is to be
+  // neither cut nor cleared before EndNewField ends the field.
+  std::string& StartNewField(int n);
+  void EndNewField();
 
  private:
   friend class CsvReader;  // which hands out fields of its buffer as they stand
@@ -97,6 +102,7 @@ class TextRow {
   std::vector<Span> fields_;  // every field, in order: the first count_ of them
   std::size_t count_ = 0;
   const char* view_ = nullptr;
+  std::size_t new_field_begin_ = 0;  // in text_, of the field that StartNewField began
   std::int64_t line_number_ = 0;
   std::string sheet_;
   bool has_text_ = false;

@@ -1,6 +1,7 @@
 #include "workbook/xlsx_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,16 @@ constexpr std::size_t kMaxCellUtf8Bytes = 4 * WorkbookReader::kMaxCellBytes;
 
 // The markup looked at for a row read in place: far more than a row of the export takes.
 constexpr std::size_t kPlainRowAhead = 64 * 1024;
+
+// The bytes that end an attribute's value ('"') or refuse it, and those that end or interrupt a
+// text, for the reading of a row in place: one lookup a byte.
+constexpr std::array<bool, 256> StopTable(std::string_view stops) {
+  std::array<bool, 256> table{};
+  for (const char c : stops) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kStopsValue = StopTable("\"&<");
+constexpr std::array<bool, 256> kStopsText = StopTable("&<");
 
 // Appends a piece of a cell's text to `utf8`, up to kMaxCellUtf8Bytes bytes in all. A longer text
 // is cut where a character begins (the bytes of a character cut in two would read as a character
@@ -476,10 +487,8 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   // reference or '<'.
   const auto value = [&](std::string_view& out) {
     const std::size_t begin = pos;
-    for (; pos < data.size() && data[pos] != '"'; ++pos) {
-      if (data[pos] == '&' || data[pos] == '<') return false;
-    }
-    if (pos == data.size()) return false;
+    while (pos < data.size() && !kStopsValue[static_cast<unsigned char>(data[pos])]) ++pos;
+    if (pos == data.size() || data[pos] != '"') return false;
     out = data.substr(begin, pos++ - begin);
     return true;
   };
@@ -488,7 +497,8 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   const auto text = [&](PlainCell& cell) {
     const std::size_t begin = pos;
     for (; pos < data.size() && data[pos] != '<'; ++pos) {
-      if (data[pos] != '&') continue;
+      while (pos < data.size() && !kStopsText[static_cast<unsigned char>(data[pos])]) ++pos;
+      if (pos == data.size() || data[pos] == '<') break;
       cell.references = true;
       const std::string_view rest = data.substr(pos + 1);
       if (!rest.starts_with("lt;") && !rest.starts_with("gt;") && !rest.starts_with("amp;") &&
@@ -519,7 +529,15 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
         if (cell.has_r || !value(cell.r)) return false;
         cell.has_r = true;
       } else if (next(1) == 't' && take(" t=\"")) {
-        if (cell.has_t || !value(cell.t)) return false;
+        if (cell.has_t) return false;
+        // The types of the export's cells, without a scan.
+        if (take("inlineStr\"")) {
+          cell.t = "inlineStr";
+        } else if (take("s\"")) {
+          cell.t = "s";
+        } else if (!value(cell.t)) {
+          return false;
+        }
         cell.has_t = true;
       } else {
         return false;
@@ -696,6 +714,18 @@ void WorkbookReader::EndCell(TextRow& row, std::string_view value, std::string_v
   }
   if (cell_.column > kKeptColumns) {
     if (from_shared ? !gbk.empty() : !utf8.empty()) row_shows_text_ = true;
+    return;
+  }
+  if (!from_shared && cell_.column > row.field_count()) {
+    // A new column, the common case: converted straight into the row.
+    std::string& text = row.StartNewField(cell_.column);
+    const std::size_t begin = text.size();
+    AppendUtf8AsGbk(utf8, text, replaced);
+    text.resize(begin + GbkCutToBytes(std::string_view(text).substr(begin), kMaxCellBytes).size());
+    const bool shows = text.size() > begin;
+    row.EndNewField();
+    row.AddReplaced(replaced);
+    if (shows) row_shows_text_ = true;
     return;
   }
   if (!from_shared) {
