@@ -28,7 +28,7 @@ void MergeImport(const Paths& paths) {
 
   const Call first_import = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
-            QuestionWithSummary(L"13个变量 (新增13，删除0，修改0，不变0)；未发现问题。"), IDYES,
+            QuestionWithSummary(L"13个变量（新增13，删除0，修改0，不变0）；未发现问题。"), IDYES,
             L"the first import");
   ExpectQuiet(program, first_import, main, L"the first import");
   const std::string database = ReadAll(project / L"TAGNAME.DB");

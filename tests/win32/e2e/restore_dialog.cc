@@ -126,15 +126,17 @@ void RestoreFromTheDialog(const Paths& paths) {
   Press(dialog, IDOK);
   ExpectBox(
       program, main, kWarningCaption,
-      QuestionWithSummary(L"0个变量（新增0，删除13，修改0，不变0）；未发现问题。", L"TAGNAME.B03"),
+      QuestionWithSummary(L"0个变量（新增0，删除13，修改0，不变0）；发现问题1处。", L"TAGNAME.B03"),
       IDNO, L"the question of the oldest generation");
   ExpectQuiet(program, declined, main, L"the restore declined");
   Check(Snapshot(project) == restored_files, L"No changes no file");
 
   // An import whose warning is long: the report dialog, its heading first.
   std::string long_names;
-  for (int i = 0; i < 8; ++i) {
-    long_names += std::to_string(i) + std::string(40, 'n') + S(",报警窗口,,,1,999,\r\n"_gbk);
+  for (int i = 0; i < 16; ++i) {
+    // Every other name too long and cut: rows of one finding next to each other would be one.
+    long_names +=
+        std::to_string(i) + std::string(i % 2 == 0 ? 40 : 1, 'n') + S(",报警窗口,,,1,999,\r\n"_gbk);
   }
   WriteAll(project / L"TAGNAME.CSV", long_names);
   const Call reported = Menu(main, kImportCommand);
@@ -144,7 +146,7 @@ void RestoreFromTheDialog(const Paths& paths) {
       program.pid(), [](HWND d) { return ::GetDlgItem(d, kReportText) != nullptr; });
   if (Check(report != nullptr, L"a long warning opens the report dialog")) {
     const std::wstring text = LongText(::GetDlgItem(report, kReportText));
-    Check(text.starts_with(L"导入完成：TAGNAME.DB现有8个变量，发现问题8处；"
+    Check(text.starts_with(L"导入完成：TAGNAME.DB现有16个变量，发现问题8处；"
                            L"原变量数据库保留在TAGNAME.BAK中。\r\n第1行"),
           L"the report opens with its heading (" + text.substr(0, 60) + L")");
     WaitIdle(report);
