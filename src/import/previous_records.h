@@ -94,11 +94,28 @@ class ResetBytes {
                     TagRecord::kSize - kAfterId) == 0) {
       return;
     }
-    std::array<bool, TagRecord::kSize> carried{};
-    MarkCarried(new_record, old_record, carried);
+    // Equal words are passed over; the bytes that the columns carry are marked at the first
+    // difference.
+    std::array<bool, TagRecord::kSize> carried;
+    bool marked = false;
     bool any = false;
+    const std::uint8_t* a = old_record.data();
+    const std::uint8_t* n = new_record.data();
     for (std::size_t b = 0; b < TagRecord::kSize;) {
-      if (carried[b] || old_record.data()[b] == new_record.data()[b]) {
+      if (b % 8 == 0 && std::memcmp(a + b, n + b, 8) == 0) {
+        b += 8;
+        continue;
+      }
+      if (a[b] == n[b]) {
+        ++b;
+        continue;
+      }
+      if (!marked) {
+        carried.fill(false);
+        MarkCarried(new_record, old_record, carried);
+        marked = true;
+      }
+      if (carried[b]) {
         ++b;
         continue;
       }
@@ -133,7 +150,7 @@ class ResetBytes {
   };
 
   static void Mark(Field f, std::array<bool, TagRecord::kSize>& carried) {
-    for (std::size_t b = f.offset; b < std::size_t{f.offset} + f.width; ++b) carried[b] = true;
+    std::fill_n(carried.begin() + f.offset, f.width, true);
   }
   // A text is carried up to the longer of its two texts, with the NUL behind it: bytes after both
   // NULs are no part of the text that a column shows.
