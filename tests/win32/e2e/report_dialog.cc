@@ -15,9 +15,11 @@ void ReportOnASmallScreen(const Paths& paths) {
   const fs::path home = Fresh(paths, L"report");
   const fs::path project = MakeProject(paths, L"工程 丁");
   std::string csv;
-  for (int i = 0; i < 200; ++i) {
-    // Names too long and cut, each still its own: the number first.
-    csv += std::to_string(i) + std::string(40, 'n') + ",报警窗口,,,1,999,\r\n"_gbk.data();
+  for (int i = 0; i < 400; ++i) {
+    // Every other name too long and cut, each still its own: the number first. Rows of one
+    // finding next to each other would be one finding.
+    csv += std::to_string(i) + std::string(i % 2 == 0 ? 40 : 1, 'n') +
+           ",报警窗口,,,1,999,\r\n"_gbk.data();
   }
   WriteAll(project / L"TAGNAME.CSV", csv);
   WriteAll(home / L"TAVORIN.CFG", ConfigFileBytes(Gbk(project)));
