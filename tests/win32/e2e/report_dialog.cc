@@ -49,7 +49,7 @@ void ReportOnASmallScreen(const Paths& paths) {
   // Every finding is in the edit: read it whole.
   const std::wstring text = LongText(::GetDlgItem(report, kReportText));
   Check(text.starts_with(L"第1行的“变量名称”超出字段长度，已截断。\r\n") &&
-            text.ends_with(L"第200行的“变量名称”超出字段长度，已截断。"),
+            text.ends_with(L"第399行的“变量名称”超出字段长度，已截断。"),
         L"the edit holds all 200 findings");
   WaitIdle(report);
   Shot(paths, L"report-dialog");
