@@ -215,7 +215,8 @@ ChildRun RunCli(const std::string& cli, const std::vector<std::string>& args,
       std::sscanf(text.c_str(), "%lf %ld %d", &run.seconds, &run.peak_kib, &code) != 3) {
     Die("measuring child failed: " + text);
   }
-  // 3: done with warnings, such as the merge's of the curves.
+  // 3: done with warnings: the generated records hold fields of every type, which the import
+  // resets and the check and the import name.
   if (code != 0 && code != 3) Die(cli + " " + args.front() + " failed: " + ReadWhole(log));
   return run;
 }
@@ -306,7 +307,9 @@ Figures Measure(const std::string& root, const Options& options, std::int64_t ta
         return;
       }
       ui.Reset();
-      if (conversion->in_process() != Outcome::kDone) {
+      // kWarned: finished, naming the fields of other types that the import resets.
+      const Outcome outcome = conversion->in_process();
+      if (outcome != Outcome::kDone && outcome != Outcome::kWarned) {
         Die(conversion->what() + ": " + ui.message());
       }
       conversion->progress_calls = ui.progress_calls();

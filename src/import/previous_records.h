@@ -94,21 +94,33 @@ class ResetBytes {
                     TagRecord::kSize - kAfterId) == 0) {
       return;
     }
-    std::array<bool, TagRecord::kSize> carried{};
-    MarkCarried(new_record, old_record, carried);
+    // Equal words are passed over; a differing byte is looked up in the carried bytes of the
+    // new record's type, made once.
+    const Carried& carried = CarriedOf(new_record.Int(field::kType));
     bool any = false;
+    const std::uint8_t* a = old_record.data();
+    const std::uint8_t* n = new_record.data();
     for (std::size_t b = 0; b < TagRecord::kSize;) {
-      if (carried[b] || old_record.data()[b] == new_record.data()[b]) {
+      if (b % 8 == 0 && std::memcmp(a + b, n + b, 8) == 0) {
+        b += 8;
+        continue;
+      }
+      if (a[b] == n[b] || IsCarried(carried, b, old_record, new_record)) {
         ++b;
         continue;
       }
       // One field, or one run of bytes of no field, at a time.
-      const Named named = NameOf(b, old_record.Int(field::kType));
+      const FieldNames& table = Names();
+      const std::int32_t type = old_record.Int(field::kType);
+      const std::size_t slot = type >= 0 && type < kUserTagTypes ? type : kUserTagTypes;
+      const std::uint16_t id = table.id[slot][b];
       any = true;
-      if (std::find(names_.begin(), names_.end(), named.name) == names_.end()) {
-        names_.push_back(named.name);
+      if (seen_.empty()) seen_.assign(table.names.size(), false);
+      if (!seen_[id]) {
+        seen_[id] = true;
+        found_.push_back(id);
       }
-      b = named.end;
+      b = table.end[slot][b];
     }
     if (any) ++tags_;
   }
@@ -117,11 +129,11 @@ class ResetBytes {
   // The fields found, "最大值、字节316–319": the first kMaxNames, then "等N处".
   std::string Fields() const {
     std::string out;
-    for (std::size_t i = 0; i < names_.size() && i < kMaxNames; ++i) {
+    for (std::size_t i = 0; i < found_.size() && i < kMaxNames; ++i) {
       if (i > 0) out += "、"_gbk;
-      out += names_[i];
+      out += Names().names[found_[i]];
     }
-    if (names_.size() > kMaxNames) AppendMessage(out, "等%1处"_gbk, {names_.size()});
+    if (found_.size() > kMaxNames) AppendMessage(out, "等%1处"_gbk, {found_.size()});
     return out;
   }
 
@@ -132,57 +144,113 @@ class ResetBytes {
     std::size_t end;  // the byte after the field or run
   };
 
-  static void Mark(Field f, std::array<bool, TagRecord::kSize>& carried) {
-    for (std::size_t b = f.offset; b < std::size_t{f.offset} + f.width; ++b) carried[b] = true;
-  }
-  // A text is carried up to the longer of its two texts, with the NUL behind it: bytes after both
-  // NULs are no part of the text that a column shows.
-  static void MarkText(Field f, const TagRecord& a, const TagRecord& b,
-                       std::array<bool, TagRecord::kSize>& carried) {
-    const std::size_t length = std::max(a.Text(f).size(), b.Text(f).size()) + 1;
-    Mark({f.offset, static_cast<std::uint16_t>(std::min<std::size_t>(length, f.width)), f.kind},
-         carried);
+  // NameOf for every byte of a record of each old type (the last slot for any other type), made
+  // once: the name's number and the byte after its field or run.
+  struct FieldNames {
+    std::vector<std::string> names;
+    std::array<std::array<std::uint16_t, TagRecord::kSize>, kUserTagTypes + 1> id{};
+    std::array<std::array<std::uint16_t, TagRecord::kSize>, kUserTagTypes + 1> end{};
+  };
+  static const FieldNames& Names() {
+    static const FieldNames table = [] {
+      FieldNames t;
+      for (int slot = 0; slot <= kUserTagTypes; ++slot) {
+        for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
+          const Named named = NameOf(b, slot < kUserTagTypes ? slot : -1);
+          const auto at = std::find(t.names.begin(), t.names.end(), named.name);
+          t.id[slot][b] = static_cast<std::uint16_t>(at - t.names.begin());
+          if (at == t.names.end()) t.names.push_back(named.name);
+          t.end[slot][b] = static_cast<std::uint16_t>(named.end);
+        }
+      }
+      return t;
+    }();
+    return table;
   }
 
-  static void MarkCarried(const TagRecord& record, const TagRecord& old_record,
-                          std::array<bool, TagRecord::kSize>& carried) {
-    const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
-    Mark(field::kId, carried);
-    Mark(field::kType, carried);
+  // The bytes that the columns of a type carry: kFixed for a field that a column fills whole,
+  // the number of a text field + 1 for the bytes of a text, which a column carries up to the
+  // longer of its two texts with the NUL behind it (the bytes after both NULs are shown by none).
+  static constexpr std::uint8_t kNotCarried = 0;
+  static constexpr std::uint8_t kFixed = 0xFF;
+  struct Carried {
+    std::array<std::uint8_t, TagRecord::kSize> byte{};
+    std::vector<Field> texts;
+    bool register_name = false;  // the register fields: the one that the device kind selects
+  };
+
+  static void Mark(Field f, std::uint8_t value, Carried& c) {
+    std::fill_n(c.byte.begin() + f.offset, f.width, value);
+  }
+  static void MarkText(Field f, Carried& c) {
+    c.texts.push_back(f);
+    Mark(f, static_cast<std::uint8_t>(c.texts.size()), c);
+  }
+
+  static Carried MakeCarried(const Layout& layout) {
+    Carried c;
+    Mark(field::kId, kFixed, c);
+    Mark(field::kType, kFixed, c);
     for (const Column& column : layout.columns) {
       switch (column.conversion) {
         case Conversion::kTypeText:
           break;
         case Conversion::kText:
-          MarkText(column.field, record, old_record, carried);
+          MarkText(column.field, c);
           break;
         case Conversion::kDeviceName:  // and the device kind that the name gives
-          MarkText(column.field, record, old_record, carried);
-          Mark(field::kDeviceKind, carried);
+          MarkText(column.field, c);
+          Mark(field::kDeviceKind, kFixed, c);
           break;
         case Conversion::kRegisterName:
-          MarkText(record.Int(field::kDeviceKind) == kLongRegisterDeviceKind
-                       ? field::kLongRegisterName
-                       : field::kRegisterName,
-                   record, old_record, carried);
+          MarkText(field::kRegisterName, c);
+          MarkText(field::kLongRegisterName, c);
+          c.register_name = true;
           break;
         case Conversion::kInitialNumber:  // which fills both from its text
-          Mark(field::kInitialInteger, carried);
-          Mark(field::kInitialReal, carried);
+          Mark(field::kInitialInteger, kFixed, c);
+          Mark(field::kInitialReal, kFixed, c);
           break;
         case Conversion::kConversionMode:
           // The point list is shown with the mode, or the mode's change is.
-          Mark(column.field, carried);
-          MarkText(field::kPiecewiseText, record, old_record, carried);
+          Mark(column.field, kFixed, c);
+          MarkText(field::kPiecewiseText, c);
           break;
         default:
-          Mark(column.field, carried);
+          Mark(column.field, kFixed, c);
           break;
       }
     }
     if (layout.has_limit_flags) {
-      for (const LimitFlag& flag : LimitFlags()) Mark(flag.flag, carried);
+      for (const LimitFlag& flag : LimitFlags()) Mark(flag.flag, kFixed, c);
     }
+    return c;
+  }
+
+  static const Carried& CarriedOf(std::int32_t type) {
+    static const std::array<Carried, kUserTagTypes> carried = [] {
+      std::array<Carried, kUserTagTypes> all;
+      for (int t = 0; t < kUserTagTypes; ++t)
+        all[t] = MakeCarried(LayoutOf(static_cast<TagType>(t)));
+      return all;
+    }();
+    return carried[static_cast<std::size_t>(type)];  // the import makes user types only
+  }
+
+  static bool IsCarried(const Carried& c, std::size_t b, const TagRecord& old_record,
+                        const TagRecord& new_record) {
+    const std::uint8_t value = c.byte[b];
+    if (value == kNotCarried || value == kFixed) return value == kFixed;
+    const Field f = c.texts[value - 1u];
+    if (c.register_name &&
+        (f.offset == field::kRegisterName.offset || f.offset == field::kLongRegisterName.offset)) {
+      const Field used = new_record.Int(field::kDeviceKind) == kLongRegisterDeviceKind
+                             ? field::kLongRegisterName
+                             : field::kRegisterName;
+      if (f.offset != used.offset) return false;
+    }
+    const std::size_t length = std::max(old_record.Text(f).size(), new_record.Text(f).size()) + 1;
+    return b < f.offset + length;
   }
 
   // The name of the field at byte `b`: the header of a column of any type that holds it, or the
@@ -194,6 +262,12 @@ class ResetBytes {
         const Field f = column.field;
         if (column.conversion != Conversion::kTypeText && at >= f.offset &&
             at < std::size_t{f.offset} + f.width) {
+          return &column;
+        }
+        // The initial value's column fills the real behind the integer too.
+        const Field real = field::kInitialReal;
+        if (column.conversion == Conversion::kInitialNumber && at >= real.offset &&
+            at < std::size_t{real.offset} + real.width) {
           return &column;
         }
       }
@@ -209,7 +283,9 @@ class ResetBytes {
       return nullptr;
     };
     if (const Column* column = holding(b)) {
-      return {std::string(column->header), std::size_t{column->field.offset} + column->field.width};
+      std::size_t end = std::size_t{column->field.offset} + column->field.width;
+      if (end <= b) end = std::size_t{field::kInitialReal.offset} + field::kInitialReal.width;
+      return {std::string(column->header), std::max(end, b + 1)};
     }
     for (const LimitFlag& flag : LimitFlags()) {
       if (b >= flag.flag.offset && b < std::size_t{flag.flag.offset} + flag.flag.width) {
@@ -229,7 +305,8 @@ class ResetBytes {
   }
 
   std::int64_t tags_ = 0;
-  std::vector<std::string> names_;
+  std::vector<bool> seen_;            // by name number
+  std::vector<std::uint16_t> found_;  // the names found, in the order found
 };
 
 // Finds the record of the database that each row is compared with: the n-th row of a name with

@@ -75,6 +75,7 @@ void CheckAndReport(const Paths& paths) {
           L"  第2行：系统就绪 (内存离散)\r\n"
           L"    变量描述：全部设备自检完成 → 全部设备已自检\r\n"
           L"有8个变量的ID将改变(导入按行的顺序从101起重新编号)。\r\n"
+          L"TAGNAME.CSV按GBK编码读取。\r\n"
           L"TAGNAME.CSV：" +
               counts,
           L"the report");

@@ -117,7 +117,7 @@ void ExportAndImport(const Paths& paths) {
   const Call emptied = Menu(main, kImportCommand);
   ExpectBox(program, main, kWarningCaption,
             L"本次导入将删除变量数据库中的全部13个变量，新的变量数据库不含任何变量。\n" +
-                QuestionWithSummary(L"0个变量（新增0，删除13，修改0，不变0）；未发现问题。"),
+                QuestionWithSummary(L"0个变量（新增0，删除13，修改0，不变0）；发现问题1处。"),
             IDYES, L"import of an empty CSV");
   const HWND warning = WaitForDialog(program.pid(), kWarningCaption);
   if (Check(warning != nullptr, L"import of an empty CSV: the warning")) {

@@ -91,7 +91,9 @@ std::string ManyTags(const Paths& paths, int count) {
   }
   const std::string header_start(std::string_view("变量名称,"_gbk));
   std::string csv;
-  for (int tags = 0; tags < count;) {
+  // The first copy keeps the example's names, which its curves name; the others are numbered.
+  bool first = true;
+  for (int tags = 0; tags < count; first = false) {
     for (const std::string& line : lines) {
       if (tags == count) break;
       if (line.starts_with(header_start)) {
@@ -99,7 +101,8 @@ std::string ManyTags(const Paths& paths, int count) {
         continue;
       }
       const std::size_t comma = line.find(',');
-      csv += line.substr(0, comma) + std::to_string(tags++) + line.substr(comma);
+      const std::string number = std::to_string(tags++);
+      csv += first ? line : line.substr(0, comma) + number + line.substr(comma);
     }
   }
   return csv;

@@ -15,9 +15,11 @@ void ReportOnASmallScreen(const Paths& paths) {
   const fs::path home = Fresh(paths, L"report");
   const fs::path project = MakeProject(paths, L"工程 丁");
   std::string csv;
-  for (int i = 0; i < 200; ++i) {
-    // Names too long and cut, each still its own: the number first.
-    csv += std::to_string(i) + std::string(40, 'n') + ",报警窗口,,,1,999,\r\n"_gbk.data();
+  for (int i = 0; i < 400; ++i) {
+    // Every other name too long and cut, each still its own: the number first. Rows of one
+    // finding next to each other would be one finding.
+    csv += std::to_string(i) + std::string(i % 2 == 0 ? 40 : 1, 'n') +
+           ",报警窗口,,,1,999,\r\n"_gbk.data();
   }
   WriteAll(project / L"TAGNAME.CSV", csv);
   WriteAll(home / L"TAVORIN.CFG", ConfigFileBytes(Gbk(project)));
@@ -47,10 +49,10 @@ void ReportOnASmallScreen(const Paths& paths) {
   // Every finding is in the edit: read it whole.
   const std::wstring text = LongText(::GetDlgItem(report, kReportText));
   // The heading first: done, the tags, the findings, where the previous database is kept.
-  Check(text.starts_with(L"导入完成：TAGNAME.DB现有200个变量，发现问题200处；"
+  Check(text.starts_with(L"导入完成：TAGNAME.DB现有400个变量，发现问题200处；"
                          L"原变量数据库保留在TAGNAME.BAK中。\r\n"
                          L"第1行的“变量名称”超出字段长度，已截断。\r\n") &&
-            text.ends_with(L"第200行的“变量名称”超出字段长度，已截断。"),
+            text.ends_with(L"第399行的“变量名称”超出字段长度，已截断。"),
         L"the edit holds the heading and all 200 findings");
   WaitIdle(report);
   Shot(paths, L"report-dialog");
