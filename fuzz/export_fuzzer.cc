@@ -23,8 +23,9 @@ constexpr char kCsv[] = "/p/TAGNAME.CSV";
 constexpr char kDatabase[] = "/p/TAGNAME.DB";
 constexpr std::string_view kPreviousCsv = "previous,\r\n";
 
-// The number of rows the export writes of `database`, or -1 when it writes no file: counted from
-// the header and the user records directly.
+// The number of rows the export writes of `database`, or -1 when it writes no file (no valid
+// header, no tags, or fewer records than the header announces): counted from the header and the
+// user records directly.
 std::int64_t ExpectedRows(const std::string& database) {
   SignatureBlock signature{};
   std::memcpy(signature.data(), database.data(), std::min(database.size(), signature.size()));
@@ -42,6 +43,8 @@ std::int64_t ExpectedRows(const std::string& database) {
     ++used;
     if (static_cast<std::uint32_t>(DecodeInt32(bytes + offset + 4)) < kUserTagTypes) ++rows;
   }
+  // A database that ends before the records its header announces is refused.
+  if (used < announced) return -1;
   return rows;
 }
 
@@ -67,7 +70,7 @@ void Run(const std::string& database, CsvEncoding encoding) {
   const std::string& csv = *base.FileBytes(kCsv);
   const std::int64_t expected = ExpectedRows(database);
   if (expected < 0) {
-    // An empty database says so in a warning, a damaged one in an error.
+    // An empty database says so in a warning, a damaged or truncated one in an error.
     FUZZ_CHECK(outcome == Outcome::kWarned || outcome == Outcome::kFailed);
     FUZZ_CHECK(csv == kPreviousCsv);
     return;

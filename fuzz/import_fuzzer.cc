@@ -69,7 +69,8 @@ void Run(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(after.unchanged == after.tags && after.renumbered == 0);
   FUZZ_CHECK(after.added.count() == 0 && after.removed.count() == 0 && after.changed.count() == 0);
   FUZZ_CHECK(after.findings_text == before.findings_text);
-  const std::string warning = outcome == Outcome::kWarned ? ui.messages.back().substr(9) : "";
+  // The import's report: its heading, then what the check found.
+  const std::string warning = outcome == Outcome::kWarned ? ui.ReportBody() : "";
   FUZZ_CHECK(after.findings_text == warning);
   FUZZ_CHECK(*fs.FileBytes(kDatabase) == database && *fs.FileBytes(kCsv) == csv);
   FUZZ_CHECK(fs.open_files() == 0);
