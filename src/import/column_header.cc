@@ -41,7 +41,8 @@ void AppendQuoted(std::string_view text, std::string& list) {
 
 }  // namespace
 
-ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportList& findings) {
+ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportList& findings,
+                              bool merging) {
   ColumnHeader header;
   if (layout.columns.size() > ColumnMap::kMaxColumns) return header;
   header.layout = &layout;
@@ -78,8 +79,11 @@ ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportLi
   const std::string place = RowPlace(row);
   const std::string types = TypesOf(layout);
   if (!missing.empty()) {
-    findings.Add("%1的表头缺少%2列，其下%3各行按列名读取，缺少的列按默认值导入。"_gbk,
-                 {place, missing, types});
+    findings.Add(
+        merging
+            ? "%1的表头缺少%2列，其下%3各行按列名读取，缺少的列在已有变量中保留原值，在新增变量中按默认值导入。"_gbk
+            : "%1的表头缺少%2列，其下%3各行按列名读取，缺少的列按默认值导入。"_gbk,
+        {place, missing, types});
     if (!unknown.empty()) {
       findings.Add("%1的表头%2不是%3的列，这些列未导入。"_gbk, {place, unknown, types});
     }

@@ -30,10 +30,12 @@ struct ColumnHeader {
 // Reads `row`, a header row (its second column is "变量类型"), as the header of the rows of
 // `layout`, the layout of the first tag row under it, and lists in `findings` what those rows are
 // read otherwise than by position: a notice of columns in another order, the columns that it
-// lacks, which keep their reset value, and its cells that are no column, which are ignored. A
-// header of the layout's first columns in their order (the export's, or one cut short) has its
-// rows read by position, as ever.
-ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportList& findings);
+// lacks, which keep their reset value (`merging`: the tags of the database keep theirs, the new
+// ones take the reset value), and its cells that are no column, which are ignored. A header of
+// the layout's first columns in their order (the export's, or one cut short) has its rows read by
+// position, as ever.
+ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportList& findings,
+                              bool merging = false);
 
 }  // namespace tavorin
 

@@ -49,9 +49,9 @@ class CurveNames {
     }
   }
 
-  // Adds a finding for every curve whose tag is neither in `names` (nor in `also_known`) nor a
+  // Adds a finding for every curve whose tag is neither in `names` (nor in `database_names`) nor a
   // system variable.
-  void Report(const NameTable& names, const NameTable* also_known,
+  void Report(const NameTable& names, const NameTable* database_names,
               const std::vector<std::string>& sheets, RowFindings& findings) const {
     const Layout& layout = LayoutOf(TagType::kHistoryCurve);
     std::size_t begin = 0;
@@ -60,7 +60,7 @@ class CurveNames {
       const std::string_view name = std::string_view(bytes_).substr(begin, ref.end - begin);
       begin = ref.end;
       if (names.Find(name) == NameTable::kNotFound &&
-          (also_known == nullptr || also_known->Find(name) == NameTable::kNotFound) &&
+          (database_names == nullptr || database_names->Find(name) == NameTable::kNotFound) &&
           !IsSystemVariableName(name)) {
         // The curve columns follow the layout's first seven.
         const std::string_view header = layout.columns[kFirstCurveColumn + ref.curve - 1].header;
@@ -120,7 +120,7 @@ void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
 }
 
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
-                         const TakeTagRow& take, const NameTable* also_known) {
+                         const TakeTagRow& take, const NameTable* database_names) {
   TextRow row;
   // Every record starts as a cleared record that the reset gave its defaults.
   TagRecord fresh;
@@ -188,7 +188,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     if (header_pending) {
       header_pending = false;
       row_findings.Flush();
-      header = ReadColumnHeader(header_row, LayoutOf(*type), findings);
+      header = ReadColumnHeader(header_row, LayoutOf(*type), findings, database_names != nullptr);
     }
     record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
@@ -235,7 +235,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     row_findings.EndRow(row);
   }
   row_findings.Flush();
-  curves.Report(names, also_known, sheets, row_findings);
+  curves.Report(names, database_names, sheets, row_findings);
   row_findings.Flush();
   report_skipped();
   return tags;

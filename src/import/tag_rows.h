@@ -71,11 +71,13 @@ using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row, con
 // workbook its sheet and row (工作表“NAME”第N行): texts cut to their fields, characters that GBK
 // cannot hold, texts whose bytes are not GBK, texts that a NUL byte ends early, and a name that an
 // earlier row has (with that row's place; both rows are taken). Returns the number of tag rows
-// taken. A history curve may name a tag of the file, a system variable or, when `also_known` is
-// given, one of its names (the merge's database); any other name is reported. Throws FileError
-// from the file, WorkbookError from a workbook, and whatever `take` throws.
+// taken. A history curve may name a tag of the file, a system variable or, in a merge, a tag of
+// the database it updates, whose names are `database_names` (nullptr for the import and the
+// check); any other name is reported. In a merge the findings of a header row that lacks
+// columns say that the database's tags keep theirs. Throws FileError from the file,
+// WorkbookError from a workbook, and whatever `take` throws.
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
-                         const TakeTagRow& take, const NameTable* also_known = nullptr);
+                         const TakeTagRow& take, const NameTable* database_names = nullptr);
 
 }  // namespace tavorin
 

@@ -241,15 +241,25 @@ TEST_F(EditedFilesTest, TheMergeReadsMovedAndDeletedColumnsByName) {
     const std::size_t at = IndexOf(header, S("报警组名"_gbk));
     if (at < row.size()) row.erase(row.begin() + static_cast<std::ptrdiff_t>(at));
   };
-  for (const auto& edit : {std::function<void(const Cells&, Cells&)>(swap_3_4),
-                           std::function<void(const Cells&, Cells&)>(delete_group)}) {
+  const struct {
+    std::function<void(const Cells&, Cells&)> edit;
+    std::string first_finding;
+  } cases[] = {
+      {swap_3_4,
+       S("第1行的表头各列与内存离散的列相同而顺序不同，其下内存离散各行按列名读取。"_gbk)},
+      {delete_group, S("第1行的表头缺少“报警组名”列，其下内存离散各行按列名读取，"
+                       "缺少的列在已有变量中保留原值，在新增变量中按默认值导入。"_gbk)},
+  };
+  for (const auto& c : cases) {
     ProjectFixture p;
     p.Set("DEVICE.DRV", FixtureDeviceFile());
     p.Set("TAGNAME.DB", database);
-    p.Set("TAGNAME.CSV", Csv(Edited(exported_, edit)));
+    p.Set("TAGNAME.CSV", Csv(Edited(exported_, c.edit)));
     Workspace ws = p.workspace();
     EXPECT_EQ(ImportCommand(ws, {.merge = true}), Outcome::kWarned);  // the header's notice
     EXPECT_EQ(*p.Get("TAGNAME.DB"), database);
+    const std::string report = p.ui.ReportBody();
+    EXPECT_EQ(report.substr(0, report.find('\n')), c.first_finding) << GbkToUtf8(report);
   }
 }
 
