@@ -1,6 +1,7 @@
 // The merge through the menu: its question with the merge's summary and the check box that deletes
 // the tags the file lacks, No changing nothing, Yes with the box checked updating the edited tag
-// and marking the missing one free, every other record and every id as it was.
+// and marking the missing one free, every other record and every id as it was; the workbook's
+// merge of an unedited export changing no byte.
 #include <windows.h>
 
 #include <cstring>
@@ -94,6 +95,18 @@ void MergeImport(const Paths& paths) {
   Check(changed == 1 && freed == 1, L"one record changed, one freed");
   CheckEq(std::to_wstring(NextIndexOf(merged) - kFirstUserIndex), L"12",
           L"nextIndex counts the tags that remain");
+
+  // The workbook twin: the workbook of the merged database, merged back unedited, changes no
+  // byte.
+  const Call exported = Menu(main, kExportWorkbookCommand);
+  ExpectQuiet(program, exported, main, L"the workbook export");
+  const Call workbook_merge = Menu(main, kMergeWorkbookCommand);
+  ExpectBox(program, main, kWarningCaption,
+            L"合并TAGNAME.XLSX：12个变量（修改0，新增0，不变12，拒绝0）；未发现问题。\n"
+            L"本次合并导入将修改系统原有变量数据库，是否继续?",
+            IDYES, L"the workbook merge's question");
+  ExpectQuiet(program, workbook_merge, main, L"the workbook merge answered Yes");
+  Check(ReadAll(project / L"TAGNAME.DB") == merged, L"the workbook merged back changes no byte");
 }
 
 }  // namespace tavorin::e2e
