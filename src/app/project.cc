@@ -41,11 +41,8 @@ void ReplaceConfig(FileSystem& fs, std::string_view startup_directory, const std
       fs, JoinPath(fs.path_style(), startup_directory, kTemporaryConfigFileName), path);
   WriteConfig(replacement.file(), directory);
   if (previous != nullptr) {
-    std::array<char, 4096> chunk;
     previous->Seek(kConfigFileSize);
-    while (const std::size_t n = previous->Read(chunk.data(), chunk.size())) {
-      replacement.file().Write(chunk.data(), n);
-    }
+    CopyRest(*previous, replacement.file());
     previous->Close();
   }
   replacement.Commit();

@@ -120,10 +120,7 @@ void FinishReplacement(FileSystem& fs, const BackupNames& names) {
 }
 
 void CopyFile(FileSystem& fs, const std::string& from, const std::string& to) {
-  WriteFileFrom(fs, from, to, [](File& in, File& out) {
-    std::vector<char> chunk(256 * 1024);
-    while (const std::size_t n = in.Read(chunk.data(), chunk.size())) out.Write(chunk.data(), n);
-  });
+  WriteFileFrom(fs, from, to, [](File& in, File& out) { CopyRest(in, out); });
 }
 
 void WriteFileFrom(FileSystem& fs, const std::string& from, const std::string& to,

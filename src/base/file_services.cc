@@ -1,5 +1,7 @@
 #include "base/file_services.h"
 
+#include <vector>
+
 #include "base/gbk.h"
 #include "base/message.h"
 
@@ -35,6 +37,16 @@ std::string_view FileCauseText(FileCause cause) {
       return "试图越过其尾端对 %1 进行读写。"_gbk;
   }
   return FileCauseText(FileCause::kGeneric);
+}
+
+std::uint64_t CopyRest(File& in, File& out) {
+  std::vector<char> chunk(256 * 1024);
+  std::uint64_t copied = 0;
+  while (const std::size_t n = in.Read(chunk.data(), chunk.size())) {
+    out.Write(chunk.data(), n);
+    copied += n;
+  }
+  return copied;
 }
 
 FileError::FileError(FileCause cause, std::string path) : cause_(cause), path_(std::move(path)) {

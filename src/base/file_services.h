@@ -104,6 +104,10 @@ class File {
   std::string path_;
 };
 
+// Copies the rest of `in`, from its current position to its end, to `out` at its current position,
+// and returns the number of bytes copied. Throws FileError.
+std::uint64_t CopyRest(File& in, File& out);
+
 // A lock held on a lock file (FileSystem::Lock). Destroying it removes the file and ends the
 // lock.
 class FileLock {

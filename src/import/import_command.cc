@@ -144,11 +144,6 @@ Outcome ReportImport(Workspace& ws, const PreviousDatabase& previous, std::int64
   return Outcome::kWarned;
 }
 
-// The tags of the database that a merge leaves.
-std::int64_t MergedTags(const MergeResult& result) {
-  return result.database_tags + result.added.count() - result.deleted.count();
-}
-
 // The merge of TAGNAME.CSV (or TAGNAME.XLSX) into TAGNAME.DB, replaced as the import replaces it.
 Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& devices,
               std::unique_ptr<File> source_file) {
@@ -210,7 +205,7 @@ Outcome Merge(Workspace& ws, const ImportOptions& options, const DeviceTable& de
   StopIfCancelled(ui);
   Commit(ws, replacement, previous, ReplacingCommand::kMerge);
   ui.CloseProgress();
-  return ReportImport(ws, previous, MergedTags(result), result.findings);
+  return ReportImport(ws, previous, result.next_index - kFirstUserIndex, result.findings);
 }
 
 Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPreface& preface) {
@@ -292,10 +287,7 @@ bool CopyGeneration(FileSystem& fs, const std::string& path, int n, File& out) {
     return UnpackFile(fs, path, [&](const char* data, std::size_t size) { out.Write(data, size); });
   }
   std::unique_ptr<File> in = fs.Open(path, OpenMode::kReadOnly);
-  std::vector<char> chunk(256 * 1024);
-  while (const std::size_t n_read = in->Read(chunk.data(), chunk.size())) {
-    out.Write(chunk.data(), n_read);
-  }
+  CopyRest(*in, out);
   in->Close();
   return true;
 }

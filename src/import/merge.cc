@@ -161,17 +161,12 @@ class IdSource {
 }  // namespace
 
 MergedDatabase::MergedDatabase(File& out, File& previous) : out_(out) {
-  std::vector<char> chunk(256 * 1024);
   previous.Seek(0);
   out_.Seek(0);
-  std::uint64_t length = 0;
-  while (const std::size_t n = previous.Read(chunk.data(), chunk.size())) {
-    out_.Write(chunk.data(), n);
-    length += n;
-  }
+  const std::uint64_t length = CopyRest(previous, out_);
   if (length < kUserAreaOffset) {
-    std::fill(chunk.begin(), chunk.end(), '\0');
-    out_.Write(chunk.data(), static_cast<std::size_t>(kUserAreaOffset - length));
+    const std::vector<char> zeros(static_cast<std::size_t>(kUserAreaOffset - length), '\0');
+    out_.Write(zeros.data(), zeros.size());
   }
 }
 

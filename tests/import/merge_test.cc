@@ -464,6 +464,11 @@ TEST(MergeTest, ACurveOfATagThatNeitherFileNorDatabaseHasIsSaid) {
   EXPECT_EQ(f.Merge(), Outcome::kWarned);
   EXPECT_EQ(f.ui.ReportBody(),
             S("第12行：曲线2变量名称“压力”不是本文件或数据库中的变量，照原样导入。"_gbk));
+  // The heading counts the merged database's tags: the database's and the one added.
+  const std::string report = f.ui.First("warning");
+  EXPECT_EQ(
+      report.substr(0, report.find('\n')),
+      S("导入完成：TAGNAME.DB现有7个变量，发现问题1处；原变量数据库保留在TAGNAME.BAK中。"_gbk));
   EXPECT_EQ(RecordAt(f.Database(), 33).Text(CurveTag(2)), S("压力"_gbk));
 }
 
