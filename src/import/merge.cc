@@ -270,9 +270,11 @@ MergeResult TagMerger::Run(RowSource& rows, std::string_view source_name,
   result.tags = ReadTagRows(
       rows, devices, result.findings,
       [&](TagRecord& record, const TextRow& row, const ColumnMap* map) {
-        // The row's name as it stands, or where no record has that, as the import stores it (cut
-        // to its field, up to a NUL): a record whose name fills its field without a NUL is found.
-        std::string_view name = row.Field(1);
+        // The row's name as it stands (in the column that its header row names, the first by
+        // position), or where no record has that, as the import stores it (cut to its field, up
+        // to a NUL): a record whose name fills its field without a NUL is found.
+        const int name_field = map == nullptr ? 1 : map->fields[0];
+        std::string_view name = name_field > 0 ? row.Field(name_field) : std::string_view();
         std::uint32_t name_number = names_.Find(name);
         if (name_number == NameTable::kNotFound && record.Text(field::kName) != name) {
           name = record.Text(field::kName);
