@@ -593,7 +593,8 @@ std::uint64_t CountInstructions(const Options& options, const std::vector<std::s
   words.insert(words.end(), args.begin(), args.end());
   int status = 0;
   SpawnAndWait(words, log, status);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  // 3, done with warnings, as in RunCli.
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3)) {
     Die("callgrind of " + args.front() + " failed: " + ReadWhole(log));
   }
   std::ifstream in(out);
