@@ -361,6 +361,31 @@ TEST(MergeTest, ARowOfAnotherTypeIsRefusedAndItsRecordKept) {
       S("第10行的变量“计数”在变量数据库中的类型是“内存整数”，不能改为“内存实数”，此行未合并。"_gbk));
 }
 
+TEST(MergeTest, ARowIsMatchedByItsNameColumnWhereverTheHeaderPutsIt) {
+  MergeFixture f;
+  // The description of 计数 names another tag, and the name and description columns swap places:
+  // a row matched by its first field would be taken for 温度.
+  f.csv = EditCsv(f.csv, S("计数"_gbk), S("变量描述"_gbk), S("温度"_gbk));
+  std::vector<std::string> lines = Lines(f.csv);
+  for (std::string& line : lines) {
+    std::vector<std::string> fields = Split(line);
+    if (fields.size() > 2) std::swap(fields[0], fields[2]);
+    line = Unsplit(fields);
+  }
+  f.csv = Joined(lines);
+  for (int merge = 1; merge <= 2; ++merge) {
+    ASSERT_EQ(f.Merge(), Outcome::kWarned) << merge << f.ui.messages.back();
+    const std::string& merged = f.Database();
+    ASSERT_EQ(merged.size(), f.project.database.size());
+    for (const std::int64_t index : f.project.used) {
+      TagRecord expected = RecordAt(f.project.database, index);
+      if (index == 32) expected.SetText(kDescription, "温度"_gbk);
+      EXPECT_EQ(std::memcmp(expected.data(), RecordAt(merged, index).data(), TagRecord::kSize), 0)
+          << "merge " << merge << ", record " << index;
+    }
+  }
+}
+
 TEST(MergeTest, ANameTwiceStopsTheMergeBeforeAnythingIsWritten) {
   {
     MergeFixture f;
