@@ -3,14 +3,17 @@
 // program needs for them.
 //
 //   tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] [--through-cli]
-//                 [--dir=DIR] [--keep]
+//                 [--floor=PATH] [--dir=DIR] [--keep]
 //   tavorin-bench --instructions [--sizes=N,N,...] [--cli=PATH] [--valgrind=PATH] [--dir=DIR]
 //
 // --dir is where the projects are made (the temporary directory by default); --keep leaves them
 // there, for profiling the console program on them. --through-cli times the conversions as runs
 // of the console program (--cli, which may be a script, for instance one that starts
 // tavorin-cli.exe under wine) instead of in this process; its start-up is then part of the time
-// and is reported as the time of `--version`.
+// and is reported as the time of `--version`. --floor runs the plain copies as runs of the floor
+// program tavorin-floor (PATH, which may be a script that starts tavorin-floor.exe under wine),
+// start-up included as in the console program's runs, and times the check's floor too: that
+// program reading the CSV and the database.
 //
 // For every size it generates a project in a fresh directory on the real file system and
 // measures, each R times, taking turns (the median is reported, the minimum kept in the CSV):
@@ -228,6 +231,7 @@ struct Figures {
   Timing export_time;
   Timing export_copy_time;
   Timing check_time;
+  Timing check_floor_time;  // with --floor: the floor program's read of the CSV and the database
   ChildRun check_cli;
   std::int64_t export_progress_calls = 0;
   ChildRun export_cli;
@@ -253,6 +257,8 @@ struct Figures {
 struct Options {
   std::string cli;
   std::string valgrind = "/usr/bin/valgrind";
+  std::string floor;  // the floor program (tavorin-floor, or a script that starts it): the copies
+                      // and the check's floor run as programs, start-up and all
   bool through_cli = false;
   int repeats = 5;
   bool keep = false;
@@ -321,14 +327,27 @@ Figures Measure(const std::string& root, const Options& options, std::int64_t ta
   run(export_csv)();  // for the size of the CSV, which the copy writes
   f.csv_bytes = FileSize(csv);
   const std::string copy_path = dir + "/COPY.OUT";
-  std::vector<std::function<void()>> works = {run(export_csv),
-                                              [&] { PlainCopy(database, copy_path, f.csv_bytes); }};
+  // The copy of `size` bytes of `in`: here, or as a run of the floor program.
+  const auto copy = [&](const std::string& in, const std::uint64_t& size) {
+    return [&, in, size = &size] {
+      if (options.floor.empty()) {
+        PlainCopy(in, copy_path, *size);
+      } else {
+        RunCli(options.floor, {"copy", in, copy_path, std::to_string(*size)}, log);
+      }
+    };
+  };
+  std::vector<std::function<void()>> works = {run(export_csv), copy(database, f.csv_bytes)};
   if (f.has_import) works.push_back(run(check));
+  if (f.has_import && !options.floor.empty()) {
+    works.push_back([&] { RunCli(options.floor, {"read", csv, database}, log); });
+  }
   const std::vector<Timing> export_timings = RepeatInTurn(options.repeats, works);
   f.export_time = export_timings[0];
   f.export_copy_time = export_timings[1];
   if (f.has_import) {
     f.check_time = export_timings[2];
+    if (!options.floor.empty()) f.check_floor_time = export_timings[3];
     if (!options.through_cli && checked.tags != tags)
       Die("check: the exported tags were not all read");
     f.check_cli = measure_cli(check);
@@ -338,8 +357,8 @@ Figures Measure(const std::string& root, const Options& options, std::int64_t ta
 
   if (f.has_import) {
     const std::string exported = ReadWhole(csv);
-    const std::vector<Timing> import_timings = RepeatInTurn(
-        options.repeats, {run(import_csv), [&] { PlainCopy(csv, copy_path, f.database_bytes); }});
+    const std::vector<Timing> import_timings =
+        RepeatInTurn(options.repeats, {run(import_csv), copy(csv, f.database_bytes)});
     f.import_time = import_timings[0];
     f.import_copy_time = import_timings[1];
     f.import_progress_calls = import_csv.progress_calls;
@@ -494,6 +513,27 @@ void PrintTable(const std::vector<Figures>& all, const ChildRun& baseline, bool 
       "console program (%.1f MiB and %.3f s for --version).\n",
       through_cli ? "runs of the console program" : "in-process command",
       baseline.peak_kib / 1024.0, baseline.seconds);
+}
+
+// With --floor: each conversion against the floor program's plain work, both as runs of programs.
+void PrintFloorTable(const std::vector<Figures>& all) {
+  std::printf("\n%9s %9s %9s %9s %9s %9s %9s\n", "tags", "e-floor s", "e/floor", "c-floor s",
+              "c/floor", "i-floor s", "i/floor");
+  for (const Figures& f : all) {
+    std::printf("%9lld %9.4f %9.2f ", static_cast<long long>(f.tags), f.export_copy_time.median,
+                f.export_time.median / f.export_copy_time.median);
+    if (f.has_import) {
+      std::printf("%9.4f %9.2f %9.4f %9.2f\n", f.check_floor_time.median,
+                  f.check_time.median / f.check_floor_time.median, f.import_copy_time.median,
+                  f.import_time.median / f.import_copy_time.median);
+    } else {
+      std::printf("%9s %9s %9s %9s\n", "-", "-", "-", "-");
+    }
+  }
+  std::printf(
+      "\nfloors as runs of the floor program, start-up included: e-floor reads TAGNAME.DB and\n"
+      "writes the CSV's size, c-floor reads TAGNAME.CSV and TAGNAME.DB, i-floor reads TAGNAME.CSV\n"
+      "and writes the database's size (the writes flushed to the disk).\n");
 }
 
 void WriteCsv(const std::string& path, const std::vector<Figures>& all, const ChildRun& baseline) {
@@ -696,6 +736,8 @@ int Main(int argc, char** argv) {
       options.through_cli = true;
     } else if (arg == "--instructions") {
       instructions = true;
+    } else if (auto l = OptionValue(arg, "--floor")) {
+      options.floor = std::filesystem::absolute(*l);
     } else if (auto g = OptionValue(arg, "--valgrind")) {
       options.valgrind = *g;
     } else if (arg == "--keep") {
@@ -704,7 +746,7 @@ int Main(int argc, char** argv) {
       parent = *d;
     } else {
       Die("usage: tavorin-bench [--sizes=N,N,...] [--repeats=R] [--csv=FILE] [--cli=PATH] "
-          "[--through-cli] [--dir=DIR] [--keep]\n"
+          "[--through-cli] [--floor=PATH] [--dir=DIR] [--keep]\n"
           "       tavorin-bench --instructions [--sizes=N,N,...] [--cli=PATH] [--valgrind=PATH] "
           "[--dir=DIR] [--keep]");
     }
@@ -739,6 +781,7 @@ int Main(int argc, char** argv) {
     std::filesystem::remove_all(root);
   }
   PrintTable(all, baseline, options.through_cli);
+  if (!options.floor.empty()) PrintFloorTable(all);
   PrintWorkbookTable(all, options.through_cli);
   PrintMergeTable(all, options.through_cli);
   if (!csv_path.empty()) WriteCsv(csv_path, all, baseline);

@@ -32,8 +32,9 @@ wine_plot=
 if $wine; then
   scripts/install-deps.sh windows
   cmake --preset windows >/dev/null
-  cmake --build --preset windows -j "$(nproc)" --target tavorin-cli
+  cmake --build --preset windows -j "$(nproc)" --target tavorin-cli tavorin-floor
   "$build/bin/tavorin-bench" --through-cli --cli=build-windows/tavorin-cli-wine.sh \
+    --floor=build-windows/tavorin-floor-wine.sh \
     --csv="$out/results-wine.csv" "$@" | tee "$out/table-wine.txt"
 fi
 if [ -f "$out/results-wine.csv" ]; then
