@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/crc32.h"
 #include "base/file_replacement.h"
 #include "base/little_endian.h"
 
@@ -29,8 +30,7 @@ constexpr std::size_t kStampRecordSize = 32;
 constexpr std::size_t kChunk = 256 * 1024;
 
 std::uint32_t Crc(std::uint32_t crc, const char* data, std::size_t size) {
-  return static_cast<std::uint32_t>(
-      crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
+  return Crc32(crc, data, size);
 }
 
 void EncodeFixed64(std::uint8_t* p, std::uint64_t value) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/crc32.h"
 #include "base/gbk.h"
 #include "base/little_endian.h"
 #include "base/message.h"
@@ -64,7 +65,7 @@ class EntrySource final : public ByteSource {
       if (entry_.size >= kStepBytes)
         inflater_ = std::make_unique<BackgroundJob>([this] { Step(); });
     }
-    crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    crc_ = 0;
   }
 
   std::size_t Read(char* data, std::size_t size) override {
@@ -101,8 +102,7 @@ class EntrySource final : public ByteSource {
     }
     consumed_ += size;
     produced_ += size;
-    crc_ = static_cast<std::uint32_t>(
-        crc32(crc_, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
+    crc_ = Crc32(crc_, data, size);
     if (produced_ == entry_.size) {
       done_ = true;
       if (crc_ != entry_.crc) Fail("的CRC校验值不符(数据已损坏)。"_gbk);
@@ -182,9 +182,7 @@ class EntrySource final : public ByteSource {
       }
     }
     step_output_.resize(step_output_.size() - z.avail_out);
-    crc_ =
-        static_cast<std::uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(step_output_.data()),
-                                         static_cast<uInt>(step_output_.size())));
+    crc_ = Crc32(crc_, step_output_.data(), step_output_.size());
   }
 
   File& file_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/crc32.h"
 #include "base/gbk.h"
 #include "workbook/background_job.h"
 #include "workbook/workbook_error.h"
@@ -92,8 +93,7 @@ class ZipWriter::Deflater {
   void Deflate() {
     z_stream& z = stream_.z;
     const auto* piece_bytes = reinterpret_cast<const Bytef*>(piece.bytes.get());
-    crc = static_cast<std::uint32_t>(
-        crc32(crc32(0, nullptr, 0), piece_bytes, static_cast<uInt>(piece.size)));
+    crc = Crc32(0, piece_bytes, piece.size);
     deflateReset(&z);
     if (!dictionary.empty()) {
       deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
@@ -159,7 +159,7 @@ void ZipWriter::BeginEntry(std::string_view name) {
   Emit(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
   entry_size_ = 0;
   entry_compressed_ = 0;
-  entry_crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  entry_crc_ = 0;
   dictionary_.clear();
   next_ = 0;  // every deflater is idle: a part of one piece takes the first, as the one before
 }
