@@ -1,4 +1,6 @@
 // TAGNAME.CSV: the rows of the export in chunks, in GBK or UTF-8.
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/format.h"
@@ -14,43 +16,65 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // TAGNAME.CSV being written: rows are gathered and written in chunks, converted to UTF-8 when
-// asked.
-class CsvWriter {
+// asked; in GBK the tag rows are written straight into the chunk.
+class CsvWriter final : public CsvRowOutput {
  public:
   CsvWriter(File& file, CsvEncoding encoding) : file_(file), encoding_(encoding) {
-    buffer_.reserve(kWriteChunk + 4096);
-    if (encoding_ == CsvEncoding::kUtf8) buffer_ += kUtf8ByteOrderMark;
+    Reserve(kWriteChunk + 4096);
+    if (encoding_ == CsvEncoding::kUtf8) AppendBytes(kUtf8ByteOrderMark);
   }
 
-  // Appends the tag row of `record`; in GBK straight into the chunk, which is written when full.
+  // Appends the tag row of `record`; the chunk is written when full.
   void AppendTagRow(const TagRecord& record, std::string& line) {
     if (encoding_ == CsvEncoding::kUtf8) {
       CsvTagRow(record, line);
       Append(line);
       return;
     }
-    AppendCsvTagRow(record, buffer_);
-    if (buffer_.size() >= kWriteChunk) Flush();
+    PutCsvTagRow(record, *this);
+    if (Size() >= kWriteChunk) Flush();
   }
 
   void Append(std::string_view row) {
     if (encoding_ == CsvEncoding::kUtf8) {
-      AppendGbkAsUtf8(row, buffer_);
-    } else {
-      buffer_ += row;
+      utf8_.clear();
+      AppendGbkAsUtf8(row, utf8_);
+      row = utf8_;
     }
-    if (buffer_.size() >= kWriteChunk) Flush();
+    AppendBytes(row);
   }
 
   void Flush() {
-    file_.Write(buffer_);
-    buffer_.clear();
+    file_.Write(std::string_view(buffer_.get(), Size()));
+    out = buffer_.get();
+  }
+
+  // Writes what the chunk holds, and makes it larger when `size` bytes do not fit in it.
+  void MakeRoom(std::size_t size) override {
+    Flush();
+    Reserve(size);
   }
 
  private:
+  void AppendBytes(std::string_view bytes) {
+    if (static_cast<std::size_t>(end - out) < bytes.size()) MakeRoom(bytes.size());
+    std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
+    if (Size() >= kWriteChunk) Flush();
+  }
+  std::size_t Size() const { return static_cast<std::size_t>(out - buffer_.get()); }
+  // Room for `capacity` bytes when the chunk is empty.
+  void Reserve(std::size_t capacity) {
+    if (static_cast<std::size_t>(end - out) >= capacity) return;
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
+    out = buffer_.get();
+    end = out + capacity;
+  }
+
   File& file_;
   CsvEncoding encoding_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::string utf8_;
 };
 
 // Writes a row for every used record that UsedRecordWalk meets, a header row before every run of

@@ -1,5 +1,10 @@
 #include "export/csv_row.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
 #include "base/byte_words.h"
 #include "layout/column_layout.h"
 #include "layout/column_value.h"
@@ -28,33 +33,180 @@ bool NeedsQuotes(std::string_view text) {
   return false;
 }
 
-// Appends prefix + text as one column, quoted when the text holds a comma, quote, CR or LF.
-void AppendField(std::string_view prefix, std::string_view text, std::string& out) {
-  const bool quoted = NeedsQuotes(text);
-  if (quoted) out += '"';
-  if (!prefix.empty()) out += prefix;
-  if (!quoted) {
-    out += text;
-    return;
-  }
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+// The fixed words padded to kWordBytes, copied whole without a call; the bytes past a word are
+// overwritten by what follows it.
+constexpr std::size_t kWordBytes = 16;
+struct PaddedWord {
+  std::array<char, kWordBytes> bytes{};
+  std::size_t size = 0;
+};
+
+const std::vector<PaddedWord>& PaddedWords() {
+  static const std::vector<PaddedWord> padded = [] {
+    std::vector<PaddedWord> words;
+    for (const std::string_view word : FixedWords()) {
+      PaddedWord p;
+      p.size = word.size();
+      std::memcpy(p.bytes.data(), word.data(), std::min(word.size(), kWordBytes));
+      words.push_back(p);
+    }
+    return words;
+  }();
+  return padded;
 }
+
+char* Put(char* out, std::string_view bytes) {
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
+// Writes prefix + text as a quoted column, each quote of the text doubled.
+char* PutQuoted(std::string_view prefix, std::string_view text, char* out) {
+  *out++ = '"';
+  out = Put(out, prefix);
+  for (const char c : text) {
+    if (c == '"') *out++ = '"';
+    *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
+
+// Writes the columns that VisitValue gives at `output.out`, each with its comma. The fixed words
+// and the numbers never need quotes. Where it writes is its own until Release gives it back.
+class ColumnWriter {
+ public:
+  explicit ColumnWriter(CsvRowOutput& output)
+      : output_(output), words_(PaddedWords().data()), out_(output.out), end_(output.end) {}
+
+  void Text(std::string_view prefix, std::string_view text) {
+    // Doubled with its quotes at most.
+    char* out = Room(2 * (prefix.size() + text.size()) + 3);
+    if (NeedsQuotes(text)) {
+      out = PutQuoted(prefix, text, out);
+    } else {
+      if (!prefix.empty()) out = Put(out, prefix);  // 分段线性: before its points
+      out = Put(out, text);
+    }
+    Done(out);
+  }
+  // The text of a field, copied eight bytes at a time while its NUL is looked for: bytes below
+  // '-' are the NUL and the quote stops, also a few others (the space, control characters). A
+  // text that holds one of those before its NUL takes Text.
+  void TextField(const TagRecord& record, Field f) {
+    const char* text = reinterpret_cast<const char*>(record.data()) + f.offset;
+    char* out = Room(2 * f.width + 3);
+    std::size_t length = 0;
+    for (;; length += 8) {
+      std::uint64_t word = 0;
+      if (f.width - length >= 8) {
+        word = LoadWord(text + length);
+        std::memcpy(out + length, text + length, 8);
+      } else if (length < f.width) {
+        // The last bytes of the field and zeros, which end the text where the field ends.
+        for (std::size_t i = 0; length + i < f.width; ++i) {
+          word |= std::uint64_t{static_cast<unsigned char>(text[length + i])} << (8 * i);
+          out[length + i] = text[length + i];
+        }
+      } else {
+        break;  // no NUL: the whole field
+      }
+      const std::uint64_t low = BytesBelow(word, '-');
+      if (low != 0) {
+        const int first = FirstMarkedByte(low);
+        if (((word >> (8 * first)) & 0xFF) != 0) return Text({}, record.Text(f));
+        length += static_cast<std::size_t>(first);
+        break;
+      }
+    }
+    Done(out + length);
+  }
+  void Word(std::uint32_t word) {
+    const PaddedWord& padded = words_[word];
+    char* out = Room(std::max(kWordBytes, padded.size) + 1);
+    if (padded.size <= kWordBytes) {
+      std::memcpy(out, padded.bytes.data(), kWordBytes);
+      out += padded.size;
+    } else {
+      out = Put(out, FixedWords()[word]);
+    }
+    Done(out);
+  }
+  void Integer(std::int32_t integer) { Done(PutInteger(integer, Room(kMaxNumberBytes + 1))); }
+  void Flag(std::int32_t flag) { Integer(flag); }
+  void Real(float real) { Done(PutFixed(real, Room(kMaxNumberBytes + 1))); }
+  void WholeNumber(float real) { Done(PutWholeNumber(real, Room(kMaxNumberBytes + 1))); }
+  void End() { out_ = Put(Room(kLineEnd.size()), kLineEnd); }
+
+  // Gives the output back, up to what was written.
+  void Release() { output_.out = out_; }
+
+ private:
+  char* Room(std::size_t size) {
+    if (static_cast<std::size_t>(end_ - out_) < size) {
+      output_.out = out_;
+      output_.MakeRoom(size);
+      out_ = output_.out;
+      end_ = output_.end;
+    }
+    return out_;
+  }
+  void Done(char* out) {
+    *out++ = ',';
+    out_ = out;
+  }
+
+  CsvRowOutput& output_;
+  const PaddedWord* words_;
+  char* out_;
+  char* end_;
+};
+
+// A std::string as the place of a row: grown as the row needs, cut to the row when done.
+class StringOutput final : public CsvRowOutput {
+ public:
+  explicit StringOutput(std::string& line) : line_(line) { out = end = line.data() + line.size(); }
+  ~StringOutput() { line_.resize(static_cast<std::size_t>(out - line_.data())); }
+
+  void MakeRoom(std::size_t size) override {
+    const auto used = static_cast<std::size_t>(out - line_.data());
+    line_.resize(used + std::max<std::size_t>(size, 256));
+    out = line_.data() + used;
+    end = line_.data() + line_.size();
+  }
+
+ private:
+  std::string& line_;
+};
 
 }  // namespace
 
 void AppendCsvColumn(const Column& column, const Layout& layout, const TagRecord& record,
                      std::string& out) {
-  const ColumnValue value = ValueOf(column, layout, record);
-  // The fixed words and the numbers never need quotes.
-  if (value.kind == ColumnValue::Kind::kText) {
-    AppendField(value.prefix, value.text, out);
+  StringOutput output(out);
+  ColumnWriter writer(output);
+  const ValueWords& words = TheValueWords();
+  VisitValue(words, column, nullptr, layout, record, writer);
+  writer.Release();
+  --output.out;  // the comma
+}
+
+void PutCsvTagRow(const TagRecord& record, CsvRowOutput& output) {
+  const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
+  const ValueWords& words = TheValueWords();
+  const std::span<const ValueWords::Set* const> sets = words.ColumnSets(layout.columns);
+  ColumnWriter writer(output);
+  if (sets.empty()) {
+    for (const Column& column : layout.columns) {
+      VisitValue(words, column, nullptr, layout, record, writer);
+    }
   } else {
-    AppendValueText(value, out);
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+      VisitValue(words, layout.columns[i], sets[i], layout, record, writer);
+    }
   }
+  writer.End();
+  writer.Release();
 }
 
 void CsvHeaderRow(TagType type, std::string& line) {
@@ -72,12 +224,8 @@ void CsvTagRow(const TagRecord& record, std::string& line) {
 }
 
 void AppendCsvTagRow(const TagRecord& record, std::string& line) {
-  const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
-  for (const Column& column : layout.columns) {
-    AppendCsvColumn(column, layout, record, line);
-    line += ',';
-  }
-  line += kLineEnd;
+  StringOutput output(line);
+  PutCsvTagRow(record, output);
 }
 
 }  // namespace tavorin

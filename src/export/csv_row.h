@@ -5,6 +5,7 @@
 #ifndef TAVORIN_EXPORT_CSV_ROW_H_
 #define TAVORIN_EXPORT_CSV_ROW_H_
 
+#include <cstddef>
 #include <string>
 
 #include "layout/column_layout.h"
@@ -15,6 +16,22 @@ namespace tavorin {
 
 // Sets `line` to the header row of `type`. Integer and real types of one kind share a header row.
 void CsvHeaderRow(TagType type, std::string& line);
+
+// Where tag rows are written in place: the bytes from `out` up to `end` are free.
+class CsvRowOutput {
+ public:
+  char* out = nullptr;
+  char* end = nullptr;
+
+  // Makes at least `size` bytes free at `out`, which may move.
+  virtual void MakeRoom(std::size_t size) = 0;
+
+ protected:
+  ~CsvRowOutput() = default;
+};
+
+// Writes the tag row of `record`, whose type must be a user tag type, at `output.out`.
+void PutCsvTagRow(const TagRecord& record, CsvRowOutput& output);
 
 // Sets `line` to the tag row of `record`, whose type must be a user tag type (0 to 9). The row is
 // never cut, however long its texts and numbers make it.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/gbk.h"
@@ -33,133 +34,7 @@ void AddChoices(const Enumeration& e, std::vector<std::string_view>& words) {
   }
 }
 
-// The fixed words, made once from the value codes and the column tables, with the number of each
-// word that a column's value can be and the choices of the columns that take words.
-class Words {
- public:
-  // An enumeration's words: the number of the word of each listed code and of any other, and
-  // the words of its list of choices.
-  struct Set {
-    const Enumeration* enumeration;
-    std::vector<std::uint32_t> codes;
-    std::uint32_t other;
-    std::vector<std::string_view> choices;
-
-    std::uint32_t Of(std::int32_t code) const {
-      for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (enumeration->codes[i].code == code) return codes[i];
-      }
-      return other;
-    }
-  };
-
-  Words() {
-    for (int t = 0; t < kUserTagTypes; ++t) Word(TagTypeText(static_cast<TagType>(t)));
-    yes_ = Word(kYesNo[0]);
-    no_ = Word(kYesNo[1]);
-    for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
-      conversion_words_[code] = Word(ConversionModeText(code));
-      conversion_modes_.push_back(ConversionModeText(code));
-    }
-    conversion_words_[kPiecewiseLinear] = Word(PiecewisePrefix());
-    conversion_modes_.push_back(PiecewisePrefix());
-    MakeSet(enumeration::kDataTypeKind7);
-    MakeSet(enumeration::kDataTypeOther);
-    AddChoices(enumeration::kDataTypeKind7, data_types_);
-    AddChoices(enumeration::kDataTypeOther, data_types_);
-    for (int t = 0; t < kUserTagTypes; ++t) {
-      for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
-        if (column.enumeration != nullptr && FindSet(*column.enumeration) == nullptr) {
-          MakeSet(*column.enumeration);
-        }
-      }
-    }
-  }
-
-  std::span<const std::string_view> words() const { return words_; }
-  const Set& SetOf(const Enumeration& e) const {
-    const Set* set = FindSet(e);
-    return set != nullptr ? *set : sets_.front();  // every one of the layouts has its set
-  }
-  std::uint32_t YesNo(bool yes) const { return yes ? yes_ : no_; }
-  std::uint32_t ConversionWord(std::int32_t code) const {
-    return conversion_words_[code >= 0 && code < kPiecewiseLinear ? code : 0];
-  }
-  std::uint32_t PiecewiseWord() const { return conversion_words_[kPiecewiseLinear]; }
-  std::span<const std::string_view> data_types() const { return data_types_; }
-  std::span<const std::string_view> conversion_modes() const { return conversion_modes_; }
-
- private:
-  std::uint32_t Word(std::string_view text) {
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-      if (words_[i] == text) return static_cast<std::uint32_t>(i);
-    }
-    words_.push_back(text);
-    return static_cast<std::uint32_t>(words_.size() - 1);
-  }
-  void MakeSet(const Enumeration& e) {
-    Set set{&e, {}, Word(e.other_text), {}};
-    for (const CodeText& c : e.codes) set.codes.push_back(Word(c.text));
-    AddChoices(e, set.choices);
-    sets_.push_back(std::move(set));
-  }
-  const Set* FindSet(const Enumeration& e) const {
-    for (const Set& set : sets_) {
-      if (set.enumeration == &e) return &set;
-    }
-    return nullptr;
-  }
-
-  std::vector<std::string_view> words_;
-  std::vector<Set> sets_;
-  std::uint32_t yes_ = 0;
-  std::uint32_t no_ = 0;
-  std::uint32_t conversion_words_[kPiecewiseLinear + 1] = {};
-  std::vector<std::string_view> data_types_;
-  std::vector<std::string_view> conversion_modes_;
-};
-
-// Called for every word of a row: small enough to be inlined, guard and all.
-inline const Words& TheWords() {
-  static const Words words;
-  return words;
-}
-
-ColumnValue Text(std::string_view text, std::string_view prefix = {}) {
-  ColumnValue value;
-  value.prefix = prefix;
-  value.text = text;
-  return value;
-}
-
-ColumnValue Word(std::uint32_t word) {
-  ColumnValue value;
-  value.kind = ColumnValue::Kind::kWord;
-  value.text = TheWords().words()[word];
-  value.word = word;
-  return value;
-}
-
-ColumnValue Integer(std::int32_t integer, ColumnValue::Kind kind = ColumnValue::Kind::kInteger) {
-  ColumnValue value;
-  value.kind = kind;
-  value.integer = integer;
-  return value;
-}
-
-ColumnValue Real(float real, bool whole = false) {
-  ColumnValue value;
-  value.kind = whole ? ColumnValue::Kind::kWholeNumber : ColumnValue::Kind::kReal;
-  value.real = real;
-  return value;
-}
-
-// The word of `code` in the enumeration `e`.
-ColumnValue EnumerationWord(const Enumeration& e, std::int32_t code) {
-  ColumnValue value = Word(TheWords().SetOf(e).Of(code));
-  value.text = e.TextOf(code);
-  return value;
-}
+inline const ValueWords& TheWords() { return TheValueWords(); }
 
 std::int32_t ConversionModeCode(std::string_view text) {
   for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
@@ -168,18 +43,11 @@ std::int32_t ConversionModeCode(std::string_view text) {
   return 0;
 }
 
-// The text field that a register-name column shows and fills: the long one for devices of kind 7.
-Field RegisterField(const TagRecord& record) {
-  return record.Int(field::kDeviceKind) == kLongRegisterDeviceKind ? field::kLongRegisterName
-                                                                   : field::kRegisterName;
-}
-
-template <typename T>
-void AppendChars(std::string& out, T value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-}
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
 void SetText(const Column& column, Field f, std::string_view text, TagRecord& record,
@@ -233,49 +101,97 @@ void CheckNumber(const Column& column, std::string_view text, const PrefixRead& 
 
 }  // namespace
 
-ColumnValue ValueOf(const Column& column, const Layout& layout, const TagRecord& record) {
-  switch (column.conversion) {
-    case Conversion::kTypeText:
-      return Word(static_cast<std::uint32_t>(record.Int(field::kType)));
-    case Conversion::kText:
-    case Conversion::kDeviceName:
-      return Text(record.Text(column.field));
-    case Conversion::kRegisterName:
-      return Text(record.Text(RegisterField(record)));
-    case Conversion::kInteger:
-      return Integer(record.Int(column.field));
-    case Conversion::kNumber:
-      return Real(record.Real(column.field), !layout.real_numbers);
-    case Conversion::kFixed:
-      return Real(record.Real(column.field));
-    case Conversion::kInitialNumber:
-      if (layout.real_numbers) return Real(record.Real(field::kInitialReal));
-      return Integer(record.Int(field::kInitialInteger));
-    case Conversion::kYesNo:
-      return Word(TheWords().YesNo(record.Int(column.field) != 0));
-    case Conversion::kYesIfOne:
-      return Word(TheWords().YesNo(record.Int(column.field) == 1));
-    case Conversion::kOneZero:
-      return Integer(record.Int(column.field) == 1 ? 1 : 0, ColumnValue::Kind::kFlag);
-    case Conversion::kEnumeration:
-      return EnumerationWord(*column.enumeration, record.Int(column.field));
-    case Conversion::kDataType:
-      return EnumerationWord(enumeration::DataTypeFor(record.Int(field::kDeviceKind)),
-                             record.Int(column.field));
-    case Conversion::kConversionMode: {
-      const std::int32_t mode = record.Int(column.field);
-      if (mode != kPiecewiseLinear) {
-        ColumnValue value = Word(TheWords().ConversionWord(mode));
-        value.text = ConversionModeText(mode);
-        return value;
+ValueWords::ValueWords() {
+  for (int t = 0; t < kUserTagTypes; ++t) Word(TagTypeText(static_cast<TagType>(t)));
+  yes_ = Word(kYesNo[0]);
+  no_ = Word(kYesNo[1]);
+  for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
+    conversion_words_[code] = Word(ConversionModeText(code));
+    conversion_modes_.push_back(ConversionModeText(code));
+  }
+  conversion_words_[kPiecewiseLinear] = Word(PiecewisePrefix());
+  conversion_modes_.push_back(PiecewisePrefix());
+  MakeSet(enumeration::kDataTypeKind7);
+  MakeSet(enumeration::kDataTypeOther);
+  AddChoices(enumeration::kDataTypeKind7, data_types_);
+  AddChoices(enumeration::kDataTypeOther, data_types_);
+  for (int t = 0; t < kUserTagTypes; ++t) {
+    for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
+      if (column.enumeration != nullptr && FindSet(*column.enumeration) == nullptr) {
+        MakeSet(*column.enumeration);
       }
-      // The prefix and the point list form one text; without points, the prefix is the word.
-      const std::string_view points = record.Text(field::kPiecewiseText);
-      if (points.empty()) return Word(TheWords().PiecewiseWord());
-      return Text(points, PiecewisePrefix());
     }
   }
-  return Text({});
+  // Made once the sets stay where they are.
+  for (int t = 0; t < kUserTagTypes; ++t) {
+    const std::span<const Column> columns = LayoutOf(static_cast<TagType>(t)).columns;
+    if (!ColumnSets(columns).empty()) continue;
+    TableSets table{columns.data(), {}};
+    for (const Column& column : columns) {
+      table.sets.push_back(column.enumeration != nullptr ? FindSet(*column.enumeration) : nullptr);
+    }
+    tables_.push_back(std::move(table));
+  }
+}
+
+std::uint32_t ValueWords::Word(std::string_view text) {
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    if (words_[i] == text) return static_cast<std::uint32_t>(i);
+  }
+  words_.push_back(text);
+  return static_cast<std::uint32_t>(words_.size() - 1);
+}
+void ValueWords::MakeSet(const Enumeration& e) {
+  Set set{&e, {}, Word(e.other_text), {}};
+  for (const CodeText& c : e.codes) set.codes.push_back(Word(c.text));
+  AddChoices(e, set.choices);
+  sets_.push_back(std::move(set));
+}
+const ValueWords::Set* ValueWords::FindSet(const Enumeration& e) const {
+  for (const Set& set : sets_) {
+    if (set.enumeration == &e) return &set;
+  }
+  return nullptr;
+}
+
+const ValueWords& TheValueWords() {
+  static const ValueWords words;
+  return words;
+}
+
+namespace {
+
+// Makes the ColumnValue of what VisitValue gives.
+struct ValueMaker {
+  const ValueWords& words;
+  ColumnValue value;
+
+  void Text(std::string_view prefix, std::string_view text) {
+    value.prefix = prefix;
+    value.text = text;
+  }
+  void TextField(const TagRecord& record, Field f) { Text({}, record.Text(f)); }
+  void Word(std::uint32_t word) {
+    value.kind = ColumnValue::Kind::kWord;
+    value.text = words.words()[word];
+    value.word = word;
+  }
+  void Integer(std::int32_t integer) { Number(ColumnValue::Kind::kInteger).integer = integer; }
+  void Flag(std::int32_t flag) { Number(ColumnValue::Kind::kFlag).integer = flag; }
+  void Real(float real) { Number(ColumnValue::Kind::kReal).real = real; }
+  void WholeNumber(float real) { Number(ColumnValue::Kind::kWholeNumber).real = real; }
+  ColumnValue& Number(ColumnValue::Kind kind) {
+    value.kind = kind;
+    return value;
+  }
+};
+
+}  // namespace
+
+ColumnValue ValueOf(const Column& column, const Layout& layout, const TagRecord& record) {
+  ValueMaker maker{TheValueWords(), {}};
+  VisitValue(maker.words, column, nullptr, layout, record, maker);
+  return maker.value;
 }
 
 void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
@@ -415,19 +331,57 @@ void AppendValueText(const ColumnValue& value, std::string& out) {
   }
 }
 
-void AppendInteger(std::int32_t value, std::string& out) { AppendChars(out, value); }
+void AppendInteger(std::int32_t value, std::string& out) {
+  char text[kMaxNumberBytes];
+  out.append(text, static_cast<std::size_t>(PutInteger(value, text) - text));
+}
 
 void AppendWholeNumber(float value, std::string& out) {
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  const double widened = value;
-  if (!(std::fabs(widened) < kLimit)) {  // also NaN
-    out += '0';
-    return;
-  }
-  AppendChars(out, static_cast<std::int64_t>(widened));
+  char text[kMaxNumberBytes];
+  out.append(text, static_cast<std::size_t>(PutWholeNumber(value, text) - text));
 }
 
 void AppendFixed(float value, std::string& out) {
+  char text[kMaxNumberBytes];
+  out.append(text, static_cast<std::size_t>(PutFixed(value, text) - text));
+}
+
+namespace {
+
+// `value` in decimal: the numbers of one and two digits, which most fields hold, without a call.
+char* PutDecimal(std::uint64_t value, char* out) {
+  if (value < 100) {
+    if (value < 10) {
+      *out = static_cast<char>('0' + value);
+      return out + 1;
+    }
+    std::memcpy(out, kDigitPairs + 2 * value, 2);
+    return out + 2;
+  }
+  return std::to_chars(out, out + kMaxNumberBytes, value).ptr;
+}
+
+char* PutSigned(std::int64_t value, char* out) {
+  if (value >= 0) return PutDecimal(static_cast<std::uint64_t>(value), out);
+  *out++ = '-';
+  return PutDecimal(0 - static_cast<std::uint64_t>(value), out);
+}
+
+}  // namespace
+
+char* PutInteger(std::int32_t value, char* out) { return PutSigned(value, out); }
+
+char* PutWholeNumber(float value, char* out) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  const double widened = value;
+  if (!(std::fabs(widened) < kLimit)) {  // also NaN
+    *out = '0';
+    return out + 1;
+  }
+  return PutSigned(static_cast<std::int64_t>(widened), out);
+}
+
+char* PutFixed(float value, char* out) {
   // The common case in integer arithmetic, which is several times faster than the general
   // formatting: a float has 24 significant bits and 10^4 = 2^4 * 625 adds 10, so the product is
   // exact in a double, and rounding it to a whole number, ties to even, rounds the float's exact
@@ -439,24 +393,19 @@ void AppendFixed(float value, std::string& out) {
     auto units = static_cast<std::uint64_t>(scaled);              // cut toward zero: the floor
     const double fraction = scaled - static_cast<double>(units);  // exact
     if (fraction > 0.5 || (fraction == 0.5 && units % 2 != 0)) ++units;
-    // Gathered here and appended at once.
-    char text[32];  // a sign, at most 12 whole digits below 2^53 / 10^4, the point and 4 decimals
-    char* end = text;
-    if (std::signbit(value)) *end++ = '-';
-    end = std::to_chars(end, text + sizeof text, units / 10000).ptr;
-    const auto decimals = static_cast<int>(units % 10000);
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + decimals / 1000);
-    *end++ = static_cast<char>('0' + decimals / 100 % 10);
-    *end++ = static_cast<char>('0' + decimals / 10 % 10);
-    *end++ = static_cast<char>('0' + decimals % 10);
-    out.append(text, static_cast<std::size_t>(end - text));
-    return;
+    // A sign, at most 12 whole digits below 2^53 / 10^4, the point and 4 decimals.
+    if (std::signbit(value)) *out++ = '-';
+    out = PutDecimal(units / 10000, out);
+    const auto decimals = static_cast<unsigned>(units % 10000);
+    *out++ = '.';
+    std::memcpy(out, kDigitPairs + 2 * (decimals / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (decimals % 100), 2);
+    return out + 4;
   }
-  char buffer[64];  // the longest float32 in this form takes 46 characters with its sign
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                    std::chars_format::fixed, 4);
-  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  // The longest float32 in this form takes 46 characters with its sign.
+  return std::to_chars(out, out + kMaxNumberBytes, static_cast<double>(value),
+                       std::chars_format::fixed, 4)
+      .ptr;
 }
 
 }  // namespace tavorin

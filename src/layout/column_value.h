@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "layout/column_layout.h"
 #include "tagdb/device_table.h"
@@ -44,6 +45,140 @@ bool SameValue(const ColumnValue& a, const ColumnValue& b);
 // True for the kinds that are numbers.
 bool IsNumber(const ColumnValue& value);
 
+// The fixed words (FixedWords()), made once from the value codes and the column tables, with the
+// number of each word that a column's value can be and the choices of the columns that take words.
+class ValueWords {
+ public:
+  // An enumeration's words: the number of the word of each listed code and of any other, and
+  // the words of its list of choices.
+  struct Set {
+    const Enumeration* enumeration;
+    std::vector<std::uint32_t> codes;
+    std::uint32_t other;
+    std::vector<std::string_view> choices;
+
+    std::uint32_t Of(std::int32_t code) const {
+      for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (enumeration->codes[i].code == code) return codes[i];
+      }
+      return other;
+    }
+  };
+
+  ValueWords();
+
+  std::span<const std::string_view> words() const { return words_; }
+  // The set of every column of the column table `columns`, in its order (nullptr for a column
+  // without an enumeration); none for a table that is not one of the layouts'.
+  std::span<const Set* const> ColumnSets(std::span<const Column> columns) const {
+    for (const TableSets& table : tables_) {
+      if (table.columns == columns.data() && table.sets.size() == columns.size()) {
+        return table.sets;
+      }
+    }
+    return {};
+  }
+  // The set of the data types of devices of `device_kind`, the first two sets made.
+  const Set& DataTypeSet(std::int32_t device_kind) const {
+    return sets_[device_kind == kLongRegisterDeviceKind ? 0 : 1];
+  }
+  const Set& SetOf(const Enumeration& e) const {
+    const Set* set = FindSet(e);
+    return set != nullptr ? *set : sets_.front();  // every one of the layouts has its set
+  }
+  std::uint32_t TypeWord(std::int32_t type) const { return static_cast<std::uint32_t>(type); }
+  std::uint32_t YesNo(bool yes) const { return yes ? yes_ : no_; }
+  std::uint32_t ConversionWord(std::int32_t code) const {
+    return conversion_words_[code >= 0 && code < kPiecewiseLinear ? code : 0];
+  }
+  std::uint32_t PiecewiseWord() const { return conversion_words_[kPiecewiseLinear]; }
+  std::span<const std::string_view> data_types() const { return data_types_; }
+  std::span<const std::string_view> conversion_modes() const { return conversion_modes_; }
+
+ private:
+  struct TableSets {
+    const Column* columns;
+    std::vector<const Set*> sets;
+  };
+
+  std::uint32_t Word(std::string_view text);
+  void MakeSet(const Enumeration& e);
+  const Set* FindSet(const Enumeration& e) const;
+
+  std::vector<std::string_view> words_;
+  std::vector<Set> sets_;
+  std::vector<TableSets> tables_;
+  std::uint32_t yes_ = 0;
+  std::uint32_t no_ = 0;
+  std::uint32_t conversion_words_[kPiecewiseLinear + 1] = {};
+  std::vector<std::string_view> data_types_;
+  std::vector<std::string_view> conversion_modes_;
+};
+
+const ValueWords& TheValueWords();
+
+// The text field that a register-name column shows and fills: the long one for devices of kind 7.
+inline Field RegisterField(const TagRecord& record) {
+  return record.Int(field::kDeviceKind) == kLongRegisterDeviceKind ? field::kLongRegisterName
+                                                                   : field::kRegisterName;
+}
+
+// The value of `column` of `record`, given to `to` by the one call that fits it, without a
+// ColumnValue in between: the rows of the exports take their values so. ValueOf is this, made into
+// a ColumnValue.
+//   to.TextField(record, f)  the text of the field `f` of `record`, up to its NUL (kText)
+//   to.Text(prefix, text)  a text (kText)      to.Word(word)          a fixed word (kWord)
+//   to.Integer(integer)    kInteger            to.Flag(integer)       kFlag
+//   to.Real(real)          kReal               to.WholeNumber(real)   kWholeNumber
+// `layout` is the layout of the record's type and `column` one of its columns; `set` the words of
+// the column's enumeration (ValueWords::ColumnSets) or nullptr, when they are looked up.
+template <typename To>
+[[gnu::always_inline]] inline void VisitValue(const ValueWords& words, const Column& column,
+                                              const ValueWords::Set* set, const Layout& layout,
+                                              const TagRecord& record, To& to) {
+  switch (column.conversion) {
+    case Conversion::kTypeText:
+      return to.Word(words.TypeWord(record.Int(field::kType)));
+    case Conversion::kText:
+    case Conversion::kDeviceName:
+      return to.TextField(record, column.field);
+    case Conversion::kRegisterName:
+      return to.TextField(record, RegisterField(record));
+    case Conversion::kInteger:
+      return to.Integer(record.Int(column.field));
+    case Conversion::kNumber:
+      if (layout.real_numbers) return to.Real(record.Real(column.field));
+      return to.WholeNumber(record.Real(column.field));
+    case Conversion::kFixed:
+      return to.Real(record.Real(column.field));
+    case Conversion::kInitialNumber:
+      if (layout.real_numbers) return to.Real(record.Real(field::kInitialReal));
+      return to.Integer(record.Int(field::kInitialInteger));
+    case Conversion::kYesNo:
+      return to.Word(words.YesNo(record.Int(column.field) != 0));
+    case Conversion::kYesIfOne:
+      return to.Word(words.YesNo(record.Int(column.field) == 1));
+    case Conversion::kOneZero:
+      return to.Flag(record.Int(column.field) == 1 ? 1 : 0);
+    case Conversion::kEnumeration:
+      // The word of the listed code, or of any other.
+      return to.Word(
+          (set != nullptr ? *set : words.SetOf(*column.enumeration)).Of(record.Int(column.field)));
+    case Conversion::kDataType:
+      return to.Word(
+          words.DataTypeSet(record.Int(field::kDeviceKind)).Of(record.Int(column.field)));
+    case Conversion::kConversionMode: {
+      const std::int32_t mode = record.Int(column.field);
+      if (mode != kPiecewiseLinear) return to.Word(words.ConversionWord(mode));
+      // The prefix and the point list form one text; without points, the prefix is the word.
+      const std::string_view points = record.Text(field::kPiecewiseText);
+      if (points.empty()) return to.Word(words.PiecewiseWord());
+      return to.Text(PiecewisePrefix(), points);
+    }
+  }
+  return to.Text({}, {});
+}
+
 // Appends the text of `value` as the export writes it, unquoted.
 void AppendValueText(const ColumnValue& value, std::string& out);
 
@@ -54,6 +189,14 @@ void AppendWholeNumber(float value, std::string& out);
 // The float widened to double as "%0.4f".
 void AppendFixed(float value, std::string& out);
 void AppendInteger(std::int32_t value, std::string& out);
+
+// The most bytes of a number as these render it: "%0.4f" of the largest float32 takes 46.
+inline constexpr std::size_t kMaxNumberBytes = 48;
+// The same renderings written at `out`, which has room for kMaxNumberBytes bytes; each gives the
+// end of what it wrote.
+char* PutWholeNumber(float value, char* out);
+char* PutFixed(float value, char* out);
+char* PutInteger(std::int32_t value, char* out);
 
 // Every fixed word that a column can take (the type texts, 是 and 否, the conversion modes, the
 // words of every enumeration of the layouts), each once, in an order that never changes.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/byte_words.h"
 #include "base/gbk.h"
 #include "base/message.h"
 #include "workbook/workbook_error.h"
@@ -19,8 +20,10 @@ constexpr int kMaxColumn = 16384;
 // The most bytes of a cell's UTF-8 text that are kept: more than its kMaxCellBytes GBK bytes need.
 constexpr std::size_t kMaxCellUtf8Bytes = 4 * WorkbookReader::kMaxCellBytes;
 
-// The markup looked at for a row read in place: far more than a row of the export takes.
-constexpr std::size_t kPlainRowAhead = 64 * 1024;
+// The markup looked at for a row read in place: far more than a row of the export takes (about
+// 1 KiB), and little of the XML reader's buffer, which moves what is left of it to its start
+// whenever less is left.
+constexpr std::size_t kPlainRowAhead = 16 * 1024;
 
 // The bytes that end an attribute's value ('"') or refuse it, and those that end or interrupt a
 // text, for the reading of a row in place: one lookup a byte.
@@ -31,6 +34,21 @@ constexpr std::array<bool, 256> StopTable(std::string_view stops) {
 }
 constexpr std::array<bool, 256> kStopsValue = StopTable("\"&<");
 constexpr std::array<bool, 256> kStopsText = StopTable("&<");
+
+// The first byte from `pos` on that is '&' or '<' (or '"' for an attribute's value), or the end
+// of `data`: eight bytes at a time, the rest one by one.
+template <bool kValue>
+std::size_t FindStop(std::string_view data, std::size_t pos) {
+  for (; data.size() - pos >= 8; pos += 8) {
+    const std::uint64_t word = LoadWord(data.data() + pos);
+    std::uint64_t marks = BytesEqual(word, '&') | BytesEqual(word, '<');
+    if constexpr (kValue) marks |= BytesEqual(word, '"');
+    if (marks != 0) return pos + static_cast<std::size_t>(FirstMarkedByte(marks));
+  }
+  const std::array<bool, 256>& stops = kValue ? kStopsValue : kStopsText;
+  while (pos < data.size() && !stops[static_cast<unsigned char>(data[pos])]) ++pos;
+  return pos;
+}
 
 // Appends a piece of a cell's text to `utf8`, up to kMaxCellUtf8Bytes bytes in all. A longer text
 // is cut where a character begins (the bytes of a character cut in two would read as a character
@@ -49,6 +67,18 @@ void AppendKept(std::string_view piece, std::string& utf8, bool& cut) {
   }
   utf8 += piece.substr(0, end);
   cut = true;
+}
+
+// True when every byte is below 0x80: text that reads the same in UTF-8 and in GBK.
+bool IsAscii(std::string_view text) {
+  std::size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
+    if ((LoadWord(text.data() + i) & kWordHighs) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -191,18 +221,22 @@ std::string ResolveTarget(std::string_view base, std::string_view target) {
 
 // A cell reference such as "AB12": its column and row, or false when it is not one.
 bool ParseReference(std::string_view ref, int& column, std::int64_t& row) {
+  // At most three letters: "AAAA", the least of four, is past the last column already.
   std::size_t i = 0;
   std::int64_t c = 0;
-  while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
-    c = c * 26 + ((ref[i] | 0x20) - 'a' + 1);
-    if (c > kMaxColumn) return false;
-    ++i;
+  for (; i < ref.size(); ++i) {
+    const unsigned letter = (static_cast<unsigned char>(ref[i]) | 0x20u) - 'a';
+    if (letter >= 26) break;
+    if (i == 3) return false;
+    c = c * 26 + letter + 1;
   }
-  if (i == 0 || i == ref.size()) return false;
+  if (i == 0 || i == ref.size() || c > kMaxColumn) return false;
+  // Leading zeros are digits as any other.
   std::int64_t r = 0;
   for (; i < ref.size(); ++i) {
-    if (ref[i] < '0' || ref[i] > '9') return false;
-    r = r * 10 + (ref[i] - '0');
+    const unsigned digit = static_cast<unsigned char>(ref[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    r = r * 10 + digit;
     if (r > kMaxRow) return false;
   }
   if (r < 1) return false;
@@ -487,7 +521,7 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   // reference or '<'.
   const auto value = [&](std::string_view& out) {
     const std::size_t begin = pos;
-    while (pos < data.size() && !kStopsValue[static_cast<unsigned char>(data[pos])]) ++pos;
+    pos = FindStop<true>(data, pos);
     if (pos == data.size() || data[pos] != '"') return false;
     out = data.substr(begin, pos++ - begin);
     return true;
@@ -497,7 +531,7 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   const auto text = [&](PlainCell& cell) {
     const std::size_t begin = pos;
     for (; pos < data.size() && data[pos] != '<'; ++pos) {
-      while (pos < data.size() && !kStopsText[static_cast<unsigned char>(data[pos])]) ++pos;
+      pos = FindStop<false>(data, pos);
       if (pos == data.size() || data[pos] == '<') break;
       cell.references = true;
       const std::string_view rest = data.substr(pos + 1);
@@ -720,8 +754,13 @@ void WorkbookReader::EndCell(TextRow& row, std::string_view value, std::string_v
     // A new column, the common case: converted straight into the row.
     std::string& text = row.StartNewField(cell_.column);
     const std::size_t begin = text.size();
-    AppendUtf8AsGbk(utf8, text, replaced);
-    text.resize(begin + GbkCutToBytes(std::string_view(text).substr(begin), kMaxCellBytes).size());
+    if (utf8.size() <= kMaxCellBytes && IsAscii(utf8)) {
+      text += utf8;  // the same in GBK, and whole: numbers, references, names in ASCII
+    } else {
+      AppendUtf8AsGbk(utf8, text, replaced);
+      text.resize(begin +
+                  GbkCutToBytes(std::string_view(text).substr(begin), kMaxCellBytes).size());
+    }
     const bool shows = text.size() > begin;
     row.EndNewField();
     row.AddReplaced(replaced);

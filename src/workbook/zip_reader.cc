@@ -70,11 +70,11 @@ class EntrySource final : public ByteSource {
 
   std::size_t Read(char* data, std::size_t size) override {
     if (entry_.method != zip::kDeflated) return ReadStored(data, size);
-    while (taken_ == ready_.size()) {
+    while (taken_ == ready_.size) {
       if (done_) return 0;
       NextStep();
     }
-    const std::size_t n = std::min(size, ready_.size() - taken_);
+    const std::size_t n = std::min(size, ready_.size - taken_);
     std::memcpy(data, ready_.data() + taken_, n);
     taken_ += n;
     return n;
@@ -87,6 +87,22 @@ class EntrySource final : public ByteSource {
     ~Stream() {
       if (ready) inflateEnd(&z);
     }
+  };
+  // The output of a step: its bytes are inflate's to write, never cleared beforehand.
+  struct StepBytes {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    // Room for `n` bytes, which the step writes; what it held is dropped.
+    void Resize(std::size_t n) {
+      if (n > capacity) {
+        bytes = std::make_unique_for_overwrite<char[]>(n);
+        capacity = n;
+      }
+      size = n;
+    }
+    char* data() { return bytes.get(); }
+    bool empty() const { return size == 0; }
   };
 
   [[noreturn]] void Fail(std::string_view what) {
@@ -131,7 +147,7 @@ class EntrySource final : public ByteSource {
     stepping_ = false;
     std::swap(ready_, step_output_);
     taken_ = 0;
-    produced_ += ready_.size();
+    produced_ += ready_.size;
     if (step_corrupt_) Fail("的压缩数据已损坏。"_gbk);
     // A step that gave nothing with the input used up: the stream stops short of its end.
     if (ready_.empty() && !step_ended_ && consumed_ == entry_.compressed_size) {
@@ -166,9 +182,9 @@ class EntrySource final : public ByteSource {
   // the bits it has taken and the output it had no room for, for the next step).
   void Step() {
     z_stream& z = stream_.z;
-    step_output_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kStepBytes, step_limit_)));
+    step_output_.Resize(static_cast<std::size_t>(std::min<std::uint64_t>(kStepBytes, step_limit_)));
     z.next_out = reinterpret_cast<Bytef*>(step_output_.data());
-    z.avail_out = static_cast<uInt>(step_output_.size());
+    z.avail_out = static_cast<uInt>(step_output_.size);
     while (z.avail_out > 0) {
       const int status = inflate(&z, Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
@@ -181,8 +197,8 @@ class EntrySource final : public ByteSource {
         break;
       }
     }
-    step_output_.resize(step_output_.size() - z.avail_out);
-    crc_ = Crc32(crc_, step_output_.data(), step_output_.size());
+    step_output_.size -= z.avail_out;
+    crc_ = Crc32(crc_, step_output_.data(), step_output_.size);
   }
 
   File& file_;
@@ -197,11 +213,11 @@ class EntrySource final : public ByteSource {
   Stream stream_;
   std::vector<Bytef> input_;
   std::uint64_t step_limit_ = 0;
-  std::vector<char> step_output_;
+  StepBytes step_output_;
   bool step_ended_ = false;
   bool step_corrupt_ = false;
   bool stepping_ = false;
-  std::vector<char> ready_;  // the step being read
+  StepBytes ready_;  // the step being read
   std::size_t taken_ = 0;
   std::unique_ptr<BackgroundJob> inflater_;  // last: it ends before what it uses
 };

@@ -223,6 +223,64 @@ TEST(ColumnTextTest, SameSourceMeansTheSameText) {
   EXPECT_GT(same, 100);
 }
 
+// The row as its values render one by one: each value's text, quoted when it holds a comma, a
+// quote, a CR or an LF. The row writer, which copies texts while it looks for their ends, must give
+// the same bytes for records of every type and texts of any bytes and length.
+TEST(CsvTagRowTest, RowIsTheValuesTexts) {
+  std::mt19937 random(25);
+  const char bytes[] = {'\0', '\0', 'a', '7', ' ',    ',',    '"',    '\r',
+                        '\n', '\t', '-', '.', '\x80', '\xB0', '\xA1', '\xFF'};
+  for (int type = 0; type < kUserTagTypes; ++type) {
+    const Layout& layout = LayoutOf(static_cast<TagType>(type));
+    for (int trial = 0; trial < 300; ++trial) {
+      TagRecord r = Record(static_cast<TagType>(type));
+      for (const Column& column : layout.columns) {
+        if (column.conversion == Conversion::kTypeText) continue;
+        const Field f = column.conversion == Conversion::kConversionMode ? kPiecewiseText
+                        : column.conversion == Conversion::kRegisterName && trial % 2 == 0
+                            ? kLongRegisterName
+                            : column.field;
+        if (f.kind == FieldKind::kText) {
+          // Mostly plain texts of any length up to the whole field, now and then other bytes.
+          const std::size_t length = random() % (f.width + 1u);
+          for (std::size_t i = 0; i < f.width; ++i) {
+            const bool plain = random() % 8 != 0;
+            r.data()[f.offset + i] = static_cast<std::uint8_t>(
+                i < length ? (plain ? 'A' + random() % 26 : bytes[random() % sizeof bytes])
+                           : bytes[random() % 4]);
+          }
+        } else if (f.kind == FieldKind::kFloat32) {
+          const float reals[] = {0.0f, -0.0f, 1.5f, -2.25f, 100.0f, 1e9f, -3e38f, 0.00005f};
+          r.SetReal(f, reals[random() % 8]);
+        } else {
+          const std::int32_t integers[] = {0,  1,   2,  7,          10,
+                                           99, 100, -1, 2147483647, -2147483647 - 1};
+          r.SetInt(f, integers[random() % 10]);
+        }
+      }
+      r.SetInt(kConversionMode, static_cast<std::int32_t>(random() % 6));
+      r.SetInt(kDeviceKind, trial % 2 == 0 ? 7 : static_cast<std::int32_t>(random() % 9));
+      r.SetReal(kInitialReal, 12.5f);
+      std::string expected;
+      for (const Column& column : layout.columns) {
+        std::string text;
+        AppendValueText(ValueOf(column, layout, r), text);
+        if (text.find_first_of(",\"\r\n") != std::string::npos) {
+          std::string quoted = "\"";
+          for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+          text = quoted + '"';
+        }
+        expected += text + ',';
+      }
+      expected += "\r\n";
+      ASSERT_EQ(Row(r), expected) << "type " << type << ", trial " << trial;
+      std::string appended = "x";
+      AppendCsvTagRow(r, appended);
+      ASSERT_EQ(appended, "x" + expected);
+    }
+  }
+}
+
 TEST(CsvTagRowTest, TextWithoutNulStopsAtItsWidth) {
   TagRecord r = Record(TagType::kMemoryMessage);
   for (int i = 0; i < 36; ++i) r.data()[8 + i] = 'n';  // no NUL inside the name

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "support/gbk_text.h"
 #include "support/memory_file_system.h"
 #include "support/zip_builder.h"
 #include "workbook/workbook_error.h"
@@ -78,6 +79,41 @@ TEST(WorkbookReaderTest, LongTextsAreCutBetweenCharacters) {
     while (gbk.size() < WorkbookReader::kMaxCellBytes) gbk += "中"_gbk;
     gbk.resize(GbkCutToBytes(gbk, WorkbookReader::kMaxCellBytes).size());
     for (int column = 1; column <= 3; ++column) EXPECT_EQ(row.Field(column), gbk) << column;
+    EXPECT_EQ(row.replaced_characters(), 0u);
+  }
+}
+
+// Texts of ASCII alone are taken as they stand, the others converted: at every length around a
+// word of eight bytes and the most a cell keeps, with the first other character at either side of
+// a word's end, both give the cell's GBK text.
+TEST(WorkbookReaderTest, AsciiAndOtherTextsOfEveryLength) {
+  const std::string zhong = Utf8("中"_gbk);
+  struct Case {
+    std::string utf8;
+    std::string gbk;
+  };
+  std::vector<Case> cases;
+  for (const std::size_t size : {1, 7, 8, 9, 16, 4095, 4096, 4097}) {
+    cases.push_back({std::string(size, 'a'), std::string(std::min<std::size_t>(size, 4096), 'a')});
+  }
+  for (const std::size_t at : {0, 7, 8, 9}) {
+    cases.push_back({std::string(at, 'b') + zhong + "c", std::string(at, 'b') + S("中"_gbk) + "c"});
+  }
+  cases.push_back({std::string(4095, 'd') + zhong, std::string(4095, 'd')});
+  std::string rows;
+  for (const Case& c : cases) {
+    rows += "<row><c t=\"inlineStr\"><is><t>" + c.utf8 + "</t></is></c><c t=\"str\"><v>" + c.utf8 +
+            "</v></c></row>";
+  }
+  std::unique_ptr<File> file =
+      MemoryFileSystem::FileOf("/w.xlsx", BuildWorkbook({{"S", SheetXml(rows)}}));
+  WorkbookReader reader(*file);
+  reader.OpenSheet(0);
+  for (const Case& c : cases) {
+    TextRow row;
+    ASSERT_TRUE(reader.NextRow(row));
+    EXPECT_EQ(row.Field(1), c.gbk) << c.utf8.size();
+    EXPECT_EQ(row.Field(2), c.gbk) << c.utf8.size();
     EXPECT_EQ(row.replaced_characters(), 0u);
   }
 }
