@@ -184,9 +184,12 @@ void AppendChars(std::string& out, T value) {
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
 void SetText(const Column& column, Field f, std::string_view text, TagRecord& record,
              FillResult& result) {
-  if (!record.SetText(f, text)) result.cut.Add(column.header);
   // What the field keeps: the text as far as it fits, up to a NUL.
-  const std::string_view kept = GbkCutToBytes(text, f.width - 1u);
+  std::string_view kept = text;
+  if (!record.SetText(f, text)) {
+    result.cut.Add(column.header);
+    kept = GbkCutToBytes(text, f.width - 1u);
+  }
   std::size_t length = 0;
   if (!IsGbkUpToNul(kept, length)) result.not_gbk.Add(column.header);
   if (length < kept.size()) result.nul_cut.Add(column.header);
