@@ -1,7 +1,9 @@
 #include "base/gbk.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/byte_words.h"
@@ -21,8 +23,9 @@ constexpr char32_t DecodePair(unsigned char lead, unsigned char trail) {
   return kDecodeTable[(lead - 0x81) * kTrailsPerLead + column];
 }
 
-// One bit for each of the 65,536 values lead << 8 | trail of two bytes: set when they are a
-// two-byte code that code page 936 defines. One lookup in place of the range tests and the decode.
+// One bit for each of the 65,536 values trail << 8 | lead of two bytes (the two bytes as the
+// loads of LoadWord put them): set when they are a two-byte code that code page 936 defines. One
+// lookup in place of the range tests and the decode.
 using PairBits = std::array<std::uint64_t, 65536 / 64>;
 constexpr PairBits kDefinedPairs = [] {
   PairBits bits{};
@@ -30,7 +33,7 @@ constexpr PairBits kDefinedPairs = [] {
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail != 0x7F &&
           DecodePair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)) != 0) {
-        const unsigned code = lead << 8 | trail;
+        const unsigned code = trail << 8 | lead;
         bits[code / 64] |= std::uint64_t{1} << (code % 64);
       }
     }
@@ -38,9 +41,33 @@ constexpr PairBits kDefinedPairs = [] {
   return bits;
 }();
 
-constexpr bool IsDefinedPair(unsigned char lead, unsigned char trail) {
-  const unsigned code = static_cast<unsigned>(lead) << 8 | trail;
+// `code` as kDefinedPairs numbers it.
+constexpr bool IsDefinedCode(unsigned code) {
   return (kDefinedPairs[code / 64] >> (code % 64) & 1) != 0;
+}
+
+// The n bytes at `p` (0 < n < 8) as LoadWord gives eight, and spaces behind them: a space is ASCII
+// and never the trail byte of a two-byte code, so the word holds the same characters.
+inline std::uint64_t LoadTail(const char* p, std::size_t n) {
+  const auto byte = [&](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  };
+  // Loads that overlap: the bytes they share are the same, so or-ing keeps them.
+  std::uint64_t word;
+  if (n < 4) {
+    word = byte(0) | byte(n / 2) | byte(n - 1);
+  } else if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    word = low | std::uint64_t{high} << (8 * (n - 4));
+  } else {
+    word = 0;
+    for (std::size_t i = 0; i < n; ++i) word |= byte(i);
+  }
+  constexpr std::uint64_t kSpaces = kWordOnes * ' ';
+  return word | kSpaces << (8 * n);
 }
 
 // Writes the UTF-8 form of `cp` at `out`, which must have room for four bytes, and returns its
@@ -191,25 +218,37 @@ void AppendUtf8AsGbk(std::string_view utf8, std::string& out, std::size_t& repla
 
 bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
   const std::size_t size = text.size();
-  bool valid = true;
   std::size_t pos = 0;
+  bool valid = true;
+  // Eight bytes a step, the last ones padded (LoadTail), and as many characters as their kind
+  // allows: a run of ASCII, up to four two-byte characters, or one other byte.
   while (pos < size) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead > 0x80) {  // the common case of these texts first: a two-byte character
-      const auto trail = pos + 1 < size ? static_cast<unsigned char>(text[pos + 1]) : 0;
-      if (IsDefinedPair(lead, trail)) {
-        pos += 2;
-      } else {
-        valid = false;
-        ++pos;  // a trail byte that is not one may be the NUL
-      }
+    const std::size_t rest = size - pos;
+    const std::uint64_t word =
+        rest >= 8 ? LoadWord(text.data() + pos) : LoadTail(text.data() + pos, rest);
+    // The bytes that are not ASCII or are NUL; the lowest one marked is exact.
+    const std::uint64_t marks = (word & kWordHighs) | ZeroBytes(word);
+    if (marks == 0) {
+      pos += 8;
       continue;
     }
+    if (const int ascii = FirstMarkedByte(marks); ascii > 0) {
+      pos += static_cast<std::size_t>(ascii);
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(word);
     if (lead == 0) break;
-    // ASCII, and 0x80 for the euro sign; a run of ASCII is passed over eight bytes at a time.
-    pos += size - pos >= 8 && IsAsciiWithoutNul(LoadWord(text.data() + pos)) ? 8 : 1;
+    if (IsDefinedCode(word & 0xFFFF)) {
+      pos += 2;
+      for (int i = 1; i < 4 && IsDefinedCode(word >> (16 * i) & 0xFFFF); ++i) pos += 2;
+      continue;
+    }
+    // 0x80 is the euro sign; any other byte here is no character. A trail byte that is not one
+    // may be the NUL.
+    if (lead != 0x80) valid = false;
+    ++pos;
   }
-  length = pos;
+  length = pos < size ? pos : size;
   return valid;
 }
 

@@ -12,6 +12,7 @@
 #include "base/count_text.h"
 #include "base/gbk.h"
 #include "base/message.h"
+#include "check/value_fields.h"
 #include "import/name_table.h"
 #include "import/previous_records.h"
 #include "import/report_text.h"
@@ -43,30 +44,71 @@ void AppendRowTag(const TextRow& row, const TagRecord& record, std::string& out)
   AppendTypeText(record.Int(field::kType), out);
 }
 
+using WordMask = std::array<std::uint64_t, DifferingWords::kWords / 64>;
+
+void AddWords(Field f, WordMask& mask) {
+  for (std::size_t w = f.offset / 8; w * 8 < std::size_t{f.offset} + f.width; ++w) {
+    mask[w / 64] |= std::uint64_t{1} << (w % 64);
+  }
+}
+
+// For the columns of a type, in the layout's order, the fields of their values and the words
+// that hold those; and the words of the limit flags.
+struct ColumnWords {
+  std::vector<ValueFields> fields;
+  std::vector<WordMask> words;
+  WordMask flag_words{};
+};
+
+const ColumnWords& ColumnWordsOf(TagType type) {
+  static const std::array<ColumnWords, kUserTagTypes> all = [] {
+    std::array<ColumnWords, kUserTagTypes> made;
+    for (int t = 0; t < kUserTagTypes; ++t) {
+      ColumnWords& c = made[static_cast<std::size_t>(t)];
+      for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
+        const ValueFields fields = FieldsOfValue(column);
+        WordMask mask{};
+        for (std::size_t i = 0; i < fields.count; ++i) AddWords(fields.fields[i], mask);
+        c.fields.push_back(fields);
+        c.words.push_back(mask);
+      }
+      for (const LimitFlag& flag : LimitFlags()) AddWords(flag.flag, c.flag_words);
+    }
+    return made;
+  }();
+  return all[static_cast<std::size_t>(type)];
+}
+
 // Compares the column texts of two records.
 class Comparer {
  public:
   // True when a column's text or a limit flag differs; each difference is listed in `out` (unless
-  // it is null) as a line "  HEADER：OLD → NEW" of its own.
-  bool Compare(const TagRecord& old_record, const TagRecord& new_record, std::string* out) {
+  // it is null) as a line "  HEADER：OLD → NEW" of its own. `words`: where the two records differ.
+  bool Compare(const TagRecord& old_record, const TagRecord& new_record,
+               const DifferingWords& words, std::string* out) {
     // A record that the import made from the same row differs in its id alone.
-    constexpr std::size_t kAfterId = field::kId.offset + field::kId.width;
-    if (std::memcmp(old_record.data() + kAfterId, new_record.data() + kAfterId,
-                    TagRecord::kSize - kAfterId) == 0) {
-      return false;
-    }
+    if (words.none()) return false;
     const std::int32_t old_type = old_record.Int(field::kType);
     const std::int32_t new_type = new_record.Int(field::kType);
-    if (old_type == new_type) return CompareSameType(old_record, new_record, out);
+    if (old_type == new_type) return CompareSameType(old_record, new_record, words, out);
     CompareTypes(old_record, new_record, out);
     return true;
   }
 
  private:
-  bool CompareSameType(const TagRecord& old_record, const TagRecord& new_record, std::string* out) {
-    const Layout& layout = LayoutOf(static_cast<TagType>(new_record.Int(field::kType)));
+  bool CompareSameType(const TagRecord& old_record, const TagRecord& new_record,
+                       const DifferingWords& words, std::string* out) {
+    const auto type = static_cast<TagType>(new_record.Int(field::kType));
+    const Layout& layout = LayoutOf(type);
+    const ColumnWords& column_words = ColumnWordsOf(type);
     bool changed = false;
-    for (const Column& column : layout.columns) {
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+      // A column whose fields agree byte for byte has the same value: most of them.
+      if (!words.AnyOf(column_words.words[i]) ||
+          column_words.fields[i].Agree(old_record, new_record)) {
+        continue;
+      }
+      const Column& column = layout.columns[i];
       const ColumnValue old_value = ValueOf(column, layout, old_record);
       const ColumnValue new_value = ValueOf(column, layout, new_record);
       // Most columns are the same value; only the others are rendered.
@@ -77,7 +119,9 @@ class Comparer {
       changed = true;
       if (out != nullptr) AppendChange(column.header, {}, *out);
     }
-    if (layout.has_limit_flags) changed |= CompareLimitFlags(layout, old_record, new_record, out);
+    if (layout.has_limit_flags && words.AnyOf(column_words.flag_words)) {
+      changed |= CompareLimitFlags(layout, old_record, new_record, out);
+    }
     return changed;
   }
 
@@ -217,10 +261,11 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
           return;
         }
         if (old_record->Int(field::kId) != new_id) ++result.renumbered;
-        reset.Compare(*old_record, record);
+        const DifferingWords words = WordsThatDiffer(*old_record, record);
+        reset.Compare(*old_record, record, words);
         changes.clear();
         const bool listed = result.changed.count() < ReportList::kMaxListed;
-        if (!comparer.Compare(*old_record, record, listed ? &changes : nullptr)) {
+        if (!comparer.Compare(*old_record, record, words, listed ? &changes : nullptr)) {
           ++result.unchanged;
           return;
         }

@@ -36,23 +36,42 @@ bool NeedsQuotes(std::string_view text) {
 // The fixed words padded to kWordBytes, copied whole without a call; the bytes past a word are
 // overwritten by what follows it.
 constexpr std::size_t kWordBytes = 16;
+// The most bytes of a number or a padded word, and its comma.
+constexpr std::size_t kFixedColumnBytes = std::max(kMaxNumberBytes, kWordBytes) + 1;
 struct PaddedWord {
   std::array<char, kWordBytes> bytes{};
   std::size_t size = 0;
 };
 
-const std::vector<PaddedWord>& PaddedWords() {
-  static const std::vector<PaddedWord> padded = [] {
-    std::vector<PaddedWord> words;
-    for (const std::string_view word : FixedWords()) {
+// What the rows need at hand, made once: the padded words, and for each type its layout and the
+// enumeration words of its columns.
+struct RowTables {
+  struct Type {
+    const Layout* layout;
+    std::span<const ValueWords::Set* const> sets;
+  };
+  const ValueWords& words = TheValueWords();
+  std::vector<PaddedWord> padded;
+  std::array<Type, kUserTagTypes> types{};
+
+  // The sets of every layout are known: ColumnSets gives them for each.
+  RowTables() {
+    for (const std::string_view word : words.words()) {
       PaddedWord p;
       p.size = word.size();
       std::memcpy(p.bytes.data(), word.data(), std::min(word.size(), kWordBytes));
-      words.push_back(p);
+      padded.push_back(p);
     }
-    return words;
-  }();
-  return padded;
+    for (int t = 0; t < kUserTagTypes; ++t) {
+      const Layout& layout = LayoutOf(static_cast<TagType>(t));
+      types[t] = {&layout, words.ColumnSets(layout.columns)};
+    }
+  }
+};
+
+inline const RowTables& TheRowTables() {
+  static const RowTables tables;
+  return tables;
 }
 
 char* Put(char* out, std::string_view bytes) {
@@ -76,12 +95,18 @@ char* PutQuoted(std::string_view prefix, std::string_view text, char* out) {
 // and the numbers never need quotes. Where it writes is its own until Release gives it back.
 class ColumnWriter {
  public:
-  explicit ColumnWriter(CsvRowOutput& output)
-      : output_(output), words_(PaddedWords().data()), out_(output.out), end_(output.end) {}
+  // Writes `columns` columns and the line end.
+  ColumnWriter(CsvRowOutput& output, const RowTables& tables, std::size_t columns)
+      : output_(output),
+        words_(tables.padded.data()),
+        out_(output.out),
+        end_(output.end),
+        fixed_room_(columns * kFixedColumnBytes + kLineEnd.size()) {
+    Room(0);
+  }
 
   void Text(std::string_view prefix, std::string_view text) {
-    // Doubled with its quotes at most.
-    char* out = Room(2 * (prefix.size() + text.size()) + 3);
+    char* out = Room(2 * (prefix.size() + text.size()) + 3);  // doubled with its quotes at most
     if (NeedsQuotes(text)) {
       out = PutQuoted(prefix, text, out);
     } else {
@@ -93,7 +118,7 @@ class ColumnWriter {
   // The text of a field, copied eight bytes at a time while its NUL is looked for: bytes below
   // '-' are the NUL and the quote stops, also a few others (the space, control characters). A
   // text that holds one of those before its NUL takes Text.
-  void TextField(const TagRecord& record, Field f) {
+  [[gnu::always_inline]] void TextField(const TagRecord& record, Field f) {
     const char* text = reinterpret_cast<const char*>(record.data()) + f.offset;
     char* out = Room(2 * f.width + 3);
     std::size_t length = 0;
@@ -123,29 +148,25 @@ class ColumnWriter {
   }
   void Word(std::uint32_t word) {
     const PaddedWord& padded = words_[word];
-    char* out = Room(std::max(kWordBytes, padded.size) + 1);
-    if (padded.size <= kWordBytes) {
-      std::memcpy(out, padded.bytes.data(), kWordBytes);
-      out += padded.size;
-    } else {
-      out = Put(out, FixedWords()[word]);
-    }
-    Done(out);
+    if (padded.size > kWordBytes) return Text({}, TheValueWords().words()[word]);
+    std::memcpy(out_, padded.bytes.data(), kWordBytes);
+    Done(out_ + padded.size);
   }
-  void Integer(std::int32_t integer) { Done(PutInteger(integer, Room(kMaxNumberBytes + 1))); }
-  void Flag(std::int32_t flag) { Integer(flag); }
-  void Real(float real) { Done(PutFixed(real, Room(kMaxNumberBytes + 1))); }
-  void WholeNumber(float real) { Done(PutWholeNumber(real, Room(kMaxNumberBytes + 1))); }
-  void End() { out_ = Put(Room(kLineEnd.size()), kLineEnd); }
+  [[gnu::always_inline]] void Integer(std::int32_t integer) { Done(PutInteger(integer, out_)); }
+  [[gnu::always_inline]] void Flag(std::int32_t flag) { Integer(flag); }
+  [[gnu::always_inline]] void Real(float real) { Done(PutFixed(real, out_)); }
+  [[gnu::always_inline]] void WholeNumber(float real) { Done(PutWholeNumber(real, out_)); }
+  void End() { out_ = Put(out_, kLineEnd); }
 
   // Gives the output back, up to what was written.
   void Release() { output_.out = out_; }
 
  private:
+  // Room for `size` bytes besides the room that the row keeps for its columns of fixed size.
   char* Room(std::size_t size) {
-    if (static_cast<std::size_t>(end_ - out_) < size) {
+    if (static_cast<std::size_t>(end_ - out_) < size + fixed_room_) {
       output_.out = out_;
-      output_.MakeRoom(size);
+      output_.MakeRoom(size + fixed_room_);
       out_ = output_.out;
       end_ = output_.end;
     }
@@ -160,6 +181,9 @@ class ColumnWriter {
   const PaddedWord* words_;
   char* out_;
   char* end_;
+  // The room kept for every column written as a number or a padded word, and the line end: the
+  // most bytes that the rest of the row can take without its texts.
+  std::size_t fixed_room_;
 };
 
 // A std::string as the place of a row: grown as the row needs, cut to the row when done.
@@ -184,26 +208,21 @@ class StringOutput final : public CsvRowOutput {
 void AppendCsvColumn(const Column& column, const Layout& layout, const TagRecord& record,
                      std::string& out) {
   StringOutput output(out);
-  ColumnWriter writer(output);
-  const ValueWords& words = TheValueWords();
-  VisitValue(words, column, nullptr, layout, record, writer);
+  const RowTables& tables = TheRowTables();
+  ColumnWriter writer(output, tables, 1);
+  VisitValue(tables.words, column, nullptr, layout, record, writer);
   writer.Release();
   --output.out;  // the comma
 }
 
 void PutCsvTagRow(const TagRecord& record, CsvRowOutput& output) {
-  const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
-  const ValueWords& words = TheValueWords();
-  const std::span<const ValueWords::Set* const> sets = words.ColumnSets(layout.columns);
-  ColumnWriter writer(output);
-  if (sets.empty()) {
-    for (const Column& column : layout.columns) {
-      VisitValue(words, column, nullptr, layout, record, writer);
-    }
-  } else {
-    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
-      VisitValue(words, layout.columns[i], sets[i], layout, record, writer);
-    }
+  const RowTables& tables = TheRowTables();
+  const RowTables::Type type = tables.types[static_cast<std::size_t>(record.Int(field::kType))];
+  const Layout& layout = *type.layout;
+  const std::span<const Column> columns = layout.columns;
+  ColumnWriter writer(output, tables, columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    VisitValue(tables.words, columns[i], type.sets[i], layout, record, writer);
   }
   writer.End();
   writer.Release();

@@ -77,6 +77,19 @@ class Utf8Check {
 // The bytes that end a run of an unquoted field's text.
 constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
+// The stops are the only bytes below kFirstNonStop in most texts; GBK's bytes are all above.
+constexpr unsigned char kFirstNonStop = ',' + 1;
+static_assert(',' > '\n' && ',' > '\r');
+
+// IsUnquotedStop for a byte that BytesBelow(word, kFirstNonStop) marked: below kFirstNonStop, or
+// kFirstNonStop itself, which a borrow may mark; one bit test.
+constexpr bool IsStopCandidate(char c) {
+  constexpr std::uint64_t kStops =
+      std::uint64_t{1} << ',' | std::uint64_t{1} << '\n' | std::uint64_t{1} << '\r';
+  static_assert(kFirstNonStop < 64);
+  return (kStops >> static_cast<unsigned char>(c) & 1) != 0;
+}
+
 // The first unquoted stop in [from, limit), or limit: eight bytes at a time, passing over words
 // without a byte below ',' (the stops are the only such bytes in most texts; GBK's are all above).
 const char* FindUnquotedStop(const char* from, const char* limit) {
@@ -97,11 +110,11 @@ const char* FindUnquotedStop(const char* from, const char* limit) {
 
 }  // namespace
 
-CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes) {
+CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes + kWordBytes) {
   file_.Seek(0);
   // A short read means the end of the file, but a few more tries cost nothing here.
   while (end_ < kUtf8Mark.size() && !at_end_) {
-    const std::size_t n = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    const std::size_t n = file_.Read(buffer_.data() + end_, kBufferBytes - end_);
     if (n == 0) at_end_ = true;
     end_ += n;
   }
@@ -119,8 +132,8 @@ void CsvReader::Refill() {
   std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
   end_ -= pos_;
   pos_ = 0;
-  while (end_ < buffer_.size()) {
-    const std::size_t n = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  while (end_ < kBufferBytes) {
+    const std::size_t n = file_.Read(buffer_.data() + end_, kBufferBytes - end_);
     if (n == 0) {
       at_end_ = true;
       break;
@@ -130,22 +143,60 @@ void CsvReader::Refill() {
 }
 
 bool CsvReader::NextInBuffer(TextRow& row) {
-  const char* const start = buffer_.data() + pos_;
-  const char* const limit = buffer_.data() + end_;
-  const char* p = start;
+  const char* const base = buffer_.data();
+  const char* const start = base + pos_;
+  const char* const limit = base + end_;
+  // Behind the bytes read, a word of bytes that are never candidates: the last word of the
+  // buffer is looked at whole like any other.
+  std::memset(buffer_.data() + end_, 0xFF, kWordBytes);
+  row.view_ = base;
+  // The fields go straight into the row's spans, which grow when they are full.
+  using Span = TextRow::Span;
+  Span* out = row.fields_.data();
+  Span* out_end = out + row.fields_.size();
+  const auto add = [&](std::uint32_t begin, std::size_t size) {
+    if (out == out_end) {
+      const auto n = static_cast<std::size_t>(out - row.fields_.data());
+      row.fields_.resize(n < 8 ? 16 : 2 * n);
+      out = row.fields_.data() + n;
+      out_end = row.fields_.data() + row.fields_.size();
+    }
+    *out++ = {begin, static_cast<std::uint32_t>(size)};
+  };
   std::int64_t lines = 0;
   bool has_text = false;
-  for (;;) {           // a field a turn; p is at its start
-    const char* stop;  // the unquoted stop that ends the field
-    if (p < limit && *p == '"') {
-      const char* from = p + 1;
+  // The candidates for the next stop: those bytes up to ',' of the eight from `word` on (an offset
+  // into the buffer) that are not looked at yet, one bit each (BytesBelow; a few may be false).
+  // The stops are the only such bytes in most texts, and GBK's bytes are all above.
+  std::size_t word = pos_ - 8;  // unsigned: it wraps, and the first step unwraps it
+  std::uint64_t marks = 0;
+  const char* field = start;  // the start of the field being read
+  const char* stop;           // the unquoted stop that ends it
+  for (;;) {
+    if (*field != '"') {  // at limit, the byte behind is read: no quote
+      for (;;) {
+        while (marks == 0) {
+          word += 8;
+          if (word >= end_) return false;
+          marks = BytesBelow(LoadWord(base + word), kFirstNonStop);
+        }
+        stop = base + word + FirstMarkedByte(marks);
+        marks &= marks - 1;
+        if (IsStopCandidate(*stop)) break;
+      }
+      has_text |= stop > field;
+      add(static_cast<std::uint32_t>(field - base) | TextRow::kInView,
+          static_cast<std::size_t>(stop - field));
+    } else {
+      const char* from = field + 1;
       const char* close = static_cast<const char*>(std::memchr(from, '"', limit - from));
       if (close == nullptr) return false;
       if (close + 1 < limit && close[1] != '"' && IsUnquotedStop(close[1])) {
         // The common quoted field: its text as it stands.
         lines += std::count(from, close, '\n');
         if (close > from) has_text = true;
-        row.AddView(buffer_.data(), from, static_cast<std::size_t>(close - from));
+        add(static_cast<std::uint32_t>(from - base) | TextRow::kInView,
+            static_cast<std::size_t>(close - from));
         stop = close + 1;
       } else {
         // "" within, or bytes after the close: the text is gathered in the row.
@@ -163,28 +214,25 @@ bool CsvReader::NextInBuffer(TextRow& row) {
         stop = FindUnquotedStop(close + 1, limit);
         row.text_.append(close + 1, static_cast<std::size_t>(stop - (close + 1)));
         if (row.text_.size() > begin) has_text = true;
-        row.AddHeld(begin);
+        add(static_cast<std::uint32_t>(begin), row.text_.size() - begin);
       }
-    } else {
-      stop = FindUnquotedStop(p, limit);
-      if (stop > p) has_text = true;
-      row.AddView(buffer_.data(), p, static_cast<std::size_t>(stop - p));
+      if (stop == limit) return false;
+      // The scan goes on behind the stop.
+      word = static_cast<std::size_t>(stop - base) + 1 - 8;
+      marks = 0;
     }
-    if (stop == limit) return false;
-    if (*stop == ',') {
-      p = stop + 1;
-      continue;
-    }
-    // The line end, LF or CR LF; a lone CR (an ordinary byte) is left to the byte-run reading.
-    std::size_t line_end = 1;
-    if (*stop == '\r') {
-      if (stop + 1 == limit || stop[1] != '\n') return false;
-      line_end = 2;
-    }
-    if (static_cast<std::size_t>(stop - start) > kMaxRowBytes) return false;
-    pos_ += static_cast<std::size_t>(stop - start) + line_end;
-    break;
+    if (*stop != ',') break;
+    field = stop + 1;
   }
+  // The line end, LF or CR LF; a lone CR (an ordinary byte) is left to the byte-run reading.
+  std::size_t line_end = 1;
+  if (*stop == '\r') {
+    if (stop + 1 == limit || stop[1] != '\n') return false;
+    line_end = 2;
+  }
+  if (static_cast<std::size_t>(stop - start) > kMaxRowBytes) return false;
+  pos_ += static_cast<std::size_t>(stop - start) + line_end;
+  row.count_ = static_cast<std::size_t>(out - row.fields_.data());
   row.line_number_ = line_;
   line_ += lines + 1;
   row.has_text_ = has_text;
@@ -197,7 +245,7 @@ bool CsvReader::IsUtf8WithoutMark() const {
   // taken as valid.
   Utf8Check check;
   const std::string_view piece(buffer_.data(), end_);
-  const bool full = end_ == buffer_.size();
+  const bool full = end_ == kBufferBytes;
   const std::size_t cut = full ? Utf8Check::IncompleteTail(piece) : 0;
   return check.Take(piece.substr(0, piece.size() - cut)) && check.Finish();
 }
@@ -206,7 +254,7 @@ bool CsvReader::Fill() {
   if (pos_ < end_) return true;
   if (at_end_) return false;
   pos_ = 0;
-  end_ = file_.Read(buffer_.data(), buffer_.size());
+  end_ = file_.Read(buffer_.data(), kBufferBytes);
   if (end_ == 0) at_end_ = true;
   return end_ != 0;
 }

@@ -88,8 +88,10 @@ class CsvReader final : public RowSource {
   void AddFrame(std::size_t size);
   void EndField();
 
+  static constexpr std::size_t kWordBytes = 8;
+
   File& file_;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // kBufferBytes, and a word behind them for the one-pass reading
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;

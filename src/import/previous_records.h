@@ -81,232 +81,61 @@ class DatabaseTags {
   std::vector<Tag> tags_;
 };
 
+// The words of eight bytes in which two records differ, their ids left out (the import gives ids
+// anew): the word at byte 8 * w is bit w % 64 of bits[w / 64].
+struct DifferingWords {
+  static constexpr std::size_t kWords = TagRecord::kSize / 8;
+  std::array<std::uint64_t, kWords / 64> bits{};
+
+  bool none() const { return (bits[0] | bits[1]) == 0; }
+  // Whether any of the words of `mask` (a set of words as `bits`) differs.
+  bool AnyOf(const std::array<std::uint64_t, kWords / 64>& mask) const {
+    return ((bits[0] & mask[0]) | (bits[1] & mask[1])) != 0;
+  }
+  bool Has(std::size_t word) const { return (bits[word / 64] >> (word % 64) & 1u) != 0; }
+};
+DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b);
+
 // The bytes of a record that no column carries and that an import resets: found by comparing the
 // record that the import makes with the one of the same name that it replaces.
 class ResetBytes {
  public:
   // Adds the bytes of `old_record` outside every column of `new_record`'s type that differ from
-  // `new_record`'s, and counts the record when there are any.
+  // `new_record`'s, and counts the record when there are any. `words`: where the two differ.
+  void Compare(const TagRecord& old_record, const TagRecord& new_record,
+               const DifferingWords& words);
   void Compare(const TagRecord& old_record, const TagRecord& new_record) {
-    // A record that the import made from the same row differs in its id alone.
-    constexpr std::size_t kAfterId = field::kId.offset + field::kId.width;
-    if (std::memcmp(old_record.data() + kAfterId, new_record.data() + kAfterId,
-                    TagRecord::kSize - kAfterId) == 0) {
-      return;
-    }
-    // Equal words are passed over; a differing byte is looked up in the carried bytes of the
-    // new record's type, made once.
-    const Carried& carried = CarriedOf(new_record.Int(field::kType));
-    bool any = false;
-    const std::uint8_t* a = old_record.data();
-    const std::uint8_t* n = new_record.data();
-    for (std::size_t b = 0; b < TagRecord::kSize;) {
-      if (b % 8 == 0 && std::memcmp(a + b, n + b, 8) == 0) {
-        b += 8;
-        continue;
-      }
-      if (a[b] == n[b] || IsCarried(carried, b, old_record, new_record)) {
-        ++b;
-        continue;
-      }
-      // One field, or one run of bytes of no field, at a time.
-      const FieldNames& table = Names();
-      const std::int32_t type = old_record.Int(field::kType);
-      const std::size_t slot = type >= 0 && type < kUserTagTypes ? type : kUserTagTypes;
-      const std::uint16_t id = table.id[slot][b];
-      any = true;
-      if (seen_.empty()) seen_.assign(table.names.size(), false);
-      if (!seen_[id]) {
-        seen_[id] = true;
-        found_.push_back(id);
-      }
-      b = table.end[slot][b];
-    }
-    if (any) ++tags_;
+    Compare(old_record, new_record, WordsThatDiffer(old_record, new_record));
   }
 
   std::int64_t tags() const { return tags_; }
   // The fields found, "最大值、字节316–319": the first kMaxNames, then "等N处".
-  std::string Fields() const {
-    std::string out;
-    for (std::size_t i = 0; i < found_.size() && i < kMaxNames; ++i) {
-      if (i > 0) out += "、"_gbk;
-      out += Names().names[found_[i]];
-    }
-    if (found_.size() > kMaxNames) AppendMessage(out, "等%1处"_gbk, {found_.size()});
-    return out;
-  }
+  std::string Fields() const;
+
+  // The name of the field at byte `b` of a record of type `old_type`: the header of a column of
+  // any type that holds it (of the old type's columns first: the record's fields lie differently
+  // by type), the flag of a limit, or the run of bytes that no column of any type holds; and the
+  // byte after that field or run.
+  struct Named {
+    std::string name;
+    std::size_t end;
+  };
+  static Named NameOf(std::size_t b, std::int32_t old_type);
 
  private:
   static constexpr std::size_t kMaxNames = 12;
-  struct Named {
-    std::string name;
-    std::size_t end;  // the byte after the field or run
+
+  // The name and end of a byte of a record of each old type (the last slot for any other type),
+  // made when a record first differs there: the name's number + 1 (0 until made) and its end.
+  struct Place {
+    std::uint16_t name = 0;
+    std::uint16_t end = 0;
   };
-
-  // NameOf for every byte of a record of each old type (the last slot for any other type), made
-  // once: the name's number and the byte after its field or run.
-  struct FieldNames {
-    std::vector<std::string> names;
-    std::array<std::array<std::uint16_t, TagRecord::kSize>, kUserTagTypes + 1> id{};
-    std::array<std::array<std::uint16_t, TagRecord::kSize>, kUserTagTypes + 1> end{};
-  };
-  static const FieldNames& Names() {
-    static const FieldNames table = [] {
-      FieldNames t;
-      for (int slot = 0; slot <= kUserTagTypes; ++slot) {
-        for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
-          const Named named = NameOf(b, slot < kUserTagTypes ? slot : -1);
-          const auto at = std::find(t.names.begin(), t.names.end(), named.name);
-          t.id[slot][b] = static_cast<std::uint16_t>(at - t.names.begin());
-          if (at == t.names.end()) t.names.push_back(named.name);
-          t.end[slot][b] = static_cast<std::uint16_t>(named.end);
-        }
-      }
-      return t;
-    }();
-    return table;
-  }
-
-  // The bytes that the columns of a type carry: kFixed for a field that a column fills whole,
-  // the number of a text field + 1 for the bytes of a text, which a column carries up to the
-  // longer of its two texts with the NUL behind it (the bytes after both NULs are shown by none).
-  static constexpr std::uint8_t kNotCarried = 0;
-  static constexpr std::uint8_t kFixed = 0xFF;
-  struct Carried {
-    std::array<std::uint8_t, TagRecord::kSize> byte{};
-    std::vector<Field> texts;
-    bool register_name = false;  // the register fields: the one that the device kind selects
-  };
-
-  static void Mark(Field f, std::uint8_t value, Carried& c) {
-    std::fill_n(c.byte.begin() + f.offset, f.width, value);
-  }
-  static void MarkText(Field f, Carried& c) {
-    c.texts.push_back(f);
-    Mark(f, static_cast<std::uint8_t>(c.texts.size()), c);
-  }
-
-  static Carried MakeCarried(const Layout& layout) {
-    Carried c;
-    Mark(field::kId, kFixed, c);
-    Mark(field::kType, kFixed, c);
-    for (const Column& column : layout.columns) {
-      switch (column.conversion) {
-        case Conversion::kTypeText:
-          break;
-        case Conversion::kText:
-          MarkText(column.field, c);
-          break;
-        case Conversion::kDeviceName:  // and the device kind that the name gives
-          MarkText(column.field, c);
-          Mark(field::kDeviceKind, kFixed, c);
-          break;
-        case Conversion::kRegisterName:
-          MarkText(field::kRegisterName, c);
-          MarkText(field::kLongRegisterName, c);
-          c.register_name = true;
-          break;
-        case Conversion::kInitialNumber:  // which fills both from its text
-          Mark(field::kInitialInteger, kFixed, c);
-          Mark(field::kInitialReal, kFixed, c);
-          break;
-        case Conversion::kConversionMode:
-          // The point list is shown with the mode, or the mode's change is.
-          Mark(column.field, kFixed, c);
-          MarkText(field::kPiecewiseText, c);
-          break;
-        default:
-          Mark(column.field, kFixed, c);
-          break;
-      }
-    }
-    if (layout.has_limit_flags) {
-      for (const LimitFlag& flag : LimitFlags()) Mark(flag.flag, kFixed, c);
-    }
-    return c;
-  }
-
-  static const Carried& CarriedOf(std::int32_t type) {
-    static const std::array<Carried, kUserTagTypes> carried = [] {
-      std::array<Carried, kUserTagTypes> all;
-      for (int t = 0; t < kUserTagTypes; ++t)
-        all[t] = MakeCarried(LayoutOf(static_cast<TagType>(t)));
-      return all;
-    }();
-    return carried[static_cast<std::size_t>(type)];  // the import makes user types only
-  }
-
-  static bool IsCarried(const Carried& c, std::size_t b, const TagRecord& old_record,
-                        const TagRecord& new_record) {
-    const std::uint8_t value = c.byte[b];
-    if (value == kNotCarried || value == kFixed) return value == kFixed;
-    const Field f = c.texts[value - 1u];
-    if (c.register_name &&
-        (f.offset == field::kRegisterName.offset || f.offset == field::kLongRegisterName.offset)) {
-      const Field used = new_record.Int(field::kDeviceKind) == kLongRegisterDeviceKind
-                             ? field::kLongRegisterName
-                             : field::kRegisterName;
-      if (f.offset != used.offset) return false;
-    }
-    const std::size_t length = std::max(old_record.Text(f).size(), new_record.Text(f).size()) + 1;
-    return b < f.offset + length;
-  }
-
-  // The name of the field at byte `b`: the header of a column of any type that holds it, or the
-  // run of bytes that no column of any type holds.
-  // The layouts of the old record's type first: the record's fields lie differently by type.
-  static Named NameOf(std::size_t b, std::int32_t old_type) {
-    const auto in_layout = [](const Layout& layout, std::size_t at) -> const Column* {
-      for (const Column& column : layout.columns) {
-        const Field f = column.field;
-        if (column.conversion != Conversion::kTypeText && at >= f.offset &&
-            at < std::size_t{f.offset} + f.width) {
-          return &column;
-        }
-        // The initial value's column fills the real behind the integer too.
-        const Field real = field::kInitialReal;
-        if (column.conversion == Conversion::kInitialNumber && at >= real.offset &&
-            at < std::size_t{real.offset} + real.width) {
-          return &column;
-        }
-      }
-      return nullptr;
-    };
-    const auto holding = [&](std::size_t at) -> const Column* {
-      if (old_type >= 0 && old_type < kUserTagTypes) {
-        if (const Column* c = in_layout(LayoutOf(static_cast<TagType>(old_type)), at)) return c;
-      }
-      for (int t = 0; t < kUserTagTypes; ++t) {
-        if (const Column* c = in_layout(LayoutOf(static_cast<TagType>(t)), at)) return c;
-      }
-      return nullptr;
-    };
-    if (const Column* column = holding(b)) {
-      std::size_t end = std::size_t{column->field.offset} + column->field.width;
-      if (end <= b) end = std::size_t{field::kInitialReal.offset} + field::kInitialReal.width;
-      return {std::string(column->header), std::max(end, b + 1)};
-    }
-    for (const LimitFlag& flag : LimitFlags()) {
-      if (b >= flag.flag.offset && b < std::size_t{flag.flag.offset} + flag.flag.width) {
-        // The header of the flag's limit.
-        const Column* limit = holding(flag.limit.offset);
-        std::string name(limit != nullptr ? limit->header : std::string_view());
-        name += "(启用)"_gbk;
-        return {name, std::size_t{flag.flag.offset} + flag.flag.width};
-      }
-    }
-    std::size_t end = b + 1;
-    while (end < TagRecord::kSize && holding(end) == nullptr) ++end;
-    // The runs are named by their 4-byte words, as the fields lie.
-    const std::size_t first = b / 4 * 4;
-    const std::size_t last = (end + 3) / 4 * 4 - 1;
-    return {Message("字节%1–%2"_gbk, {std::to_string(first), std::to_string(last)}), end};
-  }
+  const Place& Make(std::size_t slot, std::size_t b, std::int32_t old_type);
 
   std::int64_t tags_ = 0;
-  std::vector<bool> seen_;            // by name number
-  std::vector<std::uint16_t> found_;  // the names found, in the order found
+  std::vector<Place> places_;       // kUserTagTypes + 1 slots of TagRecord::kSize
+  std::vector<std::string> names_;  // the names found, in the order found
 };
 
 // Finds the record of the database that each row is compared with: the n-th row of a name with

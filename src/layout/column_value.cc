@@ -43,18 +43,15 @@ std::int32_t ConversionModeCode(std::string_view text) {
   return 0;
 }
 
-// "00" to "99".
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
 void SetText(const Column& column, Field f, std::string_view text, TagRecord& record,
              FillResult& result) {
-  if (!record.SetText(f, text)) result.cut.Add(column.header);
   // What the field keeps: the text as far as it fits, up to a NUL.
-  const std::string_view kept = GbkCutToBytes(text, f.width - 1u);
+  std::string_view kept = text;
+  if (!record.SetText(f, text)) {
+    result.cut.Add(column.header);
+    kept = GbkCutToBytes(text, f.width - 1u);
+  }
   std::size_t length = 0;
   if (!IsGbkUpToNul(kept, length)) result.not_gbk.Add(column.header);
   if (length < kept.size()) result.nul_cut.Add(column.header);
@@ -141,10 +138,19 @@ std::uint32_t ValueWords::Word(std::string_view text) {
   words_.push_back(text);
   return static_cast<std::uint32_t>(words_.size() - 1);
 }
+constexpr std::uint32_t kMaxDirectCode = 4096;
+
 void ValueWords::MakeSet(const Enumeration& e) {
-  Set set{&e, {}, Word(e.other_text), {}};
+  Set set{&e, {}, Word(e.other_text), {}, {}};
   for (const CodeText& c : e.codes) set.codes.push_back(Word(c.text));
   AddChoices(e, set.choices);
+  // The first listed text of a code is its word.
+  for (std::size_t i = e.codes.size(); i-- > 0;) {
+    const auto code = static_cast<std::uint32_t>(e.codes[i].code);
+    if (code >= kMaxDirectCode) continue;  // found by the search
+    if (set.direct.size() <= code) set.direct.resize(code + 1, set.other);
+    set.direct[code] = set.codes[i];
+  }
   sets_.push_back(std::move(set));
 }
 const ValueWords::Set* ValueWords::FindSet(const Enumeration& e) const {
@@ -346,42 +352,24 @@ void AppendFixed(float value, std::string& out) {
   out.append(text, static_cast<std::size_t>(PutFixed(value, text) - text));
 }
 
-namespace {
-
-// `value` in decimal: the numbers of one and two digits, which most fields hold, without a call.
-char* PutDecimal(std::uint64_t value, char* out) {
-  if (value < 100) {
-    if (value < 10) {
-      *out = static_cast<char>('0' + value);
-      return out + 1;
-    }
-    std::memcpy(out, kDigitPairs + 2 * value, 2);
-    return out + 2;
-  }
+char* PutLongDecimal(std::uint64_t value, char* out) {
   return std::to_chars(out, out + kMaxNumberBytes, value).ptr;
 }
 
-char* PutSigned(std::int64_t value, char* out) {
-  if (value >= 0) return PutDecimal(static_cast<std::uint64_t>(value), out);
-  *out++ = '-';
-  return PutDecimal(0 - static_cast<std::uint64_t>(value), out);
-}
-
-}  // namespace
-
-char* PutInteger(std::int32_t value, char* out) { return PutSigned(value, out); }
-
-char* PutWholeNumber(float value, char* out) {
+char* PutLargeWholeNumber(float value, char* out) {
   constexpr double kLimit = 9223372036854775808.0;  // 2^63
   const double widened = value;
   if (!(std::fabs(widened) < kLimit)) {  // also NaN
     *out = '0';
     return out + 1;
   }
-  return PutSigned(static_cast<std::int64_t>(widened), out);
+  const auto whole = static_cast<std::int64_t>(widened);
+  if (whole < 0) *out++ = '-';
+  return PutDecimal(
+      whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole), out);
 }
 
-char* PutFixed(float value, char* out) {
+char* PutFractionFixed(float value, char* out) {
   // The common case in integer arithmetic, which is several times faster than the general
   // formatting: a float has 24 significant bits and 10^4 = 2^4 * 625 adds 10, so the product is
   // exact in a double, and rounding it to a whole number, ties to even, rounds the float's exact

@@ -5,7 +5,9 @@
 #ifndef TAVORIN_LAYOUT_COLUMN_VALUE_H_
 #define TAVORIN_LAYOUT_COLUMN_VALUE_H_
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,7 +59,12 @@ class ValueWords {
     std::uint32_t other;
     std::vector<std::string_view> choices;
 
+    // The word of every code from 0 up to the largest listed one (of those below 4096).
+    std::vector<std::uint32_t> direct;
+
     std::uint32_t Of(std::int32_t code) const {
+      const auto at = static_cast<std::uint32_t>(code);
+      if (at < direct.size()) return direct[at];
       for (std::size_t i = 0; i < codes.size(); ++i) {
         if (enumeration->codes[i].code == code) return codes[i];
       }
@@ -192,11 +199,67 @@ void AppendInteger(std::int32_t value, std::string& out);
 
 // The most bytes of a number as these render it: "%0.4f" of the largest float32 takes 46.
 inline constexpr std::size_t kMaxNumberBytes = 48;
+
 // The same renderings written at `out`, which has room for kMaxNumberBytes bytes; each gives the
-// end of what it wrote.
-char* PutWholeNumber(float value, char* out);
-char* PutFixed(float value, char* out);
-char* PutInteger(std::int32_t value, char* out);
+// end of what it wrote. The common numbers, whole and short, are written inline.
+inline constexpr char kDigitPairs[] =  // "00" to "99"
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+char* PutLongDecimal(std::uint64_t value, char* out);
+char* PutLargeWholeNumber(float value, char* out);
+char* PutFractionFixed(float value, char* out);
+
+// `value` in decimal.
+inline char* PutDecimal(std::uint64_t value, char* out) {
+  if (value < 100) {
+    if (value < 10) {
+      *out = static_cast<char>('0' + value);
+      return out + 1;
+    }
+    std::memcpy(out, kDigitPairs + 2 * value, 2);
+    return out + 2;
+  }
+  if (value >= 10000) return PutLongDecimal(value, out);
+  if (value < 1000) {
+    *out++ = static_cast<char>('0' + value / 100);
+  } else {
+    std::memcpy(out, kDigitPairs + 2 * (value / 100), 2);
+    out += 2;
+  }
+  std::memcpy(out, kDigitPairs + 2 * (value % 100), 2);
+  return out + 2;
+}
+
+inline char* PutInteger(std::int32_t value, char* out) {
+  if (value < 0) *out++ = '-';
+  return PutDecimal(
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value), out);
+}
+
+inline constexpr float kInt32Limit = 2147483648.0f;  // 2^31
+
+inline char* PutWholeNumber(float value, char* out) {
+  if (std::fabs(value) < kInt32Limit) return PutInteger(static_cast<std::int32_t>(value), out);
+  return PutLargeWholeNumber(value, out);
+}
+
+inline char* PutFixed(float value, char* out) {
+  // Whole numbers, the most common, need no rounding: their digits and four zeros, with the sign
+  // of the float (-0.0000 too).
+  if (std::fabs(value) < kInt32Limit) {
+    const auto whole = static_cast<std::int32_t>(value);
+    if (static_cast<float>(whole) == value) {
+      if (std::signbit(value)) *out++ = '-';
+      out = PutDecimal(
+          whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole),
+          out);
+      std::memcpy(out, ".0000", 5);
+      return out + 5;
+    }
+  }
+  return PutFractionFixed(value, out);
+}
 
 // Every fixed word that a column can take (the type texts, 是 and 否, the conversion modes, the
 // words of every enumeration of the layouts), each once, in an order that never changes.

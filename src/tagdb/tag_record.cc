@@ -7,7 +7,7 @@
 
 namespace tavorin {
 
-bool TagRecord::SetText(Field f, std::string_view text) {
+bool TagRecord::SetCutText(Field f, std::string_view text) {
   const std::string_view fitted = GbkCutToBytes(text, f.width - 1u);
   std::uint8_t* out = bytes_.data() + f.offset;
   if (!fitted.empty()) std::memcpy(out, fitted.data(), fitted.size());

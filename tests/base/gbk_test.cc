@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <utility>
 
 #include "base/count_text.h"
@@ -151,6 +152,28 @@ TEST(GbkTest, EndsWithCharKnowsTrailBytes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GbkEndsWithChar(c.text, '\\'), c.ends_with_backslash) << c.text;
+  }
+}
+
+// The check of stored texts steps over several characters at once; a character at a time, the
+// bytes before the first NUL are GBK exactly when they convert. Random texts of every length up
+// to a few words, of the bytes that matter: ASCII, NUL, the euro sign, defined and undefined
+// two-byte codes, lone lead bytes, and trail bytes that are ASCII.
+TEST(GbkTest, StoredTextCheckAgreesWithTheConversion) {
+  const std::string pieces[] = {
+      "a",    "7",    std::string(1, '\0'), "\x80", "\xB0\xA1", "\xCE\xC2", "\x81\x40", "\xA2\x41",
+      "\xFF", "\x81", "\xD7\xFA",           "\x40", " "};
+  std::mt19937 random(936);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int count = static_cast<int>(random() % 14);
+    for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+    const std::size_t nul = std::min(text.find('\0'), text.size());
+    std::size_t length = 99;
+    const bool gbk = IsGbkUpToNul(text, length);
+    ASSERT_EQ(length, nul) << ::testing::PrintToString(text);
+    ASSERT_EQ(gbk, GbkToUtf8Strict(text.substr(0, nul)).has_value())
+        << ::testing::PrintToString(text);
   }
 }
 

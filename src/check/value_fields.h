@@ -1,0 +1,49 @@
+// The fields of a record that a column's value is made of: two records whose bytes agree in them
+// give the column the same value, so that the check renders only the columns where they differ.
+#ifndef TAVORIN_CHECK_VALUE_FIELDS_H_
+#define TAVORIN_CHECK_VALUE_FIELDS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "layout/column_layout.h"
+#include "tagdb/tag_record.h"
+
+namespace tavorin {
+
+struct ValueFields {
+  std::array<Field, 3> fields{};
+  std::size_t count = 0;
+
+  // Whether the two records agree byte for byte in every one of the fields.
+  bool Agree(const TagRecord& a, const TagRecord& b) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Field f = fields[i];
+      if (std::memcmp(a.data() + f.offset, b.data() + f.offset, f.width) != 0) return false;
+    }
+    return true;
+  }
+};
+
+// The fields that ValueOf reads for `column`, in a layout of any type.
+constexpr ValueFields FieldsOfValue(const Column& column) {
+  switch (column.conversion) {
+    case Conversion::kTypeText:
+      return {{field::kType}, 1};
+    case Conversion::kRegisterName:  // the device kind selects one of the two
+      return {{field::kDeviceKind, field::kRegisterName, field::kLongRegisterName}, 3};
+    case Conversion::kInitialNumber:  // the layout selects one of the two
+      return {{field::kInitialInteger, field::kInitialReal}, 2};
+    case Conversion::kDataType:  // of the set that the device kind selects
+      return {{field::kDeviceKind, column.field}, 2};
+    case Conversion::kConversionMode:  // with the point list
+      return {{column.field, field::kPiecewiseText}, 2};
+    default:
+      return {{column.field}, 1};
+  }
+}
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_CHECK_VALUE_FIELDS_H_

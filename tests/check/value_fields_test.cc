@@ -1,0 +1,53 @@
+// The check renders a column only where the two records differ in the fields of its value: two
+// records that agree in those fields must give it the same value, whatever their other bytes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/gbk.h"
+#include "check/value_fields.h"
+#include "layout/column_value.h"
+
+namespace tavorin {
+namespace {
+
+// Random words, small numbers among them, so that device kinds, modes and codes take the values
+// that select something (a device kind of 7, the piecewise mode) as often as others.
+void Randomize(TagRecord& record, std::mt19937& random) {
+  for (std::size_t b = 0; b < TagRecord::kSize; b += 4) {
+    const std::uint32_t bits = random();
+    std::uint32_t word = bits % 2 == 0 ? bits / 2 % 10 : random();
+    // Texts of any length: a NUL here and there, or none.
+    if (bits % 16 < 2) word &= ~(0xFFu << (8 * (bits / 16 % 4)));
+    for (std::size_t i = 0; i < 4; ++i)
+      record.data()[b + i] = static_cast<std::uint8_t>(word >> (8 * i));
+  }
+}
+
+TEST(ValueFieldsTest, RecordsThatAgreeInTheFieldsOfAColumnGiveItOneValue) {
+  std::mt19937 random(25);
+  for (int t = 0; t < kUserTagTypes; ++t) {
+    const Layout& layout = LayoutOf(static_cast<TagType>(t));
+    for (const Column& column : layout.columns) {
+      const ValueFields fields = FieldsOfValue(column);
+      for (int round = 0; round < 100; ++round) {
+        TagRecord a;
+        TagRecord b;
+        Randomize(a, random);
+        Randomize(b, random);
+        a.SetInt(field::kType, t);  // as the layout's records are
+        b.SetInt(field::kType, t);
+        for (std::size_t i = 0; i < fields.count; ++i) {
+          const Field f = fields.fields[i];
+          std::copy_n(a.data() + f.offset, f.width, b.data() + f.offset);
+        }
+        ASSERT_TRUE(fields.Agree(a, b));
+        ASSERT_TRUE(SameValue(ValueOf(column, layout, a), ValueOf(column, layout, b)))
+            << t << " " << GbkToUtf8(column.header);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavorin
