@@ -547,8 +547,9 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   // Text to the next '<'; false when it runs past the data or holds a reference other than the
   // predefined entities.
   const auto text = [&](PlainCell& cell) {
-    const std::size_t stop = PlainTextEnd(data, pos, cell.references);
-    if (stop == std::string_view::npos) return false;
+    std::size_t stop = FindStop<false>(data, pos);
+    if (stop < data.size() && data[stop] == '&') stop = PlainTextEnd(data, stop, cell.references);
+    if (stop >= data.size()) return false;
     cell.text = data.substr(pos, stop - pos);
     pos = stop;
     return true;
@@ -809,9 +810,22 @@ void WorkbookReader::EndCell(TextRow& row, std::string_view value, std::string_v
 
 bool WorkbookReader::SharedCellText(const TextRow& row, std::string_view value,
                                     std::string_view& gbk, std::size_t& replaced) {
+  // The index as spreadsheets write it, a few digits alone, is read here; any other form (with
+  // spaces around it) as from_chars reads it.
+  std::size_t index = 0;
+  bool read = !value.empty() && value.size() <= 9;
+  for (std::size_t i = 0; read && i < value.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(value[i]) - static_cast<unsigned>('0');
+    read = digit <= 9;
+    index = index * 10 + digit;
+  }
+  if (read && index < string_ends_.size()) {
+    gbk = SharedString(index, replaced);
+    return true;
+  }
   const std::string_view digits = Trim(value);
   if (digits.empty()) return false;
-  std::size_t index = 0;
+  index = 0;
   const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), index);
   if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
       index >= string_ends_.size()) {

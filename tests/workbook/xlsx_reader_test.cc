@@ -118,6 +118,24 @@ TEST(WorkbookReaderTest, AsciiAndOtherTextsOfEveryLength) {
   }
 }
 
+// The index of a shared string in its usual form and in the others that a number takes.
+TEST(WorkbookReaderTest, SharedStringIndexesInEveryForm) {
+  std::string cells;
+  for (const std::string_view index : {"1", "01", " 1 ", "000000001", "0000000001"}) {
+    cells += "<c t=\"s\"><v>" + std::string(index) + "</v></c>";
+  }
+  std::unique_ptr<File> file = MemoryFileSystem::FileOf(
+      "/w.xlsx", BuildWorkbook({{"S", SheetXml("<row/><row>" + cells + "</row>")}},
+                               "<sst><si><t>a</t></si><si><t>b</t></si></sst>"));
+  WorkbookReader reader(*file);
+  reader.OpenSheet(0);
+  TextRow row;
+  ASSERT_TRUE(reader.NextRow(row));
+  ASSERT_TRUE(reader.NextRow(row));
+  ASSERT_EQ(row.field_count(), 5);
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(row.Field(n), "b") << n;
+}
+
 // Rows of plain markup are read in place, the others by the general XML reader: both must give
 // the same rows and the same failures. Each case is read as it stands and with a style attribute
 // on every row and cell (which the reader does not use, and which sends it the general way); the
