@@ -48,17 +48,6 @@ void TextRow::SetField(int n, std::string_view text) {
   for (const std::string& field : before) AddField(field);
 }
 
-std::string& TextRow::StartNewField(int n) {
-  while (field_count() < n - 1) AddHeld(text_.size());
-  new_field_begin_ = text_.size();
-  return text_;
-}
-
-void TextRow::EndNewField() {
-  AddHeld(new_field_begin_);
-  if (text_.size() > new_field_begin_) has_text_ = true;
-}
-
 void TextRow::Clear() {
   text_.clear();
   count_ = 0;

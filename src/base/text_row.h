@@ -67,8 +67,15 @@ class TextRow {
   // Field n (from 1) beyond the last one, made in place: the fields before it that the row lacks
   // become empty ones, and its text is what is appended to the returned string, which is to be
   // neither cut nor cleared before EndNewField ends the field.
-  std::string& StartNewField(int n);
-  void EndNewField();
+  std::string& StartNewField(int n) {
+    while (field_count() < n - 1) AddHeld(text_.size());
+    new_field_begin_ = text_.size();
+    return text_;
+  }
+  void EndNewField() {
+    AddHeld(new_field_begin_);
+    if (text_.size() > new_field_begin_) has_text_ = true;
+  }
 
  private:
   friend class CsvReader;  // which hands out fields of its buffer as they stand

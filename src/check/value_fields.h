@@ -1,10 +1,13 @@
 // The fields of a record that a column's value is made of: two records whose bytes agree in them
-// give the column the same value, so that the check renders only the columns where they differ.
+// give the column the same value, so that the check renders only the columns where they differ;
+// and the whole numbers of the integer types, which it compares without rendering them.
 #ifndef TAVORIN_CHECK_VALUE_FIELDS_H_
 #define TAVORIN_CHECK_VALUE_FIELDS_H_
 
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "layout/column_layout.h"
@@ -42,6 +45,15 @@ constexpr ValueFields FieldsOfValue(const Column& column) {
     default:
       return {{column.field}, 1};
   }
+}
+
+// The number that AppendWholeNumber writes for `value`: two values write the same text when they
+// give the same number.
+inline std::int64_t WholeNumberOf(float value) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  const double widened = value;
+  if (!(std::fabs(widened) < kLimit)) return 0;  // also NaN
+  return static_cast<std::int64_t>(widened);
 }
 
 }  // namespace tavorin

@@ -29,39 +29,77 @@ class SheetColumns {
   std::array<std::vector<SheetColumn>, kUserTagTypes> columns_;
 };
 
-void AddReal(float value, WorkbookWriter& writer, std::string& scratch) {
-  scratch.clear();
+// The most bytes of the shortest form of a float (of a double's for the few whose float form
+// does not read back).
+constexpr std::size_t kShortestRealBytes = 400;
+
+// 10^-decimals, for the spacing of floats.
+constexpr double kDecimalSteps[] = {1, 1e-1, 1e-2, 1e-3, 1e-4};
+
+// AppendShortestReal at `out`, which has room for kShortestRealBytes.
+char* PutShortestReal(float value, char* out) {
+  constexpr float kExactWholeNumbers = 16777216.0f;  // 2^24
+  if (std::fabs(value) < kExactWholeNumbers && value != 0) {
+    // A whole number below 2^24 is its digits: every float of that range holds it exactly.
+    const auto whole = static_cast<std::int32_t>(value);
+    if (static_cast<float>(whole) == value) return PutInteger(whole, out);
+    // A float of at most four decimals is its exact decimal form when the floats around it lie
+    // farther apart than twice its last decimal: then no other decimal of as many digits or fewer
+    // reads back as the float. The product is exact (see PutFixed) and below 2^53.
+    const double scaled = std::fabs(static_cast<double>(value) * 10000.0);
+    auto units = static_cast<std::uint64_t>(scaled);
+    if (static_cast<double>(units) == scaled) {
+      int decimals = 4;
+      std::uint64_t step = 10000;
+      while (units % 10 == 0) {
+        units /= 10;
+        step /= 10;
+        --decimals;
+      }
+      const float magnitude = std::fabs(value);
+      const double spacing = static_cast<double>(std::nextafter(magnitude, kExactWholeNumbers)) -
+                             static_cast<double>(magnitude);
+      if (spacing / 2 < kDecimalSteps[decimals]) {
+        if (value < 0) *out++ = '-';
+        out = PutDecimal(units / step, out);
+        *out++ = '.';
+        std::uint64_t fraction = units % step;
+        for (int i = decimals - 1; i >= 0; --i) {
+          out[i] = static_cast<char>('0' + fraction % 10);
+          fraction /= 10;
+        }
+        return out + decimals;
+      }
+    }
+  }
+  // The float's shortest form, as the import reads it: to a double, then to the nearest float.
+  // For a few floats that double rounding misses (7.038531e-26 reads back as its neighbour), the
+  // double's shortest form of the float's exact value is written, which reads back exactly.
+  auto result = std::to_chars(out, out + kShortestRealBytes, value, std::chars_format::fixed);
+  double read = 0;
+  std::from_chars(out, result.ptr, read);
+  if (static_cast<float>(read) != value || std::signbit(read) != std::signbit(value)) {
+    result = std::to_chars(out, out + kShortestRealBytes, static_cast<double>(value),
+                           std::chars_format::fixed);
+  }
+  return result.ptr;
+}
+
+void AddReal(float value, WorkbookWriter& writer) {
+  char text[kShortestRealBytes];
   if (!std::isfinite(value)) {
-    AppendFixed(value, scratch);  // "inf", "-inf", "nan", as the CSV writes them
-    writer.AddText(scratch);
+    // "inf", "-inf", "nan", as the CSV writes them
+    writer.AddText({text, static_cast<std::size_t>(PutFixed(value, text) - text)});
     return;
   }
-  AppendShortestReal(value, scratch);
-  writer.AddNumber(scratch);
+  writer.AddNumber({text, static_cast<std::size_t>(PutShortestReal(value, text) - text)});
 }
 
 }  // namespace
 
 void AppendShortestReal(float value, std::string& out) {
-  // A whole number below 2^24 is its digits: every float of that range holds it exactly.
-  constexpr float kExactWholeNumbers = 16777216.0f;
-  if (std::fabs(value) < kExactWholeNumbers && value == std::trunc(value) &&
-      !(value == 0 && std::signbit(value))) {
-    AppendInteger(static_cast<std::int32_t>(value), out);
-    return;
-  }
-  // The float's shortest form, as the import reads it: to a double, then to the nearest float.
-  // For a few floats that double rounding misses (7.038531e-26 reads back as its neighbour), the
-  // double's shortest form of the float's exact value is written, which reads back exactly.
-  char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  double read = 0;
-  std::from_chars(buffer, result.ptr, read);
-  if (static_cast<float>(read) != value || std::signbit(read) != std::signbit(value)) {
-    result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                           std::chars_format::fixed);
-  }
-  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  char text[kShortestRealBytes];
+  out.append(text, static_cast<std::size_t>(PutShortestReal(value, text) - text));
 }
 
 std::span<const SheetColumn> WorkbookColumns(TagType type) {
@@ -71,37 +109,47 @@ std::span<const SheetColumn> WorkbookColumns(TagType type) {
 
 std::span<const std::string_view> WorkbookSharedWords() { return FixedWords(); }
 
+namespace {
+
+// Writes the cells of the values that VisitValue gives.
+class CellWriter {
+ public:
+  CellWriter(WorkbookWriter& writer, std::string& scratch) : writer_(writer), scratch_(scratch) {}
+
+  void TextField(const TagRecord& record, Field f) { writer_.AddText(record.Text(f)); }
+  void Text(std::string_view prefix, std::string_view text) {
+    if (prefix.empty()) {
+      writer_.AddText(text);
+      return;
+    }
+    scratch_.assign(prefix);  // 分段线性: and its points
+    scratch_ += text;
+    writer_.AddText(scratch_);
+  }
+  void Word(std::uint32_t word) { writer_.AddSharedText(word); }
+  void Integer(std::int32_t integer) { writer_.AddInteger(integer); }
+  void Flag(std::int32_t flag) { writer_.AddInteger(flag); }
+  void Real(float real) { AddReal(real, writer_); }
+  void WholeNumber(float real) {
+    char number[kMaxNumberBytes];
+    writer_.AddNumber({number, static_cast<std::size_t>(PutWholeNumber(real, number) - number)});
+  }
+
+ private:
+  WorkbookWriter& writer_;
+  std::string& scratch_;
+};
+
+}  // namespace
+
 void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, std::string& scratch) {
   const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
+  const ValueWords& words = TheValueWords();
+  const std::span<const ValueWords::Set* const> sets = words.ColumnSets(layout.columns);
+  CellWriter cells(writer, scratch);
   writer.BeginRow();
-  for (const Column& column : layout.columns) {
-    const ColumnValue value = ValueOf(column, layout, record);
-    switch (value.kind) {
-      case ColumnValue::Kind::kText:
-        if (value.prefix.empty()) {
-          writer.AddText(value.text);
-        } else {
-          scratch.assign(value.prefix);  // 分段线性: and its points
-          scratch += value.text;
-          writer.AddText(scratch);
-        }
-        break;
-      case ColumnValue::Kind::kWord:
-        writer.AddSharedText(value.word);
-        break;
-      case ColumnValue::Kind::kInteger:
-      case ColumnValue::Kind::kFlag:
-        writer.AddInteger(value.integer);
-        break;
-      case ColumnValue::Kind::kReal:
-        AddReal(value.real, writer, scratch);
-        break;
-      case ColumnValue::Kind::kWholeNumber:
-        scratch.clear();
-        AppendWholeNumber(value.real, scratch);
-        writer.AddNumber(scratch);
-        break;
-    }
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    VisitValue(words, layout.columns[i], sets.empty() ? nullptr : sets[i], layout, record, cells);
   }
   writer.EndRow();
 }

@@ -27,14 +27,15 @@ class NameTable {
   std::uint32_t size() const { return static_cast<std::uint32_t>(ends_.size()); }
 
  private:
-  std::uint32_t Lookup(std::string_view name, std::size_t hash, std::size_t& slot) const;
+  std::uint32_t Lookup(std::string_view name, std::uint32_t hash, std::size_t& slot) const;
   void Grow();
 
   std::string bytes_;
   std::vector<std::size_t> ends_;  // where each name ends in bytes_
-  // The upper half of the hash of the name there and its number + 1; 0 for a free slot. A search
-  // touches a name only when the halves agree.
+  // The hash of the name there and its number + 1; 0 for a free slot. A search touches a name
+  // only when the hashes agree. A name's place is the upper slot_bits_ bits of its hash.
   std::vector<std::uint64_t> slots_;
+  int slot_bits_ = 0;
 };
 
 }  // namespace tavorin

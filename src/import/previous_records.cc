@@ -193,17 +193,17 @@ DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b) {
   }
   const auto* p = reinterpret_cast<const char*>(a.data());
   const auto* q = reinterpret_cast<const char*>(b.data());
-  // Four words at a time: most of them are equal too.
-  const auto x = [&](std::size_t w) { return LoadWord(p + w * 8) ^ LoadWord(q + w * 8); };
-  for (std::size_t w = 0; w < kWords; w += 4) {
-    const std::uint64_t x0 = x(w), x1 = x(w + 1), x2 = x(w + 2), x3 = x(w + 3);
-    if ((x0 | x1 | x2 | x3) == 0) continue;
-    const std::uint64_t found = std::uint64_t{x0 != 0} | std::uint64_t{x1 != 0} << 1 |
-                                std::uint64_t{x2 != 0} << 2 | std::uint64_t{x3 != 0} << 3;
-    words.bits[w / 64] |= found << (w % 64);
+  // Blocks of 64 bytes, which memcmp passes over fast: most of them are equal too.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t at = 0; at < TagRecord::kSize; at += kBlock) {
+    if (std::memcmp(p + at, q + at, kBlock) == 0) continue;
+    for (std::size_t w = at / 8; w < (at + kBlock) / 8; ++w) {
+      if (LoadWord(p + w * 8) != LoadWord(q + w * 8))
+        words.bits[w / 64] |= std::uint64_t{1} << (w % 64);
+    }
   }
   // The first word holds the id.
-  if (x(0) >> 32 == 0) words.bits[0] &= ~std::uint64_t{1};
+  if ((LoadWord(p) ^ LoadWord(q)) >> 32 == 0) words.bits[0] &= ~std::uint64_t{1};
   return words;
 }
 

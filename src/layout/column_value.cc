@@ -63,22 +63,18 @@ void Report(FillResult& result, FallbackKind kind, const Column& column, std::st
   if (result.fallbacks != nullptr && !text.empty()) result.fallbacks->Take(kind, column, text);
 }
 
-// True when `text` is a word of `e`: one of its listed texts or its other text.
-bool IsWordOf(const Enumeration& e, std::string_view text) {
-  if (text == e.other_text) return true;
+// Stores the code of `text` in `e` (as e.CodeOf), reporting a text that is no word of `e`. The
+// words are short: compared here without calls.
+void StoreCode(const Column& column, Field f, const Enumeration& e, std::string_view text,
+               TagRecord& record, FillResult& result) {
   for (const CodeText& c : e.codes) {
-    if (c.text == text) return true;
+    if (SameShortText(c.text, text)) {
+      record.SetInt(f, c.code);
+      return;
+    }
   }
-  return false;
-}
-
-inline void StoreCode(const Column& column, Field f, const Enumeration& e, std::string_view text,
-                      TagRecord& record, FillResult& result) {
-  const std::int32_t code = e.CodeOf(text);
-  record.SetInt(f, code);
-  if (code == e.other_code && !IsWordOf(e, text)) {
-    Report(result, FallbackKind::kNotChoice, column, text);
-  }
+  record.SetInt(f, e.other_code);
+  if (!SameShortText(text, e.other_text)) Report(result, FallbackKind::kNotChoice, column, text);
 }
 
 // Reports a number column's text that the reading did not take whole.
@@ -93,6 +89,105 @@ void CheckNumber(const Column& column, std::string_view text, const PrefixRead& 
     }
   } else if (!ReadWhole(text, read)) {
     Report(result, FallbackKind::kNumberPrefix, column, text);
+  }
+}
+
+// The fillings of FillColumn, each a function of the same arguments that it calls last and that is
+// not inlined there: FillColumn then needs no registers of its own, and each filling saves only
+// what it uses.
+using DeviceTableRef = const DeviceTable&;
+
+[[gnu::noinline]] void FillText(const Column& column, std::string_view text, DeviceTableRef,
+                                TagRecord& record, FillResult& result) {
+  SetText(column, column.field, text, record, result);
+}
+
+[[gnu::noinline]] void FillDeviceName(const Column& column, std::string_view text,
+                                      DeviceTableRef devices, TagRecord& record,
+                                      FillResult& result) {
+  SetText(column, column.field, text, record, result);
+  if (const auto kind = devices.FindDeviceKind(record.Text(column.field))) {
+    record.SetInt(field::kDeviceKind, *kind);
+  } else if (!text.empty()) {
+    Report(result, FallbackKind::kUnknownDevice, column, text);
+  }
+}
+
+[[gnu::noinline]] void FillRegisterName(const Column& column, std::string_view text, DeviceTableRef,
+                                        TagRecord& record, FillResult& result) {
+  SetText(column, RegisterField(record), text, record, result);
+}
+
+[[gnu::noinline]] void FillInteger(const Column& column, std::string_view text, DeviceTableRef,
+                                   TagRecord& record, FillResult& result) {
+  PrefixRead read;
+  record.SetInt(column.field, ParseIntegerPrefix(text, &read));
+  if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
+}
+
+[[gnu::noinline]] void FillReal(const Column& column, std::string_view text, DeviceTableRef,
+                                TagRecord& record, FillResult& result) {
+  PrefixRead read;
+  record.SetReal(column.field, ParseRealPrefix(text, &read));
+  if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
+}
+
+[[gnu::noinline]] void FillInitialNumber(const Column& column, std::string_view text,
+                                         DeviceTableRef, TagRecord& record, FillResult& result) {
+  PrefixRead integer_read;
+  PrefixRead real_read;
+  record.SetInt(field::kInitialInteger, ParseIntegerPrefix(text, &integer_read));
+  record.SetReal(field::kInitialReal, ParseRealPrefix(text, &real_read));
+  if (!ReadWhole(text, integer_read) || integer_read.out_of_range || real_read.out_of_range) {
+    // The column shows the integer in integer types and the real in real types.
+    const bool real = LayoutOf(static_cast<TagType>(record.Int(field::kType))).real_numbers;
+    CheckNumber(column, text, real ? real_read : integer_read, result);
+  }
+}
+
+// One of two words: the first stores 1, anything else 0, and is reported unless it is the second.
+inline void StoreOneOfTwo(const Column& column, std::string_view text, std::string_view one,
+                          std::string_view zero, TagRecord& record, FillResult& result) {
+  if (SameShortText(text, one)) {
+    record.SetInt(column.field, 1);
+  } else {
+    record.SetInt(column.field, 0);
+    if (!SameShortText(text, zero)) Report(result, FallbackKind::kNotChoice, column, text);
+  }
+}
+
+[[gnu::noinline]] void FillYesNo(const Column& column, std::string_view text, DeviceTableRef,
+                                 TagRecord& record, FillResult& result) {
+  StoreOneOfTwo(column, text, kYesNo[0], kYesNo[1], record, result);
+}
+
+[[gnu::noinline]] void FillOneZero(const Column& column, std::string_view text, DeviceTableRef,
+                                   TagRecord& record, FillResult& result) {
+  StoreOneOfTwo(column, text, "1", "0", record, result);
+}
+
+[[gnu::noinline]] void FillEnumeration(const Column& column, std::string_view text, DeviceTableRef,
+                                       TagRecord& record, FillResult& result) {
+  StoreCode(column, column.field, *column.enumeration, text, record, result);
+}
+
+[[gnu::noinline]] void FillDataType(const Column& column, std::string_view text, DeviceTableRef,
+                                    TagRecord& record, FillResult& result) {
+  StoreCode(column, column.field, enumeration::DataTypeFor(record.Int(field::kDeviceKind)), text,
+            record, result);
+}
+
+[[gnu::noinline]] void FillConversionMode(const Column& column, std::string_view text,
+                                          DeviceTableRef, TagRecord& record, FillResult& result) {
+  if (text.starts_with(PiecewisePrefix())) {
+    record.SetInt(column.field, kPiecewiseLinear);
+    SetText(column, field::kPiecewiseText, text.substr(PiecewisePrefix().size()), record, result);
+  } else {
+    const std::int32_t code = ConversionModeCode(text);
+    record.SetInt(column.field, code);
+    if (code == 0 && text != ConversionModeText(0)) {
+      Report(result, FallbackKind::kNotChoice, column, text);
+    }
   }
 }
 
@@ -206,83 +301,29 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
     case Conversion::kTypeText:
       return;  // the reading of the row has taken it
     case Conversion::kText:
-      SetText(column, column.field, text, record, result);
-      return;
+      return FillText(column, text, devices, record, result);
     case Conversion::kDeviceName:
-      SetText(column, column.field, text, record, result);
-      if (const auto kind = devices.FindDeviceKind(record.Text(column.field))) {
-        record.SetInt(field::kDeviceKind, *kind);
-      } else if (!text.empty()) {
-        Report(result, FallbackKind::kUnknownDevice, column, text);
-      }
-      return;
+      return FillDeviceName(column, text, devices, record, result);
     case Conversion::kRegisterName:
-      SetText(column, RegisterField(record), text, record, result);
-      return;
-    case Conversion::kInteger: {
-      PrefixRead read;
-      record.SetInt(column.field, ParseIntegerPrefix(text, &read));
-      if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
-      return;
-    }
+      return FillRegisterName(column, text, devices, record, result);
+    case Conversion::kInteger:
+      return FillInteger(column, text, devices, record, result);
     case Conversion::kNumber:
-    case Conversion::kFixed: {
-      PrefixRead read;
-      record.SetReal(column.field, ParseRealPrefix(text, &read));
-      if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
-      return;
-    }
-    case Conversion::kInitialNumber: {
-      PrefixRead integer_read;
-      PrefixRead real_read;
-      record.SetInt(field::kInitialInteger, ParseIntegerPrefix(text, &integer_read));
-      record.SetReal(field::kInitialReal, ParseRealPrefix(text, &real_read));
-      if (!ReadWhole(text, integer_read) || integer_read.out_of_range || real_read.out_of_range) {
-        // The column shows the integer in integer types and the real in real types.
-        const bool real = LayoutOf(static_cast<TagType>(record.Int(field::kType))).real_numbers;
-        CheckNumber(column, text, real ? real_read : integer_read, result);
-      }
-      return;
-    }
+    case Conversion::kFixed:
+      return FillReal(column, text, devices, record, result);
+    case Conversion::kInitialNumber:
+      return FillInitialNumber(column, text, devices, record, result);
     case Conversion::kYesNo:
     case Conversion::kYesIfOne:
-      if (SameShortText(text, kYesNo[0])) {
-        record.SetInt(column.field, 1);
-      } else {
-        record.SetInt(column.field, 0);
-        if (!SameShortText(text, kYesNo[1])) {
-          Report(result, FallbackKind::kNotChoice, column, text);
-        }
-      }
-      return;
+      return FillYesNo(column, text, devices, record, result);
     case Conversion::kOneZero:
-      if (SameShortText(text, "1")) {
-        record.SetInt(column.field, 1);
-      } else {
-        record.SetInt(column.field, 0);
-        if (!SameShortText(text, "0")) Report(result, FallbackKind::kNotChoice, column, text);
-      }
-      return;
+      return FillOneZero(column, text, devices, record, result);
     case Conversion::kEnumeration:
-      StoreCode(column, column.field, *column.enumeration, text, record, result);
-      return;
+      return FillEnumeration(column, text, devices, record, result);
     case Conversion::kDataType:
-      StoreCode(column, column.field, enumeration::DataTypeFor(record.Int(field::kDeviceKind)),
-                text, record, result);
-      return;
+      return FillDataType(column, text, devices, record, result);
     case Conversion::kConversionMode:
-      if (text.starts_with(PiecewisePrefix())) {
-        record.SetInt(column.field, kPiecewiseLinear);
-        SetText(column, field::kPiecewiseText, text.substr(PiecewisePrefix().size()), record,
-                result);
-      } else {
-        const std::int32_t code = ConversionModeCode(text);
-        record.SetInt(column.field, code);
-        if (code == 0 && text != ConversionModeText(0)) {
-          Report(result, FallbackKind::kNotChoice, column, text);
-        }
-      }
-      return;
+      return FillConversionMode(column, text, devices, record, result);
   }
 }
 

@@ -50,6 +50,24 @@ std::size_t FindStop(std::string_view data, std::size_t pos) {
   return pos;
 }
 
+// Where the text from `pos` ends: the offset of its '<', or npos when `data` ends first or the
+// text holds a reference other than the predefined entities. `references` tells whether it
+// holds any. (A function of its own, so that the reading of the row keeps its position in a
+// register.)
+std::size_t PlainTextEnd(std::string_view data, std::size_t pos, bool& references) {
+  for (; pos < data.size() && data[pos] != '<'; ++pos) {
+    pos = FindStop<false>(data, pos);
+    if (pos == data.size() || data[pos] == '<') break;
+    references = true;
+    const std::string_view rest = data.substr(pos + 1);
+    if (!rest.starts_with("lt;") && !rest.starts_with("gt;") && !rest.starts_with("amp;") &&
+        !rest.starts_with("quot;") && !rest.starts_with("apos;")) {
+      return std::string_view::npos;
+    }
+  }
+  return pos == data.size() ? std::string_view::npos : pos;
+}
+
 // Appends a piece of a cell's text to `utf8`, up to kMaxCellUtf8Bytes bytes in all. A longer text
 // is cut where a character begins (the bytes of a character cut in two would read as a character
 // that GBK cannot hold), and `cut` tells that the pieces after it are left out.
@@ -529,19 +547,11 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   // Text to the next '<'; false when it runs past the data or holds a reference other than the
   // predefined entities.
   const auto text = [&](PlainCell& cell) {
-    const std::size_t begin = pos;
-    for (; pos < data.size() && data[pos] != '<'; ++pos) {
-      pos = FindStop<false>(data, pos);
-      if (pos == data.size() || data[pos] == '<') break;
-      cell.references = true;
-      const std::string_view rest = data.substr(pos + 1);
-      if (!rest.starts_with("lt;") && !rest.starts_with("gt;") && !rest.starts_with("amp;") &&
-          !rest.starts_with("quot;") && !rest.starts_with("apos;")) {
-        return false;
-      }
-    }
-    if (pos == data.size()) return false;
-    cell.text = data.substr(begin, pos - begin);
+    std::size_t stop = FindStop<false>(data, pos);
+    if (stop < data.size() && data[stop] == '&') stop = PlainTextEnd(data, stop, cell.references);
+    if (stop >= data.size()) return false;
+    cell.text = data.substr(pos, stop - pos);
+    pos = stop;
     return true;
   };
 
@@ -550,87 +560,99 @@ bool WorkbookReader::ReadPlainRow(TextRow& row) {
   std::string_view row_r;
   const bool has_row_r = take(" r=\"");
   if ((has_row_r && !value(row_r)) || !take(">")) return false;
-  plain_cells_.clear();
-  while (!take("</row>")) {
-    if (!take("<c")) return false;
+  // Each cell is taken as the general reading takes it once its markup has been read. Markup
+  // that is not plain leaves the row to the general reading from its start: the steps taken so
+  // far are taken again (the row and the cell are started anew), and the row before it is set
+  // back. Any failure of a step is the general reading's as well, which fails at the same cell
+  // first.
+  const std::int64_t row_before = last_row_;
+  const auto leave = [&] {
+    last_row_ = row_before;
+    return false;
+  };
+  StartRow(has_row_r ? &row_r : nullptr, row);
+  // Each step looks at the byte that tells which markup can follow.
+  const auto next = [&](std::size_t ahead) {
+    return pos + ahead < data.size() ? data[pos + ahead] : 0;
+  };
+  for (;;) {
+    if (next(0) == '<' && next(1) == '/') {
+      if (!take("</row>")) return leave();
+      break;
+    }
+    if (!take("<c")) return leave();
     PlainCell cell;
-    // Each step looks at the byte that tells which markup can follow.
-    const auto next = [&](std::size_t ahead) {
-      return pos + ahead < data.size() ? data[pos + ahead] : 0;
-    };
     while (next(0) == ' ') {
       if (next(1) == 'r' && take(" r=\"")) {
-        if (cell.has_r || !value(cell.r)) return false;
+        if (cell.has_r || !value(cell.r)) return leave();
         cell.has_r = true;
       } else if (next(1) == 't' && take(" t=\"")) {
-        if (cell.has_t) return false;
+        if (cell.has_t) return leave();
         // The types of the export's cells, without a scan.
         if (take("inlineStr\"")) {
           cell.t = "inlineStr";
         } else if (take("s\"")) {
           cell.t = "s";
         } else if (!value(cell.t)) {
-          return false;
+          return leave();
         }
         cell.has_t = true;
       } else {
-        return false;
+        return leave();
       }
     }
     if (next(0) != '/' || !take("/>")) {
-      if (!take(">")) return false;
+      if (!take(">")) return leave();
       if (next(0) == '<' && next(1) == 'v') {
-        if (!take("<v>") || !text(cell) || !take("</v>")) return false;
+        if (!take("<v>") || !text(cell) || !take("</v>")) return leave();
       } else if (next(0) == '<' && next(1) == 'i') {
-        if (!take("<is><t>") && !take("<is><t xml:space=\"preserve\">")) return false;
+        if (!take("<is><t>") && !take("<is><t xml:space=\"preserve\">")) return leave();
         cell.inline_text = true;
-        if (!text(cell) || !take("</t></is>")) return false;
+        if (!text(cell) || !take("</t></is>")) return leave();
       }
-      if (!take("</c>")) return false;
+      if (!take("</c>")) return leave();
     }
-    plain_cells_.push_back(cell);
-  }
-
-  // The row as the general reading takes it, step by step.
-  StartRow(has_row_r ? &row_r : nullptr, row);
-  for (const PlainCell& cell : plain_cells_) {
     StartCell(cell.has_r ? &cell.r : nullptr, cell.has_t ? &cell.t : nullptr, row);
-    std::string_view cell_text = cell.text;
     cell_.open = false;
-    if (!cell.references && cell_text.size() <= kMaxCellUtf8Bytes) {
+    if (!cell.references && cell.text.size() <= kMaxCellUtf8Bytes) {
       // Whole, as AppendKept would keep it.
-      EndCell(row, cell.inline_text ? std::string_view() : cell_text,
-              cell.inline_text ? cell_text : std::string_view());
-      continue;
-    }
-    if (cell.references) {
-      decoded_.clear();
-      for (std::size_t i = 0; i < cell_text.size();) {
-        if (cell_text[i] != '&') {
-          decoded_ += cell_text[i++];
-          continue;
-        }
-        const std::string_view rest = cell_text.substr(i + 1);
-        const char c = rest.starts_with("lt;")     ? '<'
-                       : rest.starts_with("gt;")   ? '>'
-                       : rest.starts_with("amp;")  ? '&'
-                       : rest.starts_with("quot;") ? '"'
-                                                   : '\'';
-        decoded_ += c;
-        i += rest.find(';') + 2;
-      }
-      cell_text = decoded_;
-    }
-    if (cell.inline_text) {
-      AppendKept(cell_text, inline_, inline_cut_);
+      EndCell(row, cell.inline_text ? std::string_view() : cell.text,
+              cell.inline_text ? cell.text : std::string_view());
     } else {
-      AppendKept(cell_text, value_, value_cut_);
+      EndPlainCell(cell, row);
     }
-    EndCell(row, value_, inline_);
   }
   cell_ = {};
   xml_->Skip(pos);
   return true;
+}
+
+void WorkbookReader::EndPlainCell(const PlainCell& cell, TextRow& row) {
+  std::string_view cell_text = cell.text;
+  if (cell.references) {
+    decoded_.clear();
+    for (std::size_t i = 0; i < cell_text.size();) {
+      if (cell_text[i] != '&') {
+        decoded_ += cell_text[i++];
+        continue;
+      }
+      const std::string_view rest = cell_text.substr(i + 1);
+      const char c = rest.starts_with("lt;")     ? '<'
+                     : rest.starts_with("gt;")   ? '>'
+                     : rest.starts_with("amp;")  ? '&'
+                     : rest.starts_with("quot;") ? '"'
+                                                 : '\'';
+      decoded_ += c;
+      i += rest.find(';') + 2;
+    }
+    cell_text = decoded_;
+  }
+  if (cell.inline_text) {
+    AppendKept(cell_text, inline_, inline_cut_);
+  } else {
+    AppendKept(cell_text, value_, value_cut_);
+  }
+  EndCell(row, value_, inline_);
 }
 
 void WorkbookReader::StartRow(const std::string_view* r, TextRow& row) {
@@ -767,6 +789,14 @@ void WorkbookReader::EndCell(TextRow& row, std::string_view value, std::string_v
     if (shows) row_shows_text_ = true;
     return;
   }
+  if (from_shared && cell_.column > row.field_count()) {
+    // A new column, the common case: the shared string appended straight to the row.
+    row.StartNewField(cell_.column) += gbk;
+    row.EndNewField();
+    row.AddReplaced(replaced);
+    if (!gbk.empty()) row_shows_text_ = true;
+    return;
+  }
   if (!from_shared) {
     cell_text_.clear();
     AppendUtf8AsGbk(utf8, cell_text_, replaced);
@@ -780,9 +810,22 @@ void WorkbookReader::EndCell(TextRow& row, std::string_view value, std::string_v
 
 bool WorkbookReader::SharedCellText(const TextRow& row, std::string_view value,
                                     std::string_view& gbk, std::size_t& replaced) {
+  // The index as spreadsheets write it, a few digits alone, is read here; any other form (with
+  // spaces around it) as from_chars reads it.
+  std::size_t index = 0;
+  bool read = !value.empty() && value.size() <= 9;
+  for (std::size_t i = 0; read && i < value.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(value[i]) - static_cast<unsigned>('0');
+    read = digit <= 9;
+    index = index * 10 + digit;
+  }
+  if (read && index < string_ends_.size()) {
+    gbk = SharedString(index, replaced);
+    return true;
+  }
   const std::string_view digits = Trim(value);
   if (digits.empty()) return false;
-  std::size_t index = 0;
+  index = 0;
   const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), index);
   if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
       index >= string_ends_.size()) {

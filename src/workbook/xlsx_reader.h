@@ -112,9 +112,11 @@ class WorkbookReader {
   // Reads the row at the position of the open sheet in place, when it is plain markup within the
   // buffer: <row> with at most r, cells <c> with at most r and t, holding nothing, a <v> or an
   // <is><t> (also with xml:space), texts with the predefined entities. The same steps as the
-  // general reading follow, so the row and every failure are the same; false, nothing read, for
-  // anything else, which the general reading then takes.
+  // general reading follow, so the row and every failure are the same; false for anything else,
+  // which the general reading then takes from the row's start (the position is left there).
   bool ReadPlainRow(TextRow& row);
+  // The end of a cell of such a row whose text holds references or is longer than a cell keeps.
+  void EndPlainCell(const PlainCell& cell, TextRow& row);
   // The steps of NextRow: the start of a row, of a cell, of an element in a cell, the end of an
   // element in a cell, and the end of the cell, which sets its field. `r` and `t` are the values
   // of those attributes, null when there is none.
@@ -159,8 +161,7 @@ class WorkbookReader {
   bool row_shows_text_ = false;
   int last_column_ = 0;
   CellState cell_;
-  std::vector<PlainCell> plain_cells_;  // of the row read in place
-  std::string decoded_;                 // a text of such a row with its references replaced
+  std::string decoded_;  // a text of a row read in place with its references replaced
 };
 
 }  // namespace tavorin

@@ -51,10 +51,17 @@ bool IsEscapeAt(std::string_view utf8, std::size_t pos) {
 
 // True for an ASCII character that stands for itself in XML character data and in a spreadsheet's
 // text.
-bool IsPlainXmlCharacter(char c) {
-  return static_cast<unsigned char>(c) >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"' &&
-         c != '_';
+constexpr bool IsPlainXmlCharacter(char c) {
+  return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80 &&
+         c != '&' && c != '<' && c != '>' && c != '"' && c != '_';
 }
+
+// IsPlainXmlCharacter of every byte.
+constexpr std::array<bool, 256> kPlainXmlCharacters = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c) plain[c] = IsPlainXmlCharacter(static_cast<char>(c));
+  return plain;
+}();
 
 // Writes the ASCII character at `pos` of `text` as XML character data (also fit for an attribute
 // value) at `out`, at most 7 bytes, and returns their end: markup characters as references;
@@ -99,16 +106,42 @@ void AppendXmlText(std::string_view utf8, std::string& out) {
   }
 }
 
+}  // namespace
+
 // Writes the GBK text as escaped UTF-8 (see PutXmlCharacter) at `out`, which must have room for
-// kMaxXmlPerGbkByte bytes a byte of it; returns the end.
-char* PutXmlText(std::string_view gbk, char* out) {
+// kMaxXmlPerGbkByte bytes a byte of it; returns the end. The UTF-8 of a double-byte character is
+// looked up in the cache, and converted and kept there when it is not.
+char* WorkbookWriter::PutXmlText(std::string_view gbk, char* out) {
   for (std::size_t pos = 0; pos < gbk.size();) {
-    const char c = gbk[pos];
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      out = PutGbkCharAsUtf8(gbk, pos, out);  // no markup character is part of a GBK character
-    } else if (IsPlainXmlCharacter(c)) {
-      *out++ = c;
+    const auto c = static_cast<unsigned char>(gbk[pos]);
+    if (kPlainXmlCharacters[c]) {
+      *out++ = static_cast<char>(c);
       ++pos;
+    } else if (c >= 0x80) {
+      // No markup character is part of a GBK character.
+      if (gbk.size() - pos < 2) {
+        out = PutGbkCharAsUtf8(gbk, pos, out);
+        continue;
+      }
+      const auto code =
+          static_cast<std::uint16_t>(c << 8 | static_cast<unsigned char>(gbk[pos + 1]));
+      Utf8Char& known = utf8_chars_[(code >> 3 & 0x3E0) | (code & 0x1F)];
+      if (known.code == code) {
+        std::memcpy(out, known.bytes.data(), known.bytes.size());
+        out += known.size;
+        pos += 2;
+        continue;
+      }
+      std::size_t next = pos;  // a copy: `pos` stays in a register
+      char* const begin = out;
+      out = PutGbkCharAsUtf8(gbk, next, out);
+      const std::size_t length = next - pos;
+      pos = next;
+      if (length == 2) {  // a character of two bytes: the same wherever it stands
+        known.code = code;
+        known.size = static_cast<std::uint8_t>(out - begin);
+        std::memcpy(known.bytes.data(), begin, known.size);
+      }
     } else {
       out = PutXmlCharacter(gbk, pos, out);
       ++pos;
@@ -116,6 +149,8 @@ char* PutXmlText(std::string_view gbk, char* out) {
   }
   return out;
 }
+
+namespace {
 
 char* PutColumnName(int column, char* out) {  // column from 1, at most 3 letters
   char letters[3];
@@ -163,6 +198,13 @@ void WorkbookWriter::BeginSheet(std::string_view name, std::span<const SheetColu
   if (in_sheet_) EndSheet();
   sheets_.push_back({GbkToUtf8(SheetName(name)), 0, static_cast<int>(columns.size())});
   columns_ = columns;
+  cell_starts_size_ = std::min(columns.size(), cell_starts_.size());
+  for (std::size_t i = 0; i < cell_starts_size_; ++i) {
+    CellStart& start = cell_starts_[i];
+    start.bytes.fill(0);
+    char* const end = PutColumnName(static_cast<int>(i) + 1, Put(start.bytes.data(), "<c r=\""));
+    start.size = static_cast<std::size_t>(end - start.bytes.data());
+  }
   in_sheet_ = true;
   row_ = 0;
 
@@ -221,6 +263,7 @@ void WorkbookWriter::BeginRow() {
   column_ = 0;
   row_digits_size_ = static_cast<std::size_t>(PutInteger(row_digits_, row_) - row_digits_);
   const std::string_view digits(row_digits_, row_digits_size_);
+  row_digits_[row_digits_size_++] = '"';  // the end of the references of its cells
   char* out = Room(digits.size() + 16);
   out = Put(out, "<row r=\"");
   out = Put(out, digits);
@@ -230,12 +273,19 @@ void WorkbookWriter::BeginRow() {
 char* WorkbookWriter::BeginCell(std::size_t value_bytes) {
   char* out = Room(value_bytes + kCellMarkupBytes);
   ++column_;
-  // Every cell names its place: several readers lose a cell without a reference.
-  out = Put(out, "<c r=\"");
-  out = PutColumnName(column_, out);
-  for (std::size_t i = 0; i < row_digits_size_; ++i) *out++ = row_digits_[i];  // a few: no call
-  *out++ = '"';
-  return out;
+  // Every cell names its place: several readers lose a cell without a reference. The start of
+  // each column's cells and the row's number are copied whole, the bytes past them overwritten.
+  if (static_cast<std::size_t>(column_) <= cell_starts_size_) {
+    const CellStart& start = cell_starts_[static_cast<std::size_t>(column_) - 1];
+    std::memcpy(out, start.bytes.data(), start.bytes.size());
+    out += start.size;
+  } else {
+    out = Put(out, "<c r=\"");
+    out = PutColumnName(column_, out);
+  }
+  static_assert(sizeof row_digits_ >= 8 && kMaxSheetRows < 10000000);  // 7 digits and a quote
+  std::memcpy(out, row_digits_, 8);
+  return out + row_digits_size_;
 }
 
 void WorkbookWriter::AddInlineText(std::string_view attributes, std::string_view text) {
@@ -261,7 +311,11 @@ void WorkbookWriter::AddText(std::string_view text) {
 void WorkbookWriter::AddSharedText(std::size_t index) {
   char* out = BeginCell(kMaxIntegerDigits);
   out = Put(out, " t=\"s\"><v>");
-  out = PutInteger(out, static_cast<std::int64_t>(index));
+  if (index < 10) {  // the words of most cells, without a call
+    *out++ = static_cast<char>('0' + index);
+  } else {
+    out = PutInteger(out, static_cast<std::int64_t>(index));
+  }
   Taken(Put(out, "</v></c>"));
 }
 

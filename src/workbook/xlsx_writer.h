@@ -11,6 +11,7 @@
 #ifndef TAVORIN_WORKBOOK_XLSX_WRITER_H_
 #define TAVORIN_WORKBOOK_XLSX_WRITER_H_
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -88,6 +89,7 @@ class WorkbookWriter {
   std::string ContentTypes() const;
   // The package's one relationship: its main part, the workbook.
   static std::string PackageRelationships();
+  char* PutXmlText(std::string_view gbk, char* out);
   // Makes room for a cell of `value_bytes` bytes besides its markup, writes its start and its
   // reference and gives where the rest goes.
   char* BeginCell(std::size_t value_bytes);
@@ -107,8 +109,23 @@ class WorkbookWriter {
   bool in_sheet_ = false;
   std::int64_t row_ = 0;      // the row being written, from 1
   int column_ = 0;            // cells of the row so far
-  char row_digits_[24] = {};  // the row's number, for the references of cells
+  char row_digits_[24] = {};  // the row's number and a quote, for the references of cells
   std::size_t row_digits_size_ = 0;
+  // The start of the cells of the first columns of the sheet: <c r=" and the column's letters.
+  struct CellStart {
+    std::array<char, 16> bytes;
+    std::size_t size;
+  };
+  std::array<CellStart, 64> cell_starts_{};
+  std::size_t cell_starts_size_ = 0;
+  // The UTF-8 of double-byte GBK characters met before, each in the place of its code's low bits
+  // (code 0: none, no GBK character has it).
+  struct Utf8Char {
+    std::uint16_t code = 0;
+    std::uint8_t size = 0;
+    std::array<char, 4> bytes{};
+  };
+  std::array<Utf8Char, 1024> utf8_chars_{};
 };
 
 }  // namespace tavorin

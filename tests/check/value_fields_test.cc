@@ -2,7 +2,11 @@
 // records that agree in those fields must give it the same value, whatever their other bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/gbk.h"
 #include "check/value_fields.h"
@@ -45,6 +49,49 @@ TEST(ValueFieldsTest, RecordsThatAgreeInTheFieldsOfAColumnGiveItOneValue) {
         ASSERT_TRUE(SameValue(ValueOf(column, layout, a), ValueOf(column, layout, b)))
             << t << " " << GbkToUtf8(column.header);
       }
+    }
+  }
+}
+
+// Two whole numbers are written alike exactly when WholeNumberOf gives them the same number.
+TEST(ValueFieldsTest, WholeNumbersOfOneTextAreTheSameNumber) {
+  const float limit = 9223372036854775808.0f;  // 2^63
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               0.75f,
+                               -0.75f,
+                               1.0f,
+                               -1.0f,
+                               1.5f,
+                               2.5e9f,
+                               -2.5e9f,
+                               limit,
+                               -limit,
+                               1e30f,
+                               -1e30f,
+                               NAN,
+                               -NAN,
+                               INFINITY,
+                               -INFINITY,
+                               1000.25f,
+                               1000.0f,
+                               std::nextafter(limit, 0.0f),
+                               -std::nextafter(limit, 0.0f)};
+  std::mt19937 random(63);
+  for (int i = 0; i < 200; ++i) {
+    std::uint32_t bits = random();
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+    values.push_back(static_cast<float>(static_cast<int>(random() % 2001) - 1000) / 4.0f);
+  }
+  for (const float a : values) {
+    for (const float b : values) {
+      std::string ta;
+      std::string tb;
+      AppendWholeNumber(a, ta);
+      AppendWholeNumber(b, tb);
+      EXPECT_EQ(WholeNumberOf(a) == WholeNumberOf(b), ta == tb) << ta << " " << tb;
     }
   }
 }

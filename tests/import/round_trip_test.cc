@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -312,6 +313,43 @@ TEST(ShortestRealTest, ReadsBackBitForBit) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(ParseRealPrefix(out)),
                 std::bit_cast<std::uint32_t>(value))
           << out;
+    }
+  }
+}
+
+// Floats of a few decimals are written from their digits without the general formatting: the
+// text must be the general one, the shortest that reads back, for the floats near every limit of
+// that path (decimals, the spacing of the floats, 2^24).
+TEST(ShortestRealTest, FewDecimalsAsTheShortestForm) {
+  std::vector<float> values;
+  for (std::int32_t n = -40000; n <= 40000; ++n) {
+    values.push_back(static_cast<float>(n) / 16);
+    values.push_back(static_cast<float>(n) / 10000);
+    values.push_back(static_cast<float>(n) * 0.25f + 0.0625f);
+  }
+  for (const float base : {1024.0f, 2048.0f, 4096.0f, 8192.0f, 16384.0f, 131072.0f, 16777216.0f}) {
+    for (int k = -200; k <= 200; ++k) {
+      float v = base;
+      for (int i = 0; i < (k < 0 ? -k : k); ++i) v = std::nextafter(v, k < 0 ? 0.0f : 1e30f);
+      values.push_back(v);
+    }
+  }
+  for (const float v : values) {
+    for (const float value : {v, -v}) {
+      char expected[400];
+      auto end =
+          std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed).ptr;
+      double read = 0;
+      std::from_chars(expected, end, read);
+      if (static_cast<float>(read) != value || std::signbit(read) != std::signbit(value)) {
+        end = std::to_chars(expected, expected + sizeof expected, static_cast<double>(value),
+                            std::chars_format::fixed)
+                  .ptr;
+      }
+      std::string out;
+      AppendShortestReal(value, out);
+      ASSERT_EQ(out, std::string_view(expected, static_cast<std::size_t>(end - expected)))
+          << std::hexfloat << value;
     }
   }
 }

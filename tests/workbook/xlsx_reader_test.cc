@@ -118,6 +118,24 @@ TEST(WorkbookReaderTest, AsciiAndOtherTextsOfEveryLength) {
   }
 }
 
+// The index of a shared string in its usual form and in the others that a number takes.
+TEST(WorkbookReaderTest, SharedStringIndexesInEveryForm) {
+  std::string cells;
+  for (const std::string_view index : {"1", "01", " 1 ", "000000001", "0000000001"}) {
+    cells += "<c t=\"s\"><v>" + std::string(index) + "</v></c>";
+  }
+  std::unique_ptr<File> file = MemoryFileSystem::FileOf(
+      "/w.xlsx", BuildWorkbook({{"S", SheetXml("<row/><row>" + cells + "</row>")}},
+                               "<sst><si><t>a</t></si><si><t>b</t></si></sst>"));
+  WorkbookReader reader(*file);
+  reader.OpenSheet(0);
+  TextRow row;
+  ASSERT_TRUE(reader.NextRow(row));
+  ASSERT_TRUE(reader.NextRow(row));
+  ASSERT_EQ(row.field_count(), 5);
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(row.Field(n), "b") << n;
+}
+
 // Rows of plain markup are read in place, the others by the general XML reader: both must give
 // the same rows and the same failures. Each case is read as it stands and with a style attribute
 // on every row and cell (which the reader does not use, and which sends it the general way); the
@@ -140,11 +158,18 @@ TEST(WorkbookReaderTest, PlainRowsReadInPlaceAsTheGeneralReadingDoes) {
       // takes; a row across lines.
       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xF0\x9F\x98\x80&#20013;</t></is></c>"
       "</row>\n<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>a\nb</t></is></c></row>",
-      // Failures: a cell reference, a row number, a shared string index; a row cut short.
+      // Markup the reading in place does not take after cells it took: a character reference
+      // and a comment, in a row numbered below the one before it.
+      "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row><row r=\"4\"><c r=\"A4\" t=\"s\"><v>1</v>"
+      "</c><c r=\"B4\" t=\"inlineStr\"><is><t>&#20013;</t></is></c></row><row r=\"6\"><c "
+      "r=\"A6\"><v>6</v></c><!-- x --></row>",
+      // Failures: a cell reference, a row number, a shared string index; a row cut short; a
+      // failing cell before markup that is not plain.
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A0\"><v>1</v></c></row>",
       "<row r=\"1048577\"><c r=\"A1\"><v>1</v></c></row>",
       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>",
       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"><c r=\"A2\"><v>1</v>",
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>9</v></c><c r=\"B1\"><v>&#49;</v></c></row>",
   };
   const std::string shared =
       "<sst><si><t>s0</t></si><si><t>" + Utf8("共享"_gbk) + "</t></si></sst>";
