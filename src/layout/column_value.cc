@@ -164,16 +164,16 @@ const ValueWords& TheValueWords() {
 
 namespace {
 
-// Makes the ColumnValue of what VisitValue gives.
+// Makes the ColumnValue of what VisitValue gives, in place.
 struct ValueMaker {
   const ValueWords& words;
-  ColumnValue value;
+  ColumnValue& value;
 
   void Text(std::string_view prefix, std::string_view text) {
     value.prefix = prefix;
     value.text = text;
   }
-  void TextField(const TagRecord& record, Field f) { Text({}, record.Text(f)); }
+  void TextField(const TagRecord& record, Field f) { value.text = record.Text(f); }
   void Word(std::uint32_t word) {
     value.kind = ColumnValue::Kind::kWord;
     value.text = words.words()[word];
@@ -192,9 +192,11 @@ struct ValueMaker {
 }  // namespace
 
 ColumnValue ValueOf(const Column& column, const Layout& layout, const TagRecord& record) {
-  ValueMaker maker{TheValueWords(), {}};
-  VisitValue(maker.words, column, nullptr, layout, record, maker);
-  return maker.value;
+  static const ValueWords& words = TheValueWords();
+  ColumnValue value;
+  ValueMaker maker{words, value};
+  VisitValue(words, column, nullptr, layout, record, maker);
+  return value;
 }
 
 void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
