@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "base/short_text.h"
 #include "layout/parse.h"
 
 namespace tavorin {
 namespace {
 
 constexpr std::string_view kYesNo[] = {"是"_gbk, "否"_gbk};
-
-// `a` == `b` for the short words of the yes/no and 1/0 columns, without a call to memcmp.
-inline bool SameShortText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
 
 void AddChoices(const Enumeration& e, std::vector<std::string_view>& words) {
   for (const CodeText& c : e.codes) {
@@ -163,7 +155,7 @@ ColumnValue EnumerationWord(const Enumeration& e, std::int32_t code) {
 
 std::int32_t ConversionModeCode(std::string_view text) {
   for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
-    if (text == ConversionModeText(code)) return code;
+    if (SameText(text, ConversionModeText(code))) return code;
   }
   return 0;
 }
@@ -206,13 +198,13 @@ void Report(FillResult& result, FallbackKind kind, const Column& column, std::st
 void StoreCode(const Column& column, Field f, const Enumeration& e, std::string_view text,
                TagRecord& record, FillResult& result) {
   for (const CodeText& c : e.codes) {
-    if (SameShortText(c.text, text)) {
+    if (SameText(c.text, text)) {
       record.SetInt(f, c.code);
       return;
     }
   }
   record.SetInt(f, e.other_code);
-  if (!SameShortText(text, e.other_text)) Report(result, FallbackKind::kNotChoice, column, text);
+  if (!SameText(text, e.other_text)) Report(result, FallbackKind::kNotChoice, column, text);
 }
 
 // Reports a number column's text that the reading did not take whole.
@@ -286,11 +278,11 @@ using DeviceTableRef = const DeviceTable&;
 // One of two words: the first stores 1, anything else 0, and is reported unless it is the second.
 inline void StoreOneOfTwo(const Column& column, std::string_view text, std::string_view one,
                           std::string_view zero, TagRecord& record, FillResult& result) {
-  if (SameShortText(text, one)) {
+  if (SameText(text, one)) {
     record.SetInt(column.field, 1);
   } else {
     record.SetInt(column.field, 0);
-    if (!SameShortText(text, zero)) Report(result, FallbackKind::kNotChoice, column, text);
+    if (!SameText(text, zero)) Report(result, FallbackKind::kNotChoice, column, text);
   }
 }
 
@@ -317,13 +309,13 @@ inline void StoreOneOfTwo(const Column& column, std::string_view text, std::stri
 
 [[gnu::noinline]] void FillConversionMode(const Column& column, std::string_view text,
                                           DeviceTableRef, TagRecord& record, FillResult& result) {
-  if (text.starts_with(PiecewisePrefix())) {
+  if (StartsWithText(text, PiecewisePrefix())) {
     record.SetInt(column.field, kPiecewiseLinear);
     SetText(column, field::kPiecewiseText, text.substr(PiecewisePrefix().size()), record, result);
   } else {
     const std::int32_t code = ConversionModeCode(text);
     record.SetInt(column.field, code);
-    if (code == 0 && text != ConversionModeText(0)) {
+    if (code == 0 && !SameText(text, ConversionModeText(0))) {
       Report(result, FallbackKind::kNotChoice, column, text);
     }
   }
