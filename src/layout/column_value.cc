@@ -176,7 +176,16 @@ void AppendChars(std::string& out, T value) {
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
 void SetText(const Column& column, Field f, std::string_view text, TagRecord& record,
              FillResult& result) {
-  // What the field keeps: the text as far as it fits, up to a NUL.
+  // What the field keeps: the text as far as it fits, up to a NUL. A text that fits is checked as
+  // stored, behind it its NUL, in whole words where they lie within the record.
+  if (text.size() < f.width && f.offset + text.size() + 8 <= TagRecord::kSize) {
+    record.SetText(f, text);
+    std::size_t length = 0;
+    const char* const stored = reinterpret_cast<const char*>(record.data()) + f.offset;
+    if (!IsGbkUpToNulInWords(stored, length)) result.not_gbk.Add(column.header);
+    if (length < text.size()) result.nul_cut.Add(column.header);
+    return;
+  }
   std::string_view kept = text;
   if (!record.SetText(f, text)) {
     result.cut.Add(column.header);
