@@ -174,8 +174,8 @@ void AppendChars(std::string& out, T value) {
 }
 
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
-void SetText(const Column& column, Field f, std::string_view text, TagRecord& record,
-             FillResult& result) {
+[[gnu::always_inline]] inline void SetText(const Column& column, Field f, std::string_view text,
+                                           TagRecord& record, FillResult& result) {
   // What the field keeps: the text as far as it fits, up to a NUL. A text that fits is checked as
   // stored, behind it its NUL, in whole words where they lie within the record.
   if (text.size() < f.width && f.offset + text.size() + 8 <= TagRecord::kSize) {
@@ -231,19 +231,18 @@ void CheckNumber(const Column& column, std::string_view text, const PrefixRead& 
   }
 }
 
-// The fillings of FillColumn, each a function of the same arguments that it calls last and that is
-// not inlined there: FillColumn then needs no registers of its own, and each filling saves only
-// what it uses.
+// The fillings of FillColumn, each a function of the same arguments, inlined into the loop of
+// FillColumns: a row's columns are filled without a call for each.
 using DeviceTableRef = const DeviceTable&;
 
-[[gnu::noinline]] void FillText(const Column& column, std::string_view text, DeviceTableRef,
-                                TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillText(const Column& column, std::string_view text,
+                                            DeviceTableRef, TagRecord& record, FillResult& result) {
   SetText(column, column.field, text, record, result);
 }
 
-[[gnu::noinline]] void FillDeviceName(const Column& column, std::string_view text,
-                                      DeviceTableRef devices, TagRecord& record,
-                                      FillResult& result) {
+[[gnu::always_inline]] inline void FillDeviceName(const Column& column, std::string_view text,
+                                                  DeviceTableRef devices, TagRecord& record,
+                                                  FillResult& result) {
   SetText(column, column.field, text, record, result);
   if (const auto kind = devices.FindDeviceKind(record.Text(column.field))) {
     record.SetInt(field::kDeviceKind, *kind);
@@ -252,27 +251,30 @@ using DeviceTableRef = const DeviceTable&;
   }
 }
 
-[[gnu::noinline]] void FillRegisterName(const Column& column, std::string_view text, DeviceTableRef,
-                                        TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillRegisterName(const Column& column, std::string_view text,
+                                                    DeviceTableRef, TagRecord& record,
+                                                    FillResult& result) {
   SetText(column, RegisterField(record), text, record, result);
 }
 
-[[gnu::noinline]] void FillInteger(const Column& column, std::string_view text, DeviceTableRef,
-                                   TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillInteger(const Column& column, std::string_view text,
+                                               DeviceTableRef, TagRecord& record,
+                                               FillResult& result) {
   PrefixRead read;
   record.SetInt(column.field, ParseIntegerPrefix(text, &read));
   if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
 }
 
-[[gnu::noinline]] void FillReal(const Column& column, std::string_view text, DeviceTableRef,
-                                TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillReal(const Column& column, std::string_view text,
+                                            DeviceTableRef, TagRecord& record, FillResult& result) {
   PrefixRead read;
   record.SetReal(column.field, ParseRealPrefix(text, &read));
   if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
 }
 
-[[gnu::noinline]] void FillInitialNumber(const Column& column, std::string_view text,
-                                         DeviceTableRef, TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillInitialNumber(const Column& column, std::string_view text,
+                                                     DeviceTableRef, TagRecord& record,
+                                                     FillResult& result) {
   PrefixRead integer_read;
   PrefixRead real_read;
   record.SetInt(field::kInitialInteger, ParseIntegerPrefix(text, &integer_read));
@@ -295,29 +297,34 @@ inline void StoreOneOfTwo(const Column& column, std::string_view text, std::stri
   }
 }
 
-[[gnu::noinline]] void FillYesNo(const Column& column, std::string_view text, DeviceTableRef,
-                                 TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillYesNo(const Column& column, std::string_view text,
+                                             DeviceTableRef, TagRecord& record,
+                                             FillResult& result) {
   StoreOneOfTwo(column, text, kYesNo[0], kYesNo[1], record, result);
 }
 
-[[gnu::noinline]] void FillOneZero(const Column& column, std::string_view text, DeviceTableRef,
-                                   TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillOneZero(const Column& column, std::string_view text,
+                                               DeviceTableRef, TagRecord& record,
+                                               FillResult& result) {
   StoreOneOfTwo(column, text, "1", "0", record, result);
 }
 
-[[gnu::noinline]] void FillEnumeration(const Column& column, std::string_view text, DeviceTableRef,
-                                       TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillEnumeration(const Column& column, std::string_view text,
+                                                   DeviceTableRef, TagRecord& record,
+                                                   FillResult& result) {
   StoreCode(column, column.field, *column.enumeration, text, record, result);
 }
 
-[[gnu::noinline]] void FillDataType(const Column& column, std::string_view text, DeviceTableRef,
-                                    TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillDataType(const Column& column, std::string_view text,
+                                                DeviceTableRef, TagRecord& record,
+                                                FillResult& result) {
   StoreCode(column, column.field, enumeration::DataTypeFor(record.Int(field::kDeviceKind)), text,
             record, result);
 }
 
-[[gnu::noinline]] void FillConversionMode(const Column& column, std::string_view text,
-                                          DeviceTableRef, TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillConversionMode(const Column& column, std::string_view text,
+                                                      DeviceTableRef, TagRecord& record,
+                                                      FillResult& result) {
   if (StartsWithText(text, PiecewisePrefix())) {
     record.SetInt(column.field, kPiecewiseLinear);
     SetText(column, field::kPiecewiseText, text.substr(PiecewisePrefix().size()), record, result);
@@ -377,8 +384,11 @@ ColumnValue ValueOf(const Column& column, const Layout& layout, const TagRecord&
   return Text({});
 }
 
-void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
-                TagRecord& record, FillResult& result) {
+namespace {
+
+[[gnu::always_inline]] inline void FillOne(const Column& column, std::string_view text,
+                                           const DeviceTable& devices, TagRecord& record,
+                                           FillResult& result) {
   switch (column.conversion) {
     case Conversion::kTypeText:
       return;  // the reading of the row has taken it
@@ -407,6 +417,19 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
     case Conversion::kConversionMode:
       return FillConversionMode(column, text, devices, record, result);
   }
+}
+
+}  // namespace
+
+void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
+                TagRecord& record, FillResult& result) {
+  FillOne(column, text, devices, record, result);
+}
+
+void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
+                 TagRecord& record, FillResult& result) {
+  int n = 1;
+  for (const Column& column : columns) FillOne(column, row.Field(n++), devices, record, result);
 }
 
 ColumnChoices ChoicesOf(const Column& column) {
