@@ -252,6 +252,35 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
   return valid;
 }
 
+bool IsGbkUpToNulInWords(const char* text, std::size_t& length) {
+  // As IsGbkUpToNul, but the NUL ends the text, and every step loads a whole word.
+  std::size_t pos = 0;
+  bool valid = true;
+  for (;;) {
+    const std::uint64_t word = LoadWord(text + pos);
+    const std::uint64_t marks = (word & kWordHighs) | ZeroBytes(word);
+    if (marks == 0) {
+      pos += 8;
+      continue;
+    }
+    if (const int ascii = FirstMarkedByte(marks); ascii > 0) {
+      pos += static_cast<std::size_t>(ascii);
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(word);
+    if (lead == 0) break;
+    if (IsDefinedCode(word & 0xFFFF)) {
+      pos += 2;
+      for (int i = 1; i < 4 && IsDefinedCode(word >> (16 * i) & 0xFFFF); ++i) pos += 2;
+      continue;
+    }
+    if (lead != 0x80) valid = false;  // a trail byte that is not one may be the NUL
+    ++pos;
+  }
+  length = pos;
+  return valid;
+}
+
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
   std::string out;
   out.reserve(gbk.size());

@@ -54,6 +54,10 @@ void AppendUtf8AsGbk(std::string_view utf8, std::string& out, std::size_t& repla
 // 936, in one pass.
 bool IsGbkUpToNul(std::string_view text, std::size_t& length);
 
+// The same for the bytes from `text` to their first NUL, in steps of eight bytes: eight bytes must
+// be there to read from every byte up to that NUL.
+bool IsGbkUpToNulInWords(const char* text, std::size_t& length);
+
 // GBK to UTF-8. Fails (nullopt) on a byte sequence that is not GBK.
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/project.h"
@@ -52,11 +55,12 @@ void AddWords(Field f, WordMask& mask) {
   }
 }
 
-// For the columns of a type, in the layout's order, the fields of their values and the words
-// that hold those; and the words of the limit flags.
+// For the columns of a type, in the layout's order, the fields of their values; for each word of
+// a record, the columns whose fields it holds (bit i for column i); and the words of the limit
+// flags.
 struct ColumnWords {
   std::vector<ValueFields> fields;
-  std::vector<WordMask> words;
+  std::array<std::uint64_t, DifferingWords::kWords> columns_of_word{};
   WordMask flag_words{};
 };
 
@@ -65,12 +69,17 @@ const ColumnWords& ColumnWordsOf(TagType type) {
     std::array<ColumnWords, kUserTagTypes> made;
     for (int t = 0; t < kUserTagTypes; ++t) {
       ColumnWords& c = made[static_cast<std::size_t>(t)];
-      for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
-        const ValueFields fields = FieldsOfValue(column);
-        WordMask mask{};
-        for (std::size_t i = 0; i < fields.count; ++i) AddWords(fields.fields[i], mask);
+      const std::span<const Column> columns = LayoutOf(static_cast<TagType>(t)).columns;
+      assert(columns.size() <= 64);  // a bit for each
+      for (std::size_t n = 0; n < columns.size(); ++n) {
+        const ValueFields fields = FieldsOfValue(columns[n]);
+        for (std::size_t i = 0; i < fields.count; ++i) {
+          const Field f = fields.fields[i];
+          for (std::size_t w = f.offset / 8; w * 8 < std::size_t{f.offset} + f.width; ++w) {
+            c.columns_of_word[w] |= std::uint64_t{1} << n;
+          }
+        }
         c.fields.push_back(fields);
-        c.words.push_back(mask);
       }
       for (const LimitFlag& flag : LimitFlags()) AddWords(flag.flag, c.flag_words);
     }
@@ -102,12 +111,17 @@ class Comparer {
     const Layout& layout = LayoutOf(type);
     const ColumnWords& column_words = ColumnWordsOf(type);
     bool changed = false;
-    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
-      // A column whose fields agree byte for byte has the same value: most of them.
-      if (!words.AnyOf(column_words.words[i]) ||
-          column_words.fields[i].Agree(old_record, new_record)) {
-        continue;
+    // A column whose fields agree byte for byte has the same value: most of them. The others
+    // are those of the words that differ, in the layout's order.
+    std::uint64_t columns = 0;
+    for (std::size_t half = 0; half < words.bits.size(); ++half) {
+      for (std::uint64_t left = words.bits[half]; left != 0; left &= left - 1) {
+        columns |= column_words.columns_of_word[half * 64 + std::countr_zero(left)];
       }
+    }
+    for (; columns != 0; columns &= columns - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(columns));
+      if (column_words.fields[i].Agree(old_record, new_record)) continue;
       const Column& column = layout.columns[i];
       const ColumnValue old_value = ValueOf(column, layout, old_record);
       const ColumnValue new_value = ValueOf(column, layout, new_record);

@@ -23,7 +23,11 @@ struct ValueFields {
   bool Agree(const TagRecord& a, const TagRecord& b) const {
     for (std::size_t i = 0; i < count; ++i) {
       const Field f = fields[i];
-      if (std::memcmp(a.data() + f.offset, b.data() + f.offset, f.width) != 0) return false;
+      // Most are words of four bytes, compared without a call.
+      if (f.width == 4 ? a.Int(f) != b.Int(f)
+                       : std::memcmp(a.data() + f.offset, b.data() + f.offset, f.width) != 0) {
+        return false;
+      }
     }
     return true;
   }

@@ -1,4 +1,5 @@
 // TAGNAME.CSV: the rows of the export in chunks, in GBK or UTF-8.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,10 +26,11 @@ class CsvWriter final : public CsvRowOutput {
   }
 
   // Appends the tag row of `record`; the chunk is written when full.
-  void AppendTagRow(const TagRecord& record, std::string& line) {
+  void AppendTagRow(const TagRecord& record) {
     if (encoding_ == CsvEncoding::kUtf8) {
-      CsvTagRow(record, line);
-      Append(line);
+      gbk_row_.out = gbk_row_.begin();
+      PutCsvTagRow(record, gbk_row_);
+      Append(gbk_row_.text());
       return;
     }
     PutCsvTagRow(record, *this);
@@ -71,9 +73,32 @@ class CsvWriter final : public CsvRowOutput {
     end = out + capacity;
   }
 
+  // A row in GBK before it is converted, in a buffer that grows as the longest row needs.
+  class RowBuffer final : public CsvRowOutput {
+   public:
+    char* begin() { return bytes_.get(); }
+    std::string_view text() const {
+      return {bytes_.get(), static_cast<std::size_t>(out - bytes_.get())};
+    }
+    void MakeRoom(std::size_t size) override {
+      const auto used = static_cast<std::size_t>(out - bytes_.get());
+      const std::size_t capacity =
+          std::max(used + size, 2 * static_cast<std::size_t>(end - begin()));
+      auto more = std::make_unique_for_overwrite<char[]>(capacity);
+      if (used > 0) std::memcpy(more.get(), bytes_.get(), used);
+      bytes_ = std::move(more);
+      out = bytes_.get() + used;
+      end = bytes_.get() + capacity;
+    }
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+  };
+
   File& file_;
   CsvEncoding encoding_;
   std::unique_ptr<char[]> buffer_;
+  RowBuffer gbk_row_;
   std::string utf8_;
 };
 
@@ -103,7 +128,7 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
       CsvHeaderRow(static_cast<TagType>(type), line);
       csv.Append(line);
     }
-    csv.AppendTagRow(record, line);
+    csv.AppendTagRow(record);
     ++result.rows;
   }
   result.used = walk.used();

@@ -54,7 +54,6 @@ struct RowTables {
   std::vector<PaddedWord> padded;
   std::array<Type, kUserTagTypes> types{};
 
-  // The sets of every layout are known: ColumnSets gives them for each.
   RowTables() {
     for (const std::string_view word : words.words()) {
       PaddedWord p;
@@ -64,7 +63,7 @@ struct RowTables {
     }
     for (int t = 0; t < kUserTagTypes; ++t) {
       const Layout& layout = LayoutOf(static_cast<TagType>(t));
-      types[t] = {&layout, words.ColumnSets(layout.columns)};
+      types[t] = {&layout, words.ColumnSets(layout.columns)};  // known for every layout
     }
   }
 };
@@ -82,7 +81,7 @@ char* Put(char* out, std::string_view bytes) {
 // Writes prefix + text as a quoted column, each quote of the text doubled.
 char* PutQuoted(std::string_view prefix, std::string_view text, char* out) {
   *out++ = '"';
-  out = Put(out, prefix);
+  if (!prefix.empty()) out = Put(out, prefix);
   for (const char c : text) {
     if (c == '"') *out++ = '"';
     *out++ = c;
@@ -148,7 +147,10 @@ class ColumnWriter {
   }
   void Word(std::uint32_t word) {
     const PaddedWord& padded = words_[word];
-    if (padded.size > kWordBytes) return Text({}, TheValueWords().words()[word]);
+    if (padded.size > kWordBytes) {
+      const std::string_view text = TheValueWords().words()[word];
+      return Done(Put(Room(text.size() + 1), text));
+    }
     std::memcpy(out_, padded.bytes.data(), kWordBytes);
     Done(out_ + padded.size);
   }
@@ -194,7 +196,7 @@ class StringOutput final : public CsvRowOutput {
 
   void MakeRoom(std::size_t size) override {
     const auto used = static_cast<std::size_t>(out - line_.data());
-    line_.resize(used + std::max<std::size_t>(size, 256));
+    line_.resize(std::max(used + size, 2 * line_.size()));
     out = line_.data() + used;
     end = line_.data() + line_.size();
   }

@@ -76,7 +76,7 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, const 
   UserRecordFetcher fetcher(database, survey.end);
   TagRecord record;
   TagProgress progress(ui, InfoOf(Format::kWorkbook).export_title, survey.walk.rows);
-  std::string scratch;
+  WorkbookRowCache cache;
   std::int64_t done = 0;
   const auto write_range = [&](std::uint32_t type, std::int64_t begin, std::int64_t end) {
     for (std::int64_t index = begin; index < end; ++index) {
@@ -89,7 +89,7 @@ void WriteSheets(UserInterface& ui, File& database, const Survey& survey, const 
         continue;
       }
       progress.Show(record, ++done);
-      WorkbookTagRow(record, writer, scratch);
+      WorkbookTagRow(record, writer, cache);
     }
   };
   for (const std::uint32_t type : survey.order) {

@@ -1,8 +1,10 @@
 #include "export/workbook_row.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "layout/column_layout.h"
@@ -85,14 +87,26 @@ char* PutShortestReal(float value, char* out) {
   return result.ptr;
 }
 
-void AddReal(float value, WorkbookWriter& writer) {
+void AddReal(float value, WorkbookWriter& writer, WorkbookRowCache& cache) {
   char text[kShortestRealBytes];
   if (!std::isfinite(value)) {
     // "inf", "-inf", "nan", as the CSV writes them
     writer.AddText({text, static_cast<std::size_t>(PutFixed(value, text) - text)});
     return;
   }
-  writer.AddNumber({text, static_cast<std::size_t>(PutShortestReal(value, text) - text)});
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  WorkbookRowCache::Real& known = cache.reals[(bits * 0x9E3779B1u) >> 24];
+  if (known.size != 0 && known.bits == bits) {
+    writer.AddNumber({known.text.data(), known.size});
+    return;
+  }
+  const auto size = static_cast<std::size_t>(PutShortestReal(value, text) - text);
+  if (size <= known.text.size()) {
+    known.bits = bits;
+    known.size = static_cast<std::uint8_t>(size);
+    std::memcpy(known.text.data(), text, size);
+  }
+  writer.AddNumber({text, size});
 }
 
 }  // namespace
@@ -114,7 +128,7 @@ namespace {
 // Writes the cells of the values that VisitValue gives.
 class CellWriter {
  public:
-  CellWriter(WorkbookWriter& writer, std::string& scratch) : writer_(writer), scratch_(scratch) {}
+  CellWriter(WorkbookWriter& writer, WorkbookRowCache& cache) : writer_(writer), cache_(cache) {}
 
   void TextField(const TagRecord& record, Field f) { writer_.AddText(record.Text(f)); }
   void Text(std::string_view prefix, std::string_view text) {
@@ -122,14 +136,14 @@ class CellWriter {
       writer_.AddText(text);
       return;
     }
-    scratch_.assign(prefix);  // 分段线性: and its points
-    scratch_ += text;
-    writer_.AddText(scratch_);
+    cache_.scratch.assign(prefix);  // 分段线性: and its points
+    cache_.scratch += text;
+    writer_.AddText(cache_.scratch);
   }
   void Word(std::uint32_t word) { writer_.AddSharedText(word); }
   void Integer(std::int32_t integer) { writer_.AddInteger(integer); }
   void Flag(std::int32_t flag) { writer_.AddInteger(flag); }
-  void Real(float real) { AddReal(real, writer_); }
+  void Real(float real) { AddReal(real, writer_, cache_); }
   void WholeNumber(float real) {
     char number[kMaxNumberBytes];
     writer_.AddNumber({number, static_cast<std::size_t>(PutWholeNumber(real, number) - number)});
@@ -137,16 +151,16 @@ class CellWriter {
 
  private:
   WorkbookWriter& writer_;
-  std::string& scratch_;
+  WorkbookRowCache& cache_;
 };
 
 }  // namespace
 
-void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, std::string& scratch) {
+void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, WorkbookRowCache& cache) {
   const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
   const ValueWords& words = TheValueWords();
   const std::span<const ValueWords::Set* const> sets = words.ColumnSets(layout.columns);
-  CellWriter cells(writer, scratch);
+  CellWriter cells(writer, cache);
   writer.BeginRow();
   for (std::size_t i = 0; i < layout.columns.size(); ++i) {
     VisitValue(words, layout.columns[i], sets.empty() ? nullptr : sets[i], layout, record, cells);

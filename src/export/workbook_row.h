@@ -7,6 +7,8 @@
 #ifndef TAVORIN_EXPORT_WORKBOOK_ROW_H_
 #define TAVORIN_EXPORT_WORKBOOK_ROW_H_
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -24,8 +26,21 @@ std::span<const SheetColumn> WorkbookColumns(TagType type);
 // The fixed words of the cells, for the WorkbookWriter that writes the rows.
 std::span<const std::string_view> WorkbookSharedWords();
 
+// What the rows of one workbook share: a place for a text of two parts, and the texts of the reals
+// met before (a real is written as the same text wherever it stands), each in the place that the
+// bits of its float give.
+struct WorkbookRowCache {
+  struct Real {
+    std::uint32_t bits = 0;
+    std::uint8_t size = 0;  // 0: none
+    std::array<char, 27> text{};
+  };
+  std::string scratch;
+  std::array<Real, 256> reals{};
+};
+
 // Appends the row of `record`, whose type must be a user tag type (0 to 9).
-void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, std::string& scratch);
+void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, WorkbookRowCache& cache);
 
 // The shortest decimal form of the float, without exponent, that reads back as the same float.
 void AppendShortestReal(float value, std::string& out);

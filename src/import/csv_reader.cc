@@ -142,38 +142,64 @@ void CsvReader::Refill() {
   }
 }
 
+CsvReader::Quoted CsvReader::QuotedFieldInBuffer(TextRow& row, const char* field) {
+  const char* const base = buffer_.data();
+  const char* const limit = base + end_;
+  Quoted quoted;
+  const char* from = field + 1;
+  const char* close = static_cast<const char*>(std::memchr(from, '"', limit - from));
+  if (close == nullptr) return {};
+  if (close + 1 < limit && close[1] != '"' && IsUnquotedStop(close[1])) {
+    // The common quoted field: its text as it stands.
+    quoted.lines = std::count(from, close, '\n');
+    quoted.has_text = close > from;
+    row.AddView(base, from, static_cast<std::size_t>(close - from));
+    quoted.stop = close + 1;
+    return quoted;
+  }
+  // "" within, or bytes after the close: the text is gathered in the row.
+  const std::size_t begin = row.text_.size();
+  for (;;) {
+    quoted.lines += std::count(from, close, '\n');
+    row.text_.append(from, static_cast<std::size_t>(close - from));
+    if (close + 1 >= limit) return {};
+    if (close[1] != '"') break;
+    row.text_ += '"';
+    from = close + 2;
+    close = static_cast<const char*>(std::memchr(from, '"', limit - from));
+    if (close == nullptr) return {};
+  }
+  const char* const stop = FindUnquotedStop(close + 1, limit);
+  if (stop == limit) return {};
+  row.text_.append(close + 1, static_cast<std::size_t>(stop - (close + 1)));
+  quoted.has_text = row.text_.size() > begin;
+  row.AddHeld(begin);
+  quoted.stop = stop;
+  return quoted;
+}
+
 bool CsvReader::NextInBuffer(TextRow& row) {
   const char* const base = buffer_.data();
   const char* const start = base + pos_;
-  const char* const limit = base + end_;
   // Behind the bytes read, a word of bytes that are never candidates: the last word of the
   // buffer is looked at whole like any other.
   std::memset(buffer_.data() + end_, 0xFF, kWordBytes);
   row.view_ = base;
-  // The fields go straight into the row's spans, which grow when they are full.
+  // The unquoted fields go straight into the row's spans, which grow when they are full; the
+  // quoted ones through the row.
   using Span = TextRow::Span;
   Span* out = row.fields_.data();
   Span* out_end = out + row.fields_.size();
-  const auto add = [&](std::uint32_t begin, std::size_t size) {
-    if (out == out_end) {
-      const auto n = static_cast<std::size_t>(out - row.fields_.data());
-      row.fields_.resize(n < 8 ? 16 : 2 * n);
-      out = row.fields_.data() + n;
-      out_end = row.fields_.data() + row.fields_.size();
-    }
-    *out++ = {begin, static_cast<std::uint32_t>(size)};
-  };
   std::int64_t lines = 0;
   bool has_text = false;
   // The candidates for the next stop: those bytes up to ',' of the eight from `word` on (an offset
   // into the buffer) that are not looked at yet, one bit each (BytesBelow; a few may be false).
-  // The stops are the only such bytes in most texts, and GBK's bytes are all above.
   std::size_t word = pos_ - 8;  // unsigned: it wraps, and the first step unwraps it
   std::uint64_t marks = 0;
   const char* field = start;  // the start of the field being read
   const char* stop;           // the unquoted stop that ends it
   for (;;) {
-    if (*field != '"') {  // at limit, the byte behind is read: no quote
+    if (*field != '"') {  // at the end of the bytes read, the byte behind: no quote
       for (;;) {
         while (marks == 0) {
           word += 8;
@@ -185,38 +211,23 @@ bool CsvReader::NextInBuffer(TextRow& row) {
         if (IsStopCandidate(*stop)) break;
       }
       has_text |= stop > field;
-      add(static_cast<std::uint32_t>(field - base) | TextRow::kInView,
-          static_cast<std::size_t>(stop - field));
-    } else {
-      const char* from = field + 1;
-      const char* close = static_cast<const char*>(std::memchr(from, '"', limit - from));
-      if (close == nullptr) return false;
-      if (close + 1 < limit && close[1] != '"' && IsUnquotedStop(close[1])) {
-        // The common quoted field: its text as it stands.
-        lines += std::count(from, close, '\n');
-        if (close > from) has_text = true;
-        add(static_cast<std::uint32_t>(from - base) | TextRow::kInView,
-            static_cast<std::size_t>(close - from));
-        stop = close + 1;
-      } else {
-        // "" within, or bytes after the close: the text is gathered in the row.
-        const std::size_t begin = row.text_.size();
-        for (;;) {
-          lines += std::count(from, close, '\n');
-          row.text_.append(from, static_cast<std::size_t>(close - from));
-          if (close + 1 >= limit) return false;
-          if (close[1] != '"') break;
-          row.text_ += '"';
-          from = close + 2;
-          close = static_cast<const char*>(std::memchr(from, '"', limit - from));
-          if (close == nullptr) return false;
-        }
-        stop = FindUnquotedStop(close + 1, limit);
-        row.text_.append(close + 1, static_cast<std::size_t>(stop - (close + 1)));
-        if (row.text_.size() > begin) has_text = true;
-        add(static_cast<std::uint32_t>(begin), row.text_.size() - begin);
+      if (out == out_end) {
+        const auto n = static_cast<std::size_t>(out - row.fields_.data());
+        row.fields_.resize(n < 8 ? 16 : 2 * n);
+        out = row.fields_.data() + n;
+        out_end = row.fields_.data() + row.fields_.size();
       }
-      if (stop == limit) return false;
+      *out++ = {static_cast<std::uint32_t>(field - base) | TextRow::kInView,
+                static_cast<std::uint32_t>(stop - field)};
+    } else {
+      row.count_ = static_cast<std::size_t>(out - row.fields_.data());
+      const Quoted quoted = QuotedFieldInBuffer(row, field);
+      if (quoted.stop == nullptr) return false;
+      out = row.fields_.data() + row.count_;
+      out_end = row.fields_.data() + row.fields_.size();
+      stop = quoted.stop;
+      lines += quoted.lines;
+      has_text |= quoted.has_text;
       // The scan goes on behind the stop.
       word = static_cast<std::size_t>(stop - base) + 1 - 8;
       marks = 0;
@@ -227,7 +238,7 @@ bool CsvReader::NextInBuffer(TextRow& row) {
   // The line end, LF or CR LF; a lone CR (an ordinary byte) is left to the byte-run reading.
   std::size_t line_end = 1;
   if (*stop == '\r') {
-    if (stop + 1 == limit || stop[1] != '\n') return false;
+    if (stop + 1 == base + end_ || stop[1] != '\n') return false;
     line_end = 2;
   }
   if (static_cast<std::size_t>(stop - start) > kMaxRowBytes) return false;

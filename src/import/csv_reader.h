@@ -79,6 +79,15 @@ class CsvReader final : public RowSource {
   // Reads the next row, which begins at pos_, in one pass when it ends with a line end within
   // the buffer and is not too long (true); else leaves the reader as it was (false).
   bool NextInBuffer(TextRow& row);
+  // For NextInBuffer: the quoted field that begins at `field`, added to the row. Its stop is null
+  // when the row is left to the byte-run reading.
+  struct Quoted {
+    const char* stop = nullptr;
+    std::int64_t lines = 0;
+    bool has_text = false;
+  };
+  // Apart from the common path, which keeps its registers (the quoted fields are few).
+  [[gnu::noinline]] Quoted QuotedFieldInBuffer(TextRow& row, const char* field);
   // True when the first piece, read, is valid UTF-8 and holds a byte outside ASCII.
   bool IsUtf8WithoutMark() const;
   // Adds bytes of the row's content, and their text to the current field unless the row is

@@ -11,10 +11,7 @@ FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devic
   FillResult result;
   result.fallbacks = fallbacks;
   if (map == nullptr) {
-    int n = 1;
-    for (const Column& column : layout.columns) {
-      FillColumn(column, row.Field(n++), devices, record, result);
-    }
+    FillColumns(layout.columns, row, devices, record, result);
   } else {
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
       if (const int n = map->fields[i]; n > 0) {

@@ -207,13 +207,12 @@ void MergedDatabase::Finish(std::int64_t next_index) {
 TagMerger::TagMerger(File& database) : database_(database), held_ids_(kFreeSlotId, false) {
   announced_ = std::max(0, ReadNextIndex(database) - kFirstUserIndex);
   UsedRecordWalk walk(database, announced_);
-  TagRecord record;
   std::int64_t index = 0;
   last_index_ = kFirstUserIndex - 1;
-  while (walk.Next(record, index)) {
+  while (const TagRecord* record = walk.Next(index)) {
     bool added = false;
-    const std::uint32_t name = names_.Add(record.Text(field::kName), added);
-    const Entry entry{index, record.Int(field::kId), record.Int(field::kType), name};
+    const std::uint32_t name = names_.Add(record->Text(field::kName), added);
+    const Entry entry{index, record->Int(field::kId), record->Int(field::kType), name};
     last_index_ = index;
     if (entry.id >= 0 && entry.id < kFreeSlotId) {
       held_ids_[static_cast<std::size_t>(entry.id)] = true;

@@ -155,12 +155,15 @@ class DatabaseMatcher {
     if (walk_ended_) return nullptr;
     if (!indexed_) {
       std::int64_t index = 0;
-      if (!peeked_) peeked_ = walk_.Next(next_, index);
-      if (peeked_ && DatabaseTags::IsUserType(next_.Int(field::kType)) &&
-          next_.Text(field::kName) == name) {
+      if (!peeked_) {
+        next_ = walk_.Next(index);
+        peeked_ = next_ != nullptr;
+      }
+      if (peeked_ && DatabaseTags::IsUserType(next_->Int(field::kType)) &&
+          next_->Text(field::kName) == name) {
         peeked_ = false;
         ++in_order_;
-        return &next_;
+        return next_;
       }
       if (!peeked_) {
         // Every record was matched in order (rows added at the end): none is left to index.
@@ -171,10 +174,10 @@ class DatabaseMatcher {
     }
     const std::uint32_t tag = tags_.Match(name);
     if (tag == kNoPreviousRecord) return nullptr;
-    if (!fetcher_->Fetch(tags_.tags()[tag].index, next_)) {
+    if (!fetcher_->Fetch(tags_.tags()[tag].index, fetched_)) {
       throw FileError(FileCause::kEndOfFile, database_.path());  // shortened since it was read
     }
-    return &next_;
+    return &fetched_;
   }
 
   // Gives `removed` the name and type of every record that no row matched, in index order. Ends
@@ -183,8 +186,10 @@ class DatabaseMatcher {
   void Finish(Removed removed) {
     if (!indexed_) {
       std::int64_t index = 0;
-      if (peeked_) removed(next_.Text(field::kName), next_.Int(field::kType));
-      while (walk_.Next(next_, index)) removed(next_.Text(field::kName), next_.Int(field::kType));
+      if (peeked_) removed(next_->Text(field::kName), next_->Int(field::kType));
+      while (const TagRecord* record = walk_.Next(index)) {
+        removed(record->Text(field::kName), record->Int(field::kType));
+      }
       used_ = walk_.used();
       return;
     }
@@ -200,10 +205,9 @@ class DatabaseMatcher {
  private:
   void Index() {
     UsedRecordWalk walk(database_, announced_);
-    TagRecord record;
     std::int64_t index = 0;
-    while (walk.Next(record, index)) {
-      tags_.Add(record.Text(field::kName), index, record.Int(field::kType));
+    while (const TagRecord* record = walk.Next(index)) {
+      tags_.Add(record->Text(field::kName), index, record->Int(field::kType));
     }
     // The records matched in order are the first ones, each the first of its name still open.
     for (std::int64_t tag = 0; tag < in_order_; ++tag) tags_.Match(tags_.Name(tag));
@@ -215,7 +219,8 @@ class DatabaseMatcher {
   File& database_;
   std::int64_t announced_;
   UsedRecordWalk walk_;
-  TagRecord next_;
+  const TagRecord* next_ = nullptr;  // the walk's next record, held by the walk
+  TagRecord fetched_;                // the record found by name
   bool peeked_ = false;
   bool indexed_ = false;
   bool walk_ended_ = false;    // the walk ran out before a row left the order

@@ -6,6 +6,7 @@
 
 #include "base/gbk.h"
 #include "base/message.h"
+#include "base/short_text.h"
 #include "import/column_header.h"
 #include "import/fill_record.h"
 #include "import/name_table.h"
@@ -160,7 +161,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       continue;
     }
     const std::string_view type_text = row.Field(2);
-    if (type_text == "变量类型"_gbk) {
+    if (SameText(type_text, "变量类型"_gbk)) {
       // Read as the header of the first tag row under it.
       header_row = row;
       header_pending = true;

@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "base/short_text.h"
 #include "layout/parse.h"
 
 namespace tavorin {
 namespace {
 
 constexpr std::string_view kYesNo[] = {"是"_gbk, "否"_gbk};
-
-// `a` == `b` for the short words of the yes/no and 1/0 columns, without a call to memcmp.
-inline bool SameShortText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
 
 void AddChoices(const Enumeration& e, std::vector<std::string_view>& words) {
   for (const CodeText& c : e.codes) {
@@ -38,15 +30,24 @@ inline const ValueWords& TheWords() { return TheValueWords(); }
 
 std::int32_t ConversionModeCode(std::string_view text) {
   for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
-    if (text == ConversionModeText(code)) return code;
+    if (SameText(text, ConversionModeText(code))) return code;
   }
   return 0;
 }
 
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
-void SetText(const Column& column, Field f, std::string_view text, TagRecord& record,
-             FillResult& result) {
-  // What the field keeps: the text as far as it fits, up to a NUL.
+[[gnu::always_inline]] inline void SetText(const Column& column, Field f, std::string_view text,
+                                           TagRecord& record, FillResult& result) {
+  // What the field keeps: the text as far as it fits, up to a NUL. A text that fits is checked as
+  // stored, behind it its NUL, in whole words where they lie within the record.
+  if (text.size() < f.width && f.offset + text.size() + 8 <= TagRecord::kSize) {
+    record.SetText(f, text);
+    std::size_t length = 0;
+    const char* const stored = reinterpret_cast<const char*>(record.data()) + f.offset;
+    if (!IsGbkUpToNulInWords(stored, length)) result.not_gbk.Add(column.header);
+    if (length < text.size()) result.nul_cut.Add(column.header);
+    return;
+  }
   std::string_view kept = text;
   if (!record.SetText(f, text)) {
     result.cut.Add(column.header);
@@ -68,13 +69,13 @@ void Report(FillResult& result, FallbackKind kind, const Column& column, std::st
 void StoreCode(const Column& column, Field f, const Enumeration& e, std::string_view text,
                TagRecord& record, FillResult& result) {
   for (const CodeText& c : e.codes) {
-    if (SameShortText(c.text, text)) {
+    if (SameText(c.text, text)) {
       record.SetInt(f, c.code);
       return;
     }
   }
   record.SetInt(f, e.other_code);
-  if (!SameShortText(text, e.other_text)) Report(result, FallbackKind::kNotChoice, column, text);
+  if (!SameText(text, e.other_text)) Report(result, FallbackKind::kNotChoice, column, text);
 }
 
 // Reports a number column's text that the reading did not take whole.
@@ -92,19 +93,18 @@ void CheckNumber(const Column& column, std::string_view text, const PrefixRead& 
   }
 }
 
-// The fillings of FillColumn, each a function of the same arguments that it calls last and that is
-// not inlined there: FillColumn then needs no registers of its own, and each filling saves only
-// what it uses.
+// The fillings of FillColumn, each a function of the same arguments, inlined into the loop of
+// FillColumns: a row's columns are filled without a call for each.
 using DeviceTableRef = const DeviceTable&;
 
-[[gnu::noinline]] void FillText(const Column& column, std::string_view text, DeviceTableRef,
-                                TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillText(const Column& column, std::string_view text,
+                                            DeviceTableRef, TagRecord& record, FillResult& result) {
   SetText(column, column.field, text, record, result);
 }
 
-[[gnu::noinline]] void FillDeviceName(const Column& column, std::string_view text,
-                                      DeviceTableRef devices, TagRecord& record,
-                                      FillResult& result) {
+[[gnu::always_inline]] inline void FillDeviceName(const Column& column, std::string_view text,
+                                                  DeviceTableRef devices, TagRecord& record,
+                                                  FillResult& result) {
   SetText(column, column.field, text, record, result);
   if (const auto kind = devices.FindDeviceKind(record.Text(column.field))) {
     record.SetInt(field::kDeviceKind, *kind);
@@ -113,27 +113,30 @@ using DeviceTableRef = const DeviceTable&;
   }
 }
 
-[[gnu::noinline]] void FillRegisterName(const Column& column, std::string_view text, DeviceTableRef,
-                                        TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillRegisterName(const Column& column, std::string_view text,
+                                                    DeviceTableRef, TagRecord& record,
+                                                    FillResult& result) {
   SetText(column, RegisterField(record), text, record, result);
 }
 
-[[gnu::noinline]] void FillInteger(const Column& column, std::string_view text, DeviceTableRef,
-                                   TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillInteger(const Column& column, std::string_view text,
+                                               DeviceTableRef, TagRecord& record,
+                                               FillResult& result) {
   PrefixRead read;
   record.SetInt(column.field, ParseIntegerPrefix(text, &read));
   if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
 }
 
-[[gnu::noinline]] void FillReal(const Column& column, std::string_view text, DeviceTableRef,
-                                TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillReal(const Column& column, std::string_view text,
+                                            DeviceTableRef, TagRecord& record, FillResult& result) {
   PrefixRead read;
   record.SetReal(column.field, ParseRealPrefix(text, &read));
   if (!ReadWhole(text, read) || read.out_of_range) CheckNumber(column, text, read, result);
 }
 
-[[gnu::noinline]] void FillInitialNumber(const Column& column, std::string_view text,
-                                         DeviceTableRef, TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillInitialNumber(const Column& column, std::string_view text,
+                                                     DeviceTableRef, TagRecord& record,
+                                                     FillResult& result) {
   PrefixRead integer_read;
   PrefixRead real_read;
   record.SetInt(field::kInitialInteger, ParseIntegerPrefix(text, &integer_read));
@@ -148,44 +151,49 @@ using DeviceTableRef = const DeviceTable&;
 // One of two words: the first stores 1, anything else 0, and is reported unless it is the second.
 inline void StoreOneOfTwo(const Column& column, std::string_view text, std::string_view one,
                           std::string_view zero, TagRecord& record, FillResult& result) {
-  if (SameShortText(text, one)) {
+  if (SameText(text, one)) {
     record.SetInt(column.field, 1);
   } else {
     record.SetInt(column.field, 0);
-    if (!SameShortText(text, zero)) Report(result, FallbackKind::kNotChoice, column, text);
+    if (!SameText(text, zero)) Report(result, FallbackKind::kNotChoice, column, text);
   }
 }
 
-[[gnu::noinline]] void FillYesNo(const Column& column, std::string_view text, DeviceTableRef,
-                                 TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillYesNo(const Column& column, std::string_view text,
+                                             DeviceTableRef, TagRecord& record,
+                                             FillResult& result) {
   StoreOneOfTwo(column, text, kYesNo[0], kYesNo[1], record, result);
 }
 
-[[gnu::noinline]] void FillOneZero(const Column& column, std::string_view text, DeviceTableRef,
-                                   TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillOneZero(const Column& column, std::string_view text,
+                                               DeviceTableRef, TagRecord& record,
+                                               FillResult& result) {
   StoreOneOfTwo(column, text, "1", "0", record, result);
 }
 
-[[gnu::noinline]] void FillEnumeration(const Column& column, std::string_view text, DeviceTableRef,
-                                       TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillEnumeration(const Column& column, std::string_view text,
+                                                   DeviceTableRef, TagRecord& record,
+                                                   FillResult& result) {
   StoreCode(column, column.field, *column.enumeration, text, record, result);
 }
 
-[[gnu::noinline]] void FillDataType(const Column& column, std::string_view text, DeviceTableRef,
-                                    TagRecord& record, FillResult& result) {
+[[gnu::always_inline]] inline void FillDataType(const Column& column, std::string_view text,
+                                                DeviceTableRef, TagRecord& record,
+                                                FillResult& result) {
   StoreCode(column, column.field, enumeration::DataTypeFor(record.Int(field::kDeviceKind)), text,
             record, result);
 }
 
-[[gnu::noinline]] void FillConversionMode(const Column& column, std::string_view text,
-                                          DeviceTableRef, TagRecord& record, FillResult& result) {
-  if (text.starts_with(PiecewisePrefix())) {
+[[gnu::always_inline]] inline void FillConversionMode(const Column& column, std::string_view text,
+                                                      DeviceTableRef, TagRecord& record,
+                                                      FillResult& result) {
+  if (StartsWithText(text, PiecewisePrefix())) {
     record.SetInt(column.field, kPiecewiseLinear);
     SetText(column, field::kPiecewiseText, text.substr(PiecewisePrefix().size()), record, result);
   } else {
     const std::int32_t code = ConversionModeCode(text);
     record.SetInt(column.field, code);
-    if (code == 0 && text != ConversionModeText(0)) {
+    if (code == 0 && !SameText(text, ConversionModeText(0))) {
       Report(result, FallbackKind::kNotChoice, column, text);
     }
   }
@@ -262,16 +270,16 @@ const ValueWords& TheValueWords() {
 
 namespace {
 
-// Makes the ColumnValue of what VisitValue gives.
+// Makes the ColumnValue of what VisitValue gives, in place.
 struct ValueMaker {
   const ValueWords& words;
-  ColumnValue value;
+  ColumnValue& value;
 
   void Text(std::string_view prefix, std::string_view text) {
     value.prefix = prefix;
     value.text = text;
   }
-  void TextField(const TagRecord& record, Field f) { Text({}, record.Text(f)); }
+  void TextField(const TagRecord& record, Field f) { value.text = record.Text(f); }
   void Word(std::uint32_t word) {
     value.kind = ColumnValue::Kind::kWord;
     value.text = words.words()[word];
@@ -290,13 +298,18 @@ struct ValueMaker {
 }  // namespace
 
 ColumnValue ValueOf(const Column& column, const Layout& layout, const TagRecord& record) {
-  ValueMaker maker{TheValueWords(), {}};
-  VisitValue(maker.words, column, nullptr, layout, record, maker);
-  return maker.value;
+  static const ValueWords& words = TheValueWords();
+  ColumnValue value;
+  ValueMaker maker{words, value};
+  VisitValue(words, column, nullptr, layout, record, maker);
+  return value;
 }
 
-void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
-                TagRecord& record, FillResult& result) {
+namespace {
+
+[[gnu::always_inline]] inline void FillOne(const Column& column, std::string_view text,
+                                           const DeviceTable& devices, TagRecord& record,
+                                           FillResult& result) {
   switch (column.conversion) {
     case Conversion::kTypeText:
       return;  // the reading of the row has taken it
@@ -325,6 +338,19 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
     case Conversion::kConversionMode:
       return FillConversionMode(column, text, devices, record, result);
   }
+}
+
+}  // namespace
+
+void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
+                TagRecord& record, FillResult& result) {
+  FillOne(column, text, devices, record, result);
+}
+
+void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
+                 TagRecord& record, FillResult& result) {
+  int n = 1;
+  for (const Column& column : columns) FillOne(column, row.Field(n++), devices, record, result);
 }
 
 ColumnChoices ChoicesOf(const Column& column) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_row.h"
 #include "layout/column_layout.h"
 #include "tagdb/device_table.h"
 #include "tagdb/tag_record.h"
@@ -316,6 +317,11 @@ struct FillResult {
 // a text is added to `result`, and each fallback is given to `result.fallbacks`.
 void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
                 TagRecord& record, FillResult& result);
+
+// FillColumn for each of `columns` in turn with the field of `row` in its place: column i (from 0)
+// with field i + 1, the empty text where the row has fewer fields.
+void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
+                 TagRecord& record, FillResult& result);
 
 }  // namespace tavorin
 

@@ -192,7 +192,12 @@ float ParseRealPrefix(std::string_view text, PrefixRead* read) {
   // gives it (the same division), and zero digits and a lone point give zero alike.
   std::size_t at = pos;
   std::uint64_t whole = 0;
-  const std::size_t before_point = ReadDigits(text, at, whole);
+  // The digits before the point one at a time (they are few as a rule), those behind it four at a
+  // time (the export writes four).
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    whole = whole * 10 + static_cast<unsigned>(text[at] - '0');
+  }
+  const std::size_t before_point = at - pos;
   std::size_t after_point = 0;
   if (at < text.size() && text[at] == '.') after_point = ReadDigits(text, ++at, whole);
   const std::size_t digits = before_point + after_point;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "base/little_endian.h"
 
@@ -33,21 +34,21 @@ std::int32_t ReadNextIndex(File& file) {
   return DecodeInt32(bytes);
 }
 
-bool UserRecordReader::Next(std::int64_t needed, TagRecord& record) {
+const TagRecord* UserRecordReader::Next(std::int64_t needed) {
+  // The records' bytes are read into them as into any byte array.
+  static_assert(sizeof(TagRecord) == TagRecord::kSize && std::is_trivially_copyable_v<TagRecord>);
   if (pos_ == end_) {
-    if (at_end_) return false;
+    if (at_end_) return nullptr;
     const std::int64_t records = std::min(needed, kChunkRecords);
     database_.Seek(UserRecordOffset(next_index_));
-    const std::size_t read = database_.Read(chunk_.data(), records * TagRecord::kSize);
+    const std::size_t read = database_.Read(&chunk_, records * TagRecord::kSize);
     pos_ = 0;
-    end_ = read / TagRecord::kSize * TagRecord::kSize;
+    end_ = read / TagRecord::kSize;
     at_end_ = read < static_cast<std::size_t>(records) * TagRecord::kSize;
     next_index_ += records;
-    if (end_ == 0) return false;
+    if (end_ == 0) return nullptr;
   }
-  std::copy_n(chunk_.data() + pos_, TagRecord::kSize, record.data());
-  pos_ += TagRecord::kSize;
-  return true;
+  return &chunk_[pos_++];
 }
 
 bool UserRecordFetcher::Fetch(std::int64_t index, TagRecord& record, std::int64_t needed) {

@@ -58,18 +58,24 @@ class UserRecordReader {
 
   explicit UserRecordReader(File& database) : database_(database) {}
 
-  // Copies the next user record into `record`. False ("no more records") when the file holds no
-  // complete record there. `needed` is how many records the caller needs at least, this one
-  // included: a chunk never reaches further, so the reads cover the same bytes as one read per
-  // record would.
-  bool Next(std::int64_t needed, TagRecord& record);
+  // The next user record, held by the reader until the next call; nullptr ("no more records")
+  // when the file holds no complete record there. `needed` is how many records the caller needs
+  // at least, this one included: a chunk never reaches further, so the reads cover the same bytes
+  // as one read per record would.
+  const TagRecord* Next(std::int64_t needed);
+  // The same, copied into `record`; false for no more records.
+  bool Next(std::int64_t needed, TagRecord& record) {
+    const TagRecord* next = Next(needed);
+    if (next != nullptr) record = *next;
+    return next != nullptr;
+  }
 
  private:
   File& database_;
-  std::int64_t next_index_ = kFirstUserIndex;  // the index of the chunk's next read
-  std::array<std::uint8_t, kChunkRecords * TagRecord::kSize> chunk_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
+  std::int64_t next_index_ = kFirstUserIndex;   // the index of the chunk's next read
+  std::array<TagRecord, kChunkRecords> chunk_;  // read whole, as bytes
+  std::size_t pos_ = 0;                         // the next record of the chunk
+  std::size_t end_ = 0;                         // the complete records read into it
   bool at_end_ = false;
 };
 
@@ -81,16 +87,24 @@ class UsedRecordWalk {
   UsedRecordWalk(File& database, std::int64_t announced)
       : reader_(database), announced_(announced) {}
 
-  // The next used record and its index; false once the announced count is reached or the file
-  // holds no further complete record.
-  bool Next(TagRecord& record, std::int64_t& index) {
-    while (used_ < announced_ && reader_.Next(announced_ - used_, record)) {
+  // The next used record, held until the next call, and its index; nullptr once the announced
+  // count is reached or the file holds no further complete record.
+  const TagRecord* Next(std::int64_t& index) {
+    while (used_ < announced_) {
+      const TagRecord* record = reader_.Next(announced_ - used_);
+      if (record == nullptr) break;
       index = next_index_++;
-      if (record.Int(field::kId) == kFreeSlotId) continue;
+      if (record->Int(field::kId) == kFreeSlotId) continue;
       ++used_;
-      return true;
+      return record;
     }
-    return false;
+    return nullptr;
+  }
+  // The same, copied into `record`; false for no more records.
+  bool Next(TagRecord& record, std::int64_t& index) {
+    const TagRecord* next = Next(index);
+    if (next != nullptr) record = *next;
+    return next != nullptr;
   }
 
   std::int64_t used() const { return used_; }       // the used records met so far

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/little_endian.h"
+#include "base/short_text.h"
 
 namespace tavorin {
 
@@ -153,27 +154,12 @@ inline void TagRecord::SetReal(Field f, float value) {
   EncodeFloat32(bytes_.data() + f.offset, value);
 }
 
-// Inline with a copy of its own, as the texts of a row are short: a few loads and stores in place
-// of a call to memcpy.
+// Inline, as the texts of a row are short: a few loads and stores in place of a call to memcpy.
 inline bool TagRecord::SetText(Field f, std::string_view text) {
-  const std::size_t n = text.size();
-  if (n >= f.width) return SetCutText(f, text);
+  if (text.size() >= f.width) return SetCutText(f, text);
   std::uint8_t* const out = bytes_.data() + f.offset;
-  const char* const in = text.data();
-  if (n >= 8 && n <= 16) {  // two words, which overlap unless n is 16
-    std::memcpy(out, in, 8);
-    std::memcpy(out + n - 8, in + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(out, in, 4);
-    std::memcpy(out + n - 4, in + n - 4, 4);
-  } else if (n > 0 && n < 4) {
-    out[0] = static_cast<std::uint8_t>(in[0]);
-    out[n / 2] = static_cast<std::uint8_t>(in[n / 2]);
-    out[n - 1] = static_cast<std::uint8_t>(in[n - 1]);
-  } else if (n > 16) {
-    std::memcpy(out, in, n);
-  }
-  out[n] = 0;
+  CopyText(out, text.data(), text.size());
+  out[text.size()] = 0;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "tagdb/value_codes.h"
 
 #include "base/gbk.h"
+#include "base/short_text.h"
 
 namespace tavorin {
 namespace {
@@ -34,7 +35,7 @@ std::string_view TagTypeText(TagType type) { return kTagTypeTexts[static_cast<in
 
 std::optional<TagType> TagTypeFromText(std::string_view text) {
   for (int i = 0; i < kUserTagTypes; ++i) {
-    if (kTagTypeTexts[i] == text) return static_cast<TagType>(i);
+    if (SameText(kTagTypeTexts[i], text)) return static_cast<TagType>(i);
   }
   return std::nullopt;
 }

@@ -155,7 +155,7 @@ TEST(GbkTest, EndsWithCharKnowsTrailBytes) {
   }
 }
 
-// The check of stored texts steps over several characters at once; a character at a time, the
+// The checks of stored texts step over several characters at once; a character at a time, the
 // bytes before the first NUL are GBK exactly when they convert. Random texts of every length up
 // to a few words, of the bytes that matter: ASCII, NUL, the euro sign, defined and undefined
 // two-byte codes, lone lead bytes, and trail bytes that are ASCII.
@@ -174,6 +174,12 @@ TEST(GbkTest, StoredTextCheckAgreesWithTheConversion) {
     ASSERT_EQ(length, nul) << ::testing::PrintToString(text);
     ASSERT_EQ(gbk, GbkToUtf8Strict(text.substr(0, nul)).has_value())
         << ::testing::PrintToString(text);
+    // The same as stored: its NUL, then bytes of any kind.
+    std::string stored = text + '\0';
+    for (int k = 0; k < 8; ++k) stored += pieces[random() % std::size(pieces)];
+    length = 99;
+    ASSERT_EQ(IsGbkUpToNulInWords(stored.data(), length), gbk) << ::testing::PrintToString(text);
+    ASSERT_EQ(length, nul) << ::testing::PrintToString(text);
   }
 }
 

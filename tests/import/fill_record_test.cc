@@ -240,5 +240,38 @@ TEST(FillRecordTest, TextsNotGbkOrEndedByANulAreStoredAndReported) {
   EXPECT_EQ(result.cut.count, 0);
 }
 
+// A text that fits is checked in whole words as stored, where they lie within the record; the
+// last text field lies at its end, where a text of more than 20 bytes is checked apart. Both give
+// the same findings, also at the lengths around 20.
+TEST(FillRecordTest, TextsAtTheEndOfTheRecordAreCheckedAlike) {
+  const std::string texts[] = {
+      S("班组甲"_gbk),
+      "a\xFF",
+      "g\x81",
+      std::string("de\0sc", 5),
+      std::string(20, 'x'),
+      std::string(21, 'x'),
+      std::string(19, 'x') + "\x81\x20",
+      std::string(20, 'x') + "\xB0",
+      std::string(20, 'x') + std::string("\0y", 2),
+      std::string(27, 'z'),
+      std::string(25, 'z') + S("温"_gbk).substr(0, 1) + "\xFF",
+      S("一号锅炉报警组一号锅炉报"_gbk) + "\x80" + "ab",  // 27 bytes
+  };
+  for (const std::string& text : texts) {
+    const auto fill = [&](bool at_end) {
+      std::string line = S("n,内存离散,"_gbk) + (at_end ? "" : text) + ",,,,,,,,,,,," +
+                         (at_end ? text : "") + "\r\n";
+      const TextRow row = ParseRow(line);
+      TagRecord r;
+      ResetTagRecord(r);
+      const FillResult result = FillRecord(TagType::kMemoryDiscrete, row, DeviceTable(), r);
+      EXPECT_EQ(r.Text(at_end ? kAlarmExtension2 : kDescription), text.substr(0, text.find('\0')));
+      return std::pair(result.not_gbk.count, result.nul_cut.count);
+    };
+    EXPECT_EQ(fill(true), fill(false)) << ::testing::PrintToString(text);
+  }
+}
+
 }  // namespace
 }  // namespace tavorin
