@@ -352,7 +352,13 @@ void AppendFixed(float value, std::string& out) {
 }
 
 char* PutLongDecimal(std::uint64_t value, char* out) {
-  return std::to_chars(out, out + kMaxNumberBytes, value).ptr;
+  if (value >= 100000000) return std::to_chars(out, out + kMaxNumberBytes, value).ptr;
+  // Five to eight digits: the first ones, then the last four in pairs.
+  out = PutDecimal(value / 10000, out);
+  const auto last = static_cast<unsigned>(value % 10000);
+  std::memcpy(out, kDigitPairs + 2 * (last / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (last % 100), 2);
+  return out + 4;
 }
 
 char* PutLargeWholeNumber(float value, char* out) {
