@@ -135,6 +135,7 @@ std::uint32_t ValueWords::Word(std::string_view text) {
   words_.push_back(text);
   return static_cast<std::uint32_t>(words_.size() - 1);
 }
+
 constexpr std::uint32_t kMaxDirectCode = 4096;
 
 void ValueWords::MakeSet(const Enumeration& e) {
@@ -150,6 +151,7 @@ void ValueWords::MakeSet(const Enumeration& e) {
   }
   sets_.push_back(std::move(set));
 }
+
 const ValueWords::Set* ValueWords::FindSet(const Enumeration& e) const {
   for (const Set& set : sets_) {
     if (set.enumeration == &e) return &set;
