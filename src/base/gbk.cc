@@ -70,6 +70,28 @@ inline std::uint64_t LoadTail(const char* p, std::size_t n) {
   return word | kSpaces << (8 * n);
 }
 
+// A step of the checks of GBK texts over the eight bytes at a character's start (LoadWord): the
+// number of bytes that it passes, as many characters as their kind allows (a run of ASCII, up to
+// four two-byte characters, or one other byte), or 0 at a NUL. Clears `valid` at a byte that is
+// no character.
+inline std::size_t StepOverGbk(std::uint64_t word, bool& valid) {
+  // The bytes that are not ASCII or are NUL; the lowest one marked is exact.
+  const std::uint64_t marks = (word & kWordHighs) | ZeroBytes(word);
+  if (marks == 0) return 8;
+  if (const int ascii = FirstMarkedByte(marks); ascii > 0) return static_cast<std::size_t>(ascii);
+  const auto lead = static_cast<unsigned char>(word);
+  if (lead == 0) return 0;
+  if (IsDefinedCode(word & 0xFFFF)) {
+    std::size_t step = 2;
+    for (int i = 1; i < 4 && IsDefinedCode(word >> (16 * i) & 0xFFFF); ++i) step += 2;
+    return step;
+  }
+  // 0x80 is the euro sign; any other byte here is no character. A trail byte that is not one may
+  // be the NUL.
+  if (lead != 0x80) valid = false;
+  return 1;
+}
+
 // Writes the UTF-8 form of `cp` at `out`, which must have room for four bytes, and returns its
 // end. Inlined: it is called for every character of the texts the export writes.
 inline char* PutUtf8(char32_t cp, char* out) {
@@ -220,63 +242,22 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
   const std::size_t size = text.size();
   std::size_t pos = 0;
   bool valid = true;
-  // Eight bytes a step, the last ones padded (LoadTail), and as many characters as their kind
-  // allows: a run of ASCII, up to four two-byte characters, or one other byte.
+  // The last bytes padded (LoadTail).
   while (pos < size) {
     const std::size_t rest = size - pos;
-    const std::uint64_t word =
-        rest >= 8 ? LoadWord(text.data() + pos) : LoadTail(text.data() + pos, rest);
-    // The bytes that are not ASCII or are NUL; the lowest one marked is exact.
-    const std::uint64_t marks = (word & kWordHighs) | ZeroBytes(word);
-    if (marks == 0) {
-      pos += 8;
-      continue;
-    }
-    if (const int ascii = FirstMarkedByte(marks); ascii > 0) {
-      pos += static_cast<std::size_t>(ascii);
-      continue;
-    }
-    const auto lead = static_cast<unsigned char>(word);
-    if (lead == 0) break;
-    if (IsDefinedCode(word & 0xFFFF)) {
-      pos += 2;
-      for (int i = 1; i < 4 && IsDefinedCode(word >> (16 * i) & 0xFFFF); ++i) pos += 2;
-      continue;
-    }
-    // 0x80 is the euro sign; any other byte here is no character. A trail byte that is not one
-    // may be the NUL.
-    if (lead != 0x80) valid = false;
-    ++pos;
+    const std::size_t step = StepOverGbk(
+        rest >= 8 ? LoadWord(text.data() + pos) : LoadTail(text.data() + pos, rest), valid);
+    if (step == 0) break;
+    pos += step;
   }
   length = pos < size ? pos : size;
   return valid;
 }
 
 bool IsGbkUpToNulInWords(const char* text, std::size_t& length) {
-  // As IsGbkUpToNul, but the NUL ends the text, and every step loads a whole word.
   std::size_t pos = 0;
   bool valid = true;
-  for (;;) {
-    const std::uint64_t word = LoadWord(text + pos);
-    const std::uint64_t marks = (word & kWordHighs) | ZeroBytes(word);
-    if (marks == 0) {
-      pos += 8;
-      continue;
-    }
-    if (const int ascii = FirstMarkedByte(marks); ascii > 0) {
-      pos += static_cast<std::size_t>(ascii);
-      continue;
-    }
-    const auto lead = static_cast<unsigned char>(word);
-    if (lead == 0) break;
-    if (IsDefinedCode(word & 0xFFFF)) {
-      pos += 2;
-      for (int i = 1; i < 4 && IsDefinedCode(word >> (16 * i) & 0xFFFF); ++i) pos += 2;
-      continue;
-    }
-    if (lead != 0x80) valid = false;  // a trail byte that is not one may be the NUL
-    ++pos;
-  }
+  while (const std::size_t step = StepOverGbk(LoadWord(text + pos), valid)) pos += step;
   length = pos;
   return valid;
 }

@@ -110,7 +110,6 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
   constexpr std::uint32_t kNoType = 0xFFFF;
   std::uint32_t previous_type = kNoType;
   TagRecord record;
-  std::string line;
   TagProgress progress(ui, InfoOf(Format::kCsv).export_title, announced);
   WalkResult result;
   UsedRecordWalk walk(database, announced);
@@ -125,8 +124,7 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
     progress.Show(record, walk.used());
     if (type != previous_type) {
       previous_type = type;
-      CsvHeaderRow(static_cast<TagType>(type), line);
-      csv.Append(line);
+      csv.Append(CsvHeaderText(static_cast<TagType>(type)));
     }
     csv.AppendTagRow(record);
     ++result.rows;

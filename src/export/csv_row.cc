@@ -230,14 +230,22 @@ void PutCsvTagRow(const TagRecord& record, CsvRowOutput& output) {
   writer.Release();
 }
 
-void CsvHeaderRow(TagType type, std::string& line) {
-  line.clear();
-  for (const Column& column : LayoutOf(type).columns) {
-    line += column.header;
-    line += ',';
-  }
-  line += kLineEnd;
+std::string_view CsvHeaderText(TagType type) {
+  static const std::array<std::string, kUserTagTypes> rows = [] {
+    std::array<std::string, kUserTagTypes> made;
+    for (int t = 0; t < kUserTagTypes; ++t) {
+      for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
+        made[t] += column.header;
+        made[t] += ',';
+      }
+      made[t] += kLineEnd;
+    }
+    return made;
+  }();
+  return rows[static_cast<std::size_t>(type)];
 }
+
+void CsvHeaderRow(TagType type, std::string& line) { line.assign(CsvHeaderText(type)); }
 
 void CsvTagRow(const TagRecord& record, std::string& line) {
   line.clear();

@@ -16,6 +16,8 @@ namespace tavorin {
 
 // Sets `line` to the header row of `type`. Integer and real types of one kind share a header row.
 void CsvHeaderRow(TagType type, std::string& line);
+// The same row, made once.
+std::string_view CsvHeaderText(TagType type);
 
 // Where tag rows are written in place: the bytes from `out` up to `end` are free.
 class CsvRowOutput {

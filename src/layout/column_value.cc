@@ -241,6 +241,7 @@ std::uint32_t ValueWords::Word(std::string_view text) {
   words_.push_back(text);
   return static_cast<std::uint32_t>(words_.size() - 1);
 }
+
 constexpr std::uint32_t kMaxDirectCode = 4096;
 
 void ValueWords::MakeSet(const Enumeration& e) {
@@ -256,6 +257,7 @@ void ValueWords::MakeSet(const Enumeration& e) {
   }
   sets_.push_back(std::move(set));
 }
+
 const ValueWords::Set* ValueWords::FindSet(const Enumeration& e) const {
   for (const Set& set : sets_) {
     if (set.enumeration == &e) return &set;
@@ -420,7 +422,13 @@ void AppendFixed(float value, std::string& out) {
 }
 
 char* PutLongDecimal(std::uint64_t value, char* out) {
-  return std::to_chars(out, out + kMaxNumberBytes, value).ptr;
+  if (value >= 100000000) return std::to_chars(out, out + kMaxNumberBytes, value).ptr;
+  // Five to eight digits: the first ones, then the last four in pairs.
+  out = PutDecimal(value / 10000, out);
+  const auto last = static_cast<unsigned>(value % 10000);
+  std::memcpy(out, kDigitPairs + 2 * (last / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (last % 100), 2);
+  return out + 4;
 }
 
 char* PutLargeWholeNumber(float value, char* out) {

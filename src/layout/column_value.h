@@ -94,6 +94,7 @@ class ValueWords {
     const Set* set = FindSet(e);
     return set != nullptr ? *set : sets_.front();  // every one of the layouts has its set
   }
+  // The type texts are the first words, in the order of the types.
   std::uint32_t TypeWord(std::int32_t type) const { return static_cast<std::uint32_t>(type); }
   std::uint32_t YesNo(bool yes) const { return yes ? yes_ : no_; }
   std::uint32_t ConversionWord(std::int32_t code) const {
