@@ -20,5 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # --no-insert-timestamp: the PE header's time stamp is 0 (and so is its checksum the same), so
-# that the same sources give the same bytes.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+# that the same sources give the same bytes. --file-alignment=4096: the sections lie in the file at
+# page boundaries, as they do in memory, so that a loader can map the image as it stands instead
+# of reading every section into memory; under wine that reading (the debugging sections of a
+# RelWithDebInfo build included) took about 30 ms of each start.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp -Wl,--file-alignment=4096")

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "base/file_services.h"
 #include "base/wide_text.h"
@@ -100,9 +101,13 @@ class Win32File final : public File {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
       throw FileError(FileCause::kBadSeek, path());
     }
+    // Readers of records seek mostly to where their last read ended: no call for those.
+    if (position_ == offset) return;
+    position_.reset();
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
     if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) FailWithLastError(path());
+    position_ = offset;
   }
 
   std::size_t Read(void* data, std::size_t size) override {
@@ -114,10 +119,12 @@ class Win32File final : public File {
       if (!::ReadFile(handle_, out + done, chunk, &n, nullptr)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
+        position_.reset();
         Fail(path(), error);
       }
       if (n == 0) break;
       done += n;
+      if (position_) *position_ += n;
     }
     return done;
   }
@@ -128,10 +135,14 @@ class Win32File final : public File {
     while (done < size) {
       const DWORD chunk = static_cast<DWORD>(size - done < kMaxChunk ? size - done : kMaxChunk);
       DWORD n = 0;
-      if (!::WriteFile(handle_, in + done, chunk, &n, nullptr)) FailWithLastError(path());
+      if (!::WriteFile(handle_, in + done, chunk, &n, nullptr)) {
+        position_.reset();
+        FailWithLastError(path());
+      }
       // A disk file takes every byte or fails; nothing written at all means no room.
       if (n == 0) Fail(path(), ERROR_DISK_FULL);
       done += n;
+      if (position_) *position_ += n;
     }
   }
 
@@ -146,6 +157,8 @@ class Win32File final : public File {
       throw FileError(FileCause::kBadSeek, path());
     }
     // SetEndOfFile cuts or grows at the file pointer; the position is kept, as on POSIX.
+    const std::optional<std::uint64_t> kept = position_;
+    position_.reset();  // until it is back
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     LARGE_INTEGER position;
@@ -156,6 +169,7 @@ class Win32File final : public File {
       FailWithLastError(path());
     }
     if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN)) FailWithLastError(path());
+    position_ = kept;
   }
 
   void Flush() override {
@@ -170,6 +184,9 @@ class Win32File final : public File {
 
  private:
   HANDLE handle_;
+  // The file pointer as this object last moved it (a new handle's is at the start); unknown
+  // after a call that failed.
+  std::optional<std::uint64_t> position_ = 0;
 };
 
 class Win32FileSystem final : public FileSystem {

@@ -71,4 +71,53 @@ std::wstring Utf8ToWide(std::string_view utf8) {
   return ToWide(kUtf8CodePage, 0, utf8).value_or(std::wstring());
 }
 
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line) {
+  const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+  std::size_t i = 0;
+  if (i < line.size() && line[i] == L'"') {
+    ++i;
+    while (i < line.size() && line[i++] != L'"') {
+    }
+  } else {
+    while (i < line.size() && !blank(line[i])) ++i;
+  }
+  std::vector<std::wstring> args;
+  int quotes = 0;               // 1 inside a quoted part, else 0
+  std::size_t backslashes = 0;  // the backslashes just before line[i]
+  while (i < line.size()) {
+    const wchar_t c = line[i];
+    if (blank(c) && quotes == 0) {
+      while (i < line.size() && blank(line[i])) ++i;
+      if (i < line.size()) args.emplace_back();
+      backslashes = 0;
+      continue;
+    }
+    if (args.empty()) args.emplace_back();  // the first argument, right after the name
+    std::wstring& arg = args.back();
+    ++i;
+    if (c != L'"') {
+      arg += c;
+      backslashes = c == L'\\' ? backslashes + 1 : 0;
+      continue;
+    }
+    // A quote: half the backslashes before it stay; an odd one out makes it a literal quote.
+    arg.resize(arg.size() - backslashes / 2 - backslashes % 2);
+    if (backslashes % 2 == 1) {
+      arg += L'"';
+    } else {
+      ++quotes;
+    }
+    backslashes = 0;
+    // Of the quotes that follow, every third since the part opened is a literal one.
+    for (; i < line.size() && line[i] == L'"'; ++i) {
+      if (++quotes == 3) {
+        arg += L'"';
+        quotes = 0;
+      }
+    }
+    if (quotes == 2) quotes = 0;
+  }
+  return args;
+}
+
 }  // namespace tavorin::win32

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavorin::win32 {
 
@@ -28,6 +29,15 @@ std::string WideToGbkLossy(std::wstring_view wide);
 // UTF-16 to UTF-8 and back (the console and its arguments); invalid units become U+FFFD.
 std::string WideToUtf8(std::wstring_view wide);
 std::wstring Utf8ToWide(std::string_view utf8);
+
+// The arguments of a command line (GetCommandLineW) after the program's name, split by the rules
+// of CommandLineToArgvW: the name ends at the next quote when it starts with one, else at the
+// first blank; blanks (space, tab) outside quotes part the arguments; 2n backslashes before a
+// quote become n and the quote opens or closes a quoted part, 2n+1 become n and a literal quote;
+// other backslashes stand as they are; a third quote in a row within quotes is a literal one.
+// CommandLineToArgvW itself would load shell32.dll, whose start under wine costs more than the
+// conversion of a small file.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
 
 }  // namespace tavorin::win32
 

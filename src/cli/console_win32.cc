@@ -3,8 +3,6 @@
 // redirected to a file or a pipe is UTF-8.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <atomic>
 #include <iostream>
 
@@ -61,11 +59,9 @@ void Write(DWORD which, std::string_view utf8) {
 
 std::vector<std::string> Arguments(int, char**) {
   std::vector<std::string> args;
-  int count = 0;
-  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (argv == nullptr) return args;
-  for (int i = 1; i < count; ++i) args.push_back(win32::WideToUtf8(argv[i]));
-  ::LocalFree(argv);
+  for (const std::wstring& arg : win32::SplitCommandLine(::GetCommandLineW())) {
+    args.push_back(win32::WideToUtf8(arg));
+  }
   return args;
 }
 

@@ -1,6 +1,12 @@
 #include "base/wide_text.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <random>
+#include <vector>
 
 #include "base/gbk.h"
 #include "support/gbk_text.h"
@@ -47,6 +53,44 @@ TEST(WideTextTest, CodePage936AgreesWithTheProgramsGbkTable) {
     }
   }
   EXPECT_EQ(differences, 0);
+}
+
+using Args = std::vector<std::wstring>;
+
+TEST(WideTextTest, CommandLinesSplitAsDocumented) {
+  const struct {
+    const wchar_t* line;
+    Args args;
+  } cases[] = {
+      {L"", {}},
+      {L"prog", {}},
+      {L"prog  \t ", {}},
+      {L"\"C:\\Program Files\\t.exe\"check \"D:\\新 工程\"", {L"check", L"D:\\新 工程"}},
+      {L"\"a b\\\" x", {L"x"}},  // the name ends at its next quote, backslash or not
+      {L"p a\\\\b \\\\\"c d\" e\\\"f", {L"a\\\\b", L"\\c d", L"e\"f"}},
+      {L"p \"\" x \"a\"\"b\"", {L"", L"x", L"a\"b"}},
+      {L"p \"\"\"\" a", {L"\" a"}},  // the fourth quote opens a quoted part again
+      {L"p \"open to the end", {L"open to the end"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+// Against the system's own splitting, over lines made of the characters that matter.
+TEST(WideTextTest, CommandLinesSplitAsCommandLineToArgvW) {
+  std::mt19937 random(25);
+  const wchar_t alphabet[] = L"\"\"\\\\  \ta";
+  for (int round = 0; round < 20000; ++round) {
+    // A name in quotes, a plain one, or whatever the random characters make of it.
+    std::wstring line = round % 3 == 0 ? L"\"p q\"" : round % 3 == 1 ? L"p" : L"";
+    const int length = static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) line += alphabet[random() % (std::size(alphabet) - 1)];
+    int count = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(argv, nullptr);
+    const Args expected(argv + 1, argv + count);
+    ::LocalFree(argv);
+    ASSERT_EQ(SplitCommandLine(line), expected) << line;
+  }
 }
 
 }  // namespace
