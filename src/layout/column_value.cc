@@ -351,8 +351,9 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
 
 void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
                  TagRecord& record, FillResult& result) {
-  int n = 1;
-  for (const Column& column : columns) FillOne(column, row.Field(n++), devices, record, result);
+  const TextRow::Fields fields = row.fields();
+  std::size_t i = 0;
+  for (const Column& column : columns) FillOne(column, fields[i++], devices, record, result);
 }
 
 ColumnChoices ChoicesOf(const Column& column) {
