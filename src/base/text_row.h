@@ -128,7 +128,11 @@ class TextRow::Fields {
  public:
   // Field i + 1; the empty text for a field the row does not have.
   std::string_view operator[](std::size_t i) const {
-    if (i >= count_) return {};
+    return i < count_ ? Within(i) : std::string_view();
+  }
+  // The number of fields, and field i + 1 for i below it.
+  std::size_t size() const { return count_; }
+  std::string_view Within(std::size_t i) const {
     const Span span = spans_[i];
     const char* const base = (span.begin & kInView) != 0 ? view_ : held_;
     return {base + (span.begin & ~kInView), span.size};

@@ -352,8 +352,14 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
 void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
                  TagRecord& record, FillResult& result) {
   const TextRow::Fields fields = row.fields();
-  std::size_t i = 0;
-  for (const Column& column : columns) FillOne(column, fields[i++], devices, record, result);
+  const std::size_t present = std::min(columns.size(), fields.size());
+  for (std::size_t i = 0; i < present; ++i) {
+    FillOne(columns[i], fields.Within(i), devices, record, result);
+  }
+  // The columns that the row lacks (rarely any) take the empty text.
+  for (const Column& column : columns.subspan(present)) {
+    FillColumn(column, {}, devices, record, result);
+  }
 }
 
 ColumnChoices ChoicesOf(const Column& column) {
