@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "base/byte_words.h"
+#include "base/word_differences.h"
 
 namespace tavorin {
 namespace {
@@ -191,17 +192,9 @@ DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b) {
   if (std::memcmp(a.data() + kAfterId, b.data() + kAfterId, TagRecord::kSize - kAfterId) == 0) {
     return words;
   }
+  MarkDifferingWords(a.data(), b.data(), TagRecord::kSize, words.bits.data());
   const auto* p = reinterpret_cast<const char*>(a.data());
   const auto* q = reinterpret_cast<const char*>(b.data());
-  // Blocks of 64 bytes, which memcmp passes over fast: most of them are equal too.
-  constexpr std::size_t kBlock = 64;
-  for (std::size_t at = 0; at < TagRecord::kSize; at += kBlock) {
-    if (std::memcmp(p + at, q + at, kBlock) == 0) continue;
-    for (std::size_t w = at / 8; w < (at + kBlock) / 8; ++w) {
-      if (LoadWord(p + w * 8) != LoadWord(q + w * 8))
-        words.bits[w / 64] |= std::uint64_t{1} << (w % 64);
-    }
-  }
   // The first word holds the id.
   if ((LoadWord(p) ^ LoadWord(q)) >> 32 == 0) words.bits[0] &= ~std::uint64_t{1};
   return words;
