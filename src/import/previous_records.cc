@@ -20,6 +20,8 @@ struct Carried {
   // Per word of eight bytes: 0xFF in each byte that is kFixed, so that a differing word is
   // looked at only in its other bytes.
   std::array<std::uint64_t, kWords> fixed{};
+  // The words that are kFixed in all their bytes, as DifferingWords::bits: passed over whole.
+  std::array<std::uint64_t, kWords / 64> whole_fixed{};
   std::vector<Field> texts;
   bool register_name = false;  // the register fields: the one that the device kind selects
 };
@@ -72,6 +74,9 @@ Carried MakeCarried(const Layout& layout) {
   }
   for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
     if (c.byte[b] == kFixed) c.fixed[b / 8] |= std::uint64_t{0xFF} << (b % 8 * 8);
+  }
+  for (std::size_t w = 0; w < kWords; ++w) {
+    if (c.fixed[w] == ~std::uint64_t{0}) c.whole_fixed[w / 64] |= std::uint64_t{1} << (w % 64);
   }
   return c;
 }
@@ -222,7 +227,8 @@ void ResetBytes::Compare(const TagRecord& old_record, const TagRecord& new_recor
   };
   if (places_.empty()) places_.resize((kUserTagTypes + 1) * TagRecord::kSize);
   for (std::size_t half = 0; half < words.bits.size(); ++half) {
-    for (std::uint64_t left = words.bits[half]; left != 0; left &= left - 1) {
+    for (std::uint64_t left = words.bits[half] & ~carried.whole_fixed[half]; left != 0;
+         left &= left - 1) {
       const std::size_t base = (half * 64 + static_cast<std::size_t>(std::countr_zero(left))) * 8;
       if (next >= base + 8) continue;
       std::uint64_t differ =
