@@ -18,7 +18,8 @@ void MarkDifferingWordsOneByOne(const std::uint8_t* a, const std::uint8_t* b, st
 
 void MarkDifferingWords(const std::uint8_t* a, const std::uint8_t* b, std::size_t size,
                         std::uint64_t* bits) {
-  if (MarkDifferingWordsInLanes(a, b, size, bits) == 0) MarkDifferingWordsOneByOne(a, b, size, bits);
+  if (MarkDifferingWordsInLanes(a, b, size, bits) == 0)
+    MarkDifferingWordsOneByOne(a, b, size, bits);
 }
 
 }  // namespace tavorin
