@@ -69,10 +69,11 @@ const ColumnWords& ColumnWordsOf(TagType type) {
     std::array<ColumnWords, kUserTagTypes> made;
     for (int t = 0; t < kUserTagTypes; ++t) {
       ColumnWords& c = made[static_cast<std::size_t>(t)];
-      const std::span<const Column> columns = LayoutOf(static_cast<TagType>(t)).columns;
+      const Layout& layout = LayoutOf(static_cast<TagType>(t));
+      const std::span<const Column> columns = layout.columns;
       assert(columns.size() <= 64);  // a bit for each
       for (std::size_t n = 0; n < columns.size(); ++n) {
-        const ValueFields fields = FieldsOfValue(columns[n]);
+        const ValueFields fields = FieldsOfValue(columns[n], layout);
         for (std::size_t i = 0; i < fields.count; ++i) {
           const Field f = fields.fields[i];
           for (std::size_t w = f.offset / 8; w * 8 < std::size_t{f.offset} + f.width; ++w) {

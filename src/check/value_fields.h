@@ -33,15 +33,15 @@ struct ValueFields {
   }
 };
 
-// The fields that ValueOf reads for `column`, in a layout of any type.
-constexpr ValueFields FieldsOfValue(const Column& column) {
+// The fields that ValueOf reads for `column` of `layout`.
+constexpr ValueFields FieldsOfValue(const Column& column, const Layout& layout) {
   switch (column.conversion) {
     case Conversion::kTypeText:
       return {{field::kType}, 1};
     case Conversion::kRegisterName:  // the device kind selects one of the two
       return {{field::kDeviceKind, field::kRegisterName, field::kLongRegisterName}, 3};
     case Conversion::kInitialNumber:  // the layout selects one of the two
-      return {{field::kInitialInteger, field::kInitialReal}, 2};
+      return {{layout.real_numbers ? field::kInitialReal : field::kInitialInteger}, 1};
     case Conversion::kDataType:  // of the set that the device kind selects
       return {{field::kDeviceKind, column.field}, 2};
     case Conversion::kConversionMode:  // with the point list

@@ -33,7 +33,7 @@ TEST(ValueFieldsTest, RecordsThatAgreeInTheFieldsOfAColumnGiveItOneValue) {
   for (int t = 0; t < kUserTagTypes; ++t) {
     const Layout& layout = LayoutOf(static_cast<TagType>(t));
     for (const Column& column : layout.columns) {
-      const ValueFields fields = FieldsOfValue(column);
+      const ValueFields fields = FieldsOfValue(column, layout);
       for (int round = 0; round < 100; ++round) {
         TagRecord a;
         TagRecord b;
