@@ -122,7 +122,10 @@ class Comparer {
     }
     for (; columns != 0; columns &= columns - 1) {
       const auto i = static_cast<std::size_t>(std::countr_zero(columns));
-      if (column_words.fields[i].Agree(old_record, new_record)) continue;
+      const ValueFields& fields = column_words.fields[i];
+      if (fields.Agree(old_record, new_record) || fields.SameWholeNumber(old_record, new_record)) {
+        continue;
+      }
       const Column& column = layout.columns[i];
       const ColumnValue old_value = ValueOf(column, layout, old_record);
       const ColumnValue new_value = ValueOf(column, layout, new_record);
