@@ -220,9 +220,8 @@ void ResetBytes::Compare(const TagRecord& old_record, const TagRecord& new_recor
   // The differing bytes that no field of the type fills whole, in their order: one field, or one
   // run of bytes of no field, at a time; the bytes before `next` belong to one named already.
   std::size_t next = 0;
-  // The bytes of the word at `base` from `from` on.
+  // The bytes of the word at `base` from byte `from` on, `from` within the word or behind it.
   const auto from = [](std::size_t base, std::size_t from) -> std::uint64_t {
-    if (from <= base) return ~std::uint64_t{0};
     return from < base + 8 ? ~std::uint64_t{0} << ((from - base) * 8) : 0;
   };
   if (places_.empty()) places_.resize((kUserTagTypes + 1) * TagRecord::kSize);
@@ -231,18 +230,17 @@ void ResetBytes::Compare(const TagRecord& old_record, const TagRecord& new_recor
          left &= left - 1) {
       const std::size_t base = (half * 64 + static_cast<std::size_t>(std::countr_zero(left))) * 8;
       if (next >= base + 8) continue;
-      std::uint64_t differ =
-          (LoadWord(a + base) ^ LoadWord(n + base)) & ~carried.fixed[base / 8] & from(base, next);
+      std::uint64_t differ = (LoadWord(a + base) ^ LoadWord(n + base)) & ~carried.fixed[base / 8];
+      if (next > base) differ &= from(base, next);
       while (differ != 0) {
         const std::size_t b = base + static_cast<std::size_t>(FirstMarkedByte(differ));
-        if (IsCarriedText(carried, b, old_record, new_record)) {
-          differ &= from(base, b + 1);
-          continue;
+        std::size_t end = b + 1;
+        if (!IsCarriedText(carried, b, old_record, new_record)) {
+          any = true;
+          const Place& place = places_[slot * TagRecord::kSize + b];
+          end = next = place.name != 0 ? place.end : Make(slot, b, old_type).end;
         }
-        any = true;
-        const Place& place = places_[slot * TagRecord::kSize + b];
-        next = place.name != 0 ? place.end : Make(slot, b, old_type).end;
-        differ &= from(base, next);
+        differ &= from(base, end);
       }
     }
   }
