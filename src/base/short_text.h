@@ -44,13 +44,25 @@ inline bool StartsWithText(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
-// Copies the n bytes at `from` to `to` (which do not overlap); beyond 16 bytes by memcpy.
+// Copies the n bytes at `from` to `to` (which do not overlap); beyond 32 bytes by memcpy.
 inline void CopyText(void* to, const char* from, std::size_t n) {
   using short_text_internal::Load;
   auto* const out = static_cast<char*>(to);
   if (n >= 8) {
     if (n > 16) {
-      std::memcpy(out, from, n);
+      if (n > 32) {
+        std::memcpy(out, from, n);
+        return;
+      }
+      // The first 16 bytes and the last 16.
+      const auto first = Load<std::uint64_t>(from);
+      const auto second = Load<std::uint64_t>(from + 8);
+      const auto before_last = Load<std::uint64_t>(from + n - 16);
+      const auto last = Load<std::uint64_t>(from + n - 8);
+      std::memcpy(out, &first, 8);
+      std::memcpy(out + 8, &second, 8);
+      std::memcpy(out + n - 16, &before_last, 8);
+      std::memcpy(out + n - 8, &last, 8);
       return;
     }
     const auto first = Load<std::uint64_t>(from);

@@ -35,6 +35,11 @@ class TextRow {
   }
   // The number of fields: at least 1 for a row of TAGNAME.CSV, 0 for a too-long row.
   int field_count() const { return static_cast<int>(count_); }
+  // The fields as Field(n) gives them, for a reading of every field in turn: it holds what it
+  // needs where the row had it, so that no field costs a look at the row again. Valid until the
+  // row is filled again.
+  class Fields;
+  Fields fields() const;
   // True when every field is the empty text (a lone space is not empty; "" quoted is). For a
   // too-long row, answered from the fields it had in the file.
   bool IsBlank() const { return !has_text_; }
@@ -118,6 +123,32 @@ class TextRow {
   bool out_of_order_ = false;
   bool cells_out_of_order_ = false;
 };
+
+class TextRow::Fields {
+ public:
+  // Field i + 1; the empty text for a field the row does not have.
+  std::string_view operator[](std::size_t i) const {
+    return i < count_ ? Within(i) : std::string_view();
+  }
+  // The number of fields, and field i + 1 for i below it.
+  std::size_t size() const { return count_; }
+  std::string_view Within(std::size_t i) const {
+    const Span span = spans_[i];
+    const char* const base = (span.begin & kInView) != 0 ? view_ : held_;
+    return {base + (span.begin & ~kInView), span.size};
+  }
+
+ private:
+  friend class TextRow;
+  explicit Fields(const TextRow& row)
+      : spans_(row.fields_.data()), count_(row.count_), view_(row.view_), held_(row.text_.data()) {}
+  const Span* spans_;
+  std::size_t count_;
+  const char* view_;
+  const char* held_;
+};
+
+inline TextRow::Fields TextRow::fields() const { return Fields(*this); }
 
 }  // namespace tavorin
 

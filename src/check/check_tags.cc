@@ -69,10 +69,11 @@ const ColumnWords& ColumnWordsOf(TagType type) {
     std::array<ColumnWords, kUserTagTypes> made;
     for (int t = 0; t < kUserTagTypes; ++t) {
       ColumnWords& c = made[static_cast<std::size_t>(t)];
-      const std::span<const Column> columns = LayoutOf(static_cast<TagType>(t)).columns;
+      const Layout& layout = LayoutOf(static_cast<TagType>(t));
+      const std::span<const Column> columns = layout.columns;
       assert(columns.size() <= 64);  // a bit for each
       for (std::size_t n = 0; n < columns.size(); ++n) {
-        const ValueFields fields = FieldsOfValue(columns[n]);
+        const ValueFields fields = FieldsOfValue(columns[n], layout);
         for (std::size_t i = 0; i < fields.count; ++i) {
           const Field f = fields.fields[i];
           for (std::size_t w = f.offset / 8; w * 8 < std::size_t{f.offset} + f.width; ++w) {
@@ -121,7 +122,10 @@ class Comparer {
     }
     for (; columns != 0; columns &= columns - 1) {
       const auto i = static_cast<std::size_t>(std::countr_zero(columns));
-      if (column_words.fields[i].Agree(old_record, new_record)) continue;
+      const ValueFields& fields = column_words.fields[i];
+      if (fields.Agree(old_record, new_record) || fields.SameWholeNumber(old_record, new_record)) {
+        continue;
+      }
       const Column& column = layout.columns[i];
       const ColumnValue old_value = ValueOf(column, layout, old_record);
       const ColumnValue new_value = ValueOf(column, layout, new_record);

@@ -18,6 +18,7 @@ namespace tavorin {
 struct ValueFields {
   std::array<Field, 3> fields{};
   std::size_t count = 0;
+  bool whole_number = false;  // one real, which the layout shows as a whole number
 
   // Whether the two records agree byte for byte in every one of the fields.
   bool Agree(const TagRecord& a, const TagRecord& b) const {
@@ -31,17 +32,23 @@ struct ValueFields {
     }
     return true;
   }
+
+  // Whether the column is a whole number and the two records give it the same one, whatever the
+  // fractions that it does not show.
+  bool SameWholeNumber(const TagRecord& a, const TagRecord& b) const;
 };
 
-// The fields that ValueOf reads for `column`, in a layout of any type.
-constexpr ValueFields FieldsOfValue(const Column& column) {
+// The fields that ValueOf reads for `column` of `layout`.
+constexpr ValueFields FieldsOfValue(const Column& column, const Layout& layout) {
   switch (column.conversion) {
     case Conversion::kTypeText:
       return {{field::kType}, 1};
     case Conversion::kRegisterName:  // the device kind selects one of the two
       return {{field::kDeviceKind, field::kRegisterName, field::kLongRegisterName}, 3};
+    case Conversion::kNumber:
+      return {{column.field}, 1, !layout.real_numbers};
     case Conversion::kInitialNumber:  // the layout selects one of the two
-      return {{field::kInitialInteger, field::kInitialReal}, 2};
+      return {{layout.real_numbers ? field::kInitialReal : field::kInitialInteger}, 1};
     case Conversion::kDataType:  // of the set that the device kind selects
       return {{field::kDeviceKind, column.field}, 2};
     case Conversion::kConversionMode:  // with the point list
@@ -58,6 +65,10 @@ inline std::int64_t WholeNumberOf(float value) {
   const double widened = value;
   if (!(std::fabs(widened) < kLimit)) return 0;  // also NaN
   return static_cast<std::int64_t>(widened);
+}
+
+inline bool ValueFields::SameWholeNumber(const TagRecord& a, const TagRecord& b) const {
+  return whole_number && WholeNumberOf(a.Real(fields[0])) == WholeNumberOf(b.Real(fields[0]));
 }
 
 }  // namespace tavorin

@@ -109,12 +109,12 @@ WalkResult WriteRows(UserInterface& ui, File& database, std::int32_t next_index,
   const std::int64_t announced = static_cast<std::int64_t>(next_index) - kFirstUserIndex;
   constexpr std::uint32_t kNoType = 0xFFFF;
   std::uint32_t previous_type = kNoType;
-  TagRecord record;
   TagProgress progress(ui, InfoOf(Format::kCsv).export_title, announced);
   WalkResult result;
   UsedRecordWalk walk(database, announced);
   std::int64_t index = 0;
-  while (walk.Next(record, index)) {
+  while (const TagRecord* next = walk.Next(index)) {
+    const TagRecord& record = *next;
     const auto type = static_cast<std::uint32_t>(record.Int(field::kType));
     if (type >= static_cast<std::uint32_t>(kUserTagTypes)) {
       ++result.skipped;

@@ -46,10 +46,9 @@ std::string TruncatedError(std::int64_t announced, std::int64_t used, std::strin
 
 // The used records of a database that is too short for the records its header announces.
 std::int64_t CountUsedRecords(File& database, std::int64_t announced) {
-  TagRecord record;
   UsedRecordWalk walk(database, announced);
   std::int64_t index = 0;
-  while (walk.Next(record, index)) {
+  while (walk.Next(index) != nullptr) {
   }
   return walk.used();
 }

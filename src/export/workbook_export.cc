@@ -37,10 +37,10 @@ struct Survey {
 
 Survey SurveyDatabase(File& database, std::int32_t next_index, const TagFilter& filter) {
   Survey survey;
-  TagRecord record;
   UsedRecordWalk walk(database, static_cast<std::int64_t>(next_index) - kFirstUserIndex);
   std::int64_t index = 0;
-  while (walk.Next(record, index)) {
+  while (const TagRecord* next = walk.Next(index)) {
+    const TagRecord& record = *next;
     const auto type = static_cast<std::uint32_t>(record.Int(field::kType));
     if (type >= static_cast<std::uint32_t>(kUserTagTypes)) {
       ++survey.walk.skipped;

@@ -191,7 +191,10 @@ bool CsvReader::NextInBuffer(TextRow& row) {
   Span* out = row.fields_.data();
   Span* out_end = out + row.fields_.size();
   std::int64_t lines = 0;
+  // Whether a field holds text: for the quoted ones as they are read; for the unquoted ones at the
+  // end, from the row's bytes that are neither a comma nor in a quoted field.
   bool has_text = false;
+  std::size_t quoted_bytes = 0;
   // The candidates for the next stop: those bytes up to ',' of the eight from `word` on (an offset
   // into the buffer) that are not looked at yet, one bit each (BytesBelow; a few may be false).
   std::size_t word = pos_ - 8;  // unsigned: it wraps, and the first step unwraps it
@@ -210,7 +213,6 @@ bool CsvReader::NextInBuffer(TextRow& row) {
         marks &= marks - 1;
         if (IsStopCandidate(*stop)) break;
       }
-      has_text |= stop > field;
       if (out == out_end) {
         const auto n = static_cast<std::size_t>(out - row.fields_.data());
         row.fields_.resize(n < 8 ? 16 : 2 * n);
@@ -228,6 +230,7 @@ bool CsvReader::NextInBuffer(TextRow& row) {
       stop = quoted.stop;
       lines += quoted.lines;
       has_text |= quoted.has_text;
+      quoted_bytes += static_cast<std::size_t>(stop - field);
       // The scan goes on behind the stop.
       word = static_cast<std::size_t>(stop - base) + 1 - 8;
       marks = 0;
@@ -246,7 +249,8 @@ bool CsvReader::NextInBuffer(TextRow& row) {
   row.count_ = static_cast<std::size_t>(out - row.fields_.data());
   row.line_number_ = line_;
   line_ += lines + 1;
-  row.has_text_ = has_text;
+  const std::size_t commas = row.count_ - 1;
+  row.has_text_ = has_text || static_cast<std::size_t>(stop - start) > commas + quoted_bytes;
   return true;
 }
 

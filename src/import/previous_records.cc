@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "base/byte_words.h"
+#include "base/word_differences.h"
 
 namespace tavorin {
 namespace {
@@ -19,6 +20,8 @@ struct Carried {
   // Per word of eight bytes: 0xFF in each byte that is kFixed, so that a differing word is
   // looked at only in its other bytes.
   std::array<std::uint64_t, kWords> fixed{};
+  // The words that are kFixed in all their bytes, as DifferingWords::bits: passed over whole.
+  std::array<std::uint64_t, kWords / 64> whole_fixed{};
   std::vector<Field> texts;
   bool register_name = false;  // the register fields: the one that the device kind selects
 };
@@ -71,6 +74,9 @@ Carried MakeCarried(const Layout& layout) {
   }
   for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
     if (c.byte[b] == kFixed) c.fixed[b / 8] |= std::uint64_t{0xFF} << (b % 8 * 8);
+  }
+  for (std::size_t w = 0; w < kWords; ++w) {
+    if (c.fixed[w] == ~std::uint64_t{0}) c.whole_fixed[w / 64] |= std::uint64_t{1} << (w % 64);
   }
   return c;
 }
@@ -191,17 +197,9 @@ DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b) {
   if (std::memcmp(a.data() + kAfterId, b.data() + kAfterId, TagRecord::kSize - kAfterId) == 0) {
     return words;
   }
+  MarkDifferingWords(a.data(), b.data(), TagRecord::kSize, words.bits.data());
   const auto* p = reinterpret_cast<const char*>(a.data());
   const auto* q = reinterpret_cast<const char*>(b.data());
-  // Blocks of 64 bytes, which memcmp passes over fast: most of them are equal too.
-  constexpr std::size_t kBlock = 64;
-  for (std::size_t at = 0; at < TagRecord::kSize; at += kBlock) {
-    if (std::memcmp(p + at, q + at, kBlock) == 0) continue;
-    for (std::size_t w = at / 8; w < (at + kBlock) / 8; ++w) {
-      if (LoadWord(p + w * 8) != LoadWord(q + w * 8))
-        words.bits[w / 64] |= std::uint64_t{1} << (w % 64);
-    }
-  }
   // The first word holds the id.
   if ((LoadWord(p) ^ LoadWord(q)) >> 32 == 0) words.bits[0] &= ~std::uint64_t{1};
   return words;
@@ -222,28 +220,27 @@ void ResetBytes::Compare(const TagRecord& old_record, const TagRecord& new_recor
   // The differing bytes that no field of the type fills whole, in their order: one field, or one
   // run of bytes of no field, at a time; the bytes before `next` belong to one named already.
   std::size_t next = 0;
-  // The bytes of the word at `base` from `from` on.
+  // The bytes of the word at `base` from byte `from` on, `from` within the word or behind it.
   const auto from = [](std::size_t base, std::size_t from) -> std::uint64_t {
-    if (from <= base) return ~std::uint64_t{0};
     return from < base + 8 ? ~std::uint64_t{0} << ((from - base) * 8) : 0;
   };
   if (places_.empty()) places_.resize((kUserTagTypes + 1) * TagRecord::kSize);
   for (std::size_t half = 0; half < words.bits.size(); ++half) {
-    for (std::uint64_t left = words.bits[half]; left != 0; left &= left - 1) {
+    for (std::uint64_t left = words.bits[half] & ~carried.whole_fixed[half]; left != 0;
+         left &= left - 1) {
       const std::size_t base = (half * 64 + static_cast<std::size_t>(std::countr_zero(left))) * 8;
       if (next >= base + 8) continue;
-      std::uint64_t differ =
-          (LoadWord(a + base) ^ LoadWord(n + base)) & ~carried.fixed[base / 8] & from(base, next);
+      std::uint64_t differ = (LoadWord(a + base) ^ LoadWord(n + base)) & ~carried.fixed[base / 8];
+      if (next > base) differ &= from(base, next);
       while (differ != 0) {
         const std::size_t b = base + static_cast<std::size_t>(FirstMarkedByte(differ));
-        if (IsCarriedText(carried, b, old_record, new_record)) {
-          differ &= from(base, b + 1);
-          continue;
+        std::size_t end = b + 1;
+        if (!IsCarriedText(carried, b, old_record, new_record)) {
+          any = true;
+          const Place& place = places_[slot * TagRecord::kSize + b];
+          end = next = place.name != 0 ? place.end : Make(slot, b, old_type).end;
         }
-        any = true;
-        const Place& place = places_[slot * TagRecord::kSize + b];
-        next = place.name != 0 ? place.end : Make(slot, b, old_type).end;
-        differ &= from(base, next);
+        differ &= from(base, end);
       }
     }
   }

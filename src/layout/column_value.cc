@@ -351,8 +351,15 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
 
 void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
                  TagRecord& record, FillResult& result) {
-  int n = 1;
-  for (const Column& column : columns) FillOne(column, row.Field(n++), devices, record, result);
+  const TextRow::Fields fields = row.fields();
+  const std::size_t present = std::min(columns.size(), fields.size());
+  for (std::size_t i = 0; i < present; ++i) {
+    FillOne(columns[i], fields.Within(i), devices, record, result);
+  }
+  // The columns that the row lacks (rarely any) take the empty text.
+  for (const Column& column : columns.subspan(present)) {
+    FillColumn(column, {}, devices, record, result);
+  }
 }
 
 ColumnChoices ChoicesOf(const Column& column) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/little_endian.h"
+#include "base/short_text.h"
 #include "tagdb/database.h"
 
 namespace tavorin {
@@ -12,7 +13,7 @@ std::optional<std::int32_t> DeviceTable::FindDeviceKind(std::string_view name) c
   for (int i = 0; i < count_; ++i) {
     const Slot& slot = slots_[i];
     if (slot.name_length == kNoName || slot.name_length != name.size()) continue;
-    if (std::equal(name.begin(), name.end(), slot.name.begin())) return slot.kind;
+    if (SameText(name, std::string_view(slot.name.data(), slot.name_length))) return slot.kind;
   }
   return std::nullopt;
 }

@@ -9,9 +9,9 @@ namespace {
 
 // Every length up to beyond the word sizes, and a difference at every place.
 TEST(ShortTextTest, ComparesAndCopiesEveryLength) {
-  for (std::size_t n = 0; n <= 20; ++n) {
+  for (std::size_t n = 0; n <= 36; ++n) {
     std::string a;
-    for (std::size_t i = 0; i < n; ++i) a += static_cast<char>('a' + i);
+    for (std::size_t i = 0; i < n; ++i) a += static_cast<char>('A' + i);
     EXPECT_TRUE(SameText(a, std::string(a))) << n;
     EXPECT_FALSE(SameText(a, a + "x")) << n;
     for (std::size_t i = 0; i < n; ++i) {

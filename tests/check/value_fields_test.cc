@@ -33,7 +33,7 @@ TEST(ValueFieldsTest, RecordsThatAgreeInTheFieldsOfAColumnGiveItOneValue) {
   for (int t = 0; t < kUserTagTypes; ++t) {
     const Layout& layout = LayoutOf(static_cast<TagType>(t));
     for (const Column& column : layout.columns) {
-      const ValueFields fields = FieldsOfValue(column);
+      const ValueFields fields = FieldsOfValue(column, layout);
       for (int round = 0; round < 100; ++round) {
         TagRecord a;
         TagRecord b;
@@ -94,6 +94,46 @@ TEST(ValueFieldsTest, WholeNumbersOfOneTextAreTheSameNumber) {
       EXPECT_EQ(WholeNumberOf(a) == WholeNumberOf(b), ta == tb) << ta << " " << tb;
     }
   }
+}
+
+// Where a column is a whole number, SameWholeNumber tells whether the two records render it alike,
+// as the check's general comparison of the rendered texts does; elsewhere it is never true.
+TEST(ValueFieldsTest, SameWholeNumberIsTheSameRenderedText) {
+  std::mt19937 random(7);
+  int whole_columns = 0;
+  for (int t = 0; t < kUserTagTypes; ++t) {
+    const Layout& layout = LayoutOf(static_cast<TagType>(t));
+    for (const Column& column : layout.columns) {
+      const ValueFields fields = FieldsOfValue(column, layout);
+      whole_columns += fields.whole_number ? 1 : 0;
+      for (int round = 0; round < 200; ++round) {
+        TagRecord a;
+        TagRecord b;
+        Randomize(a, random);
+        Randomize(b, random);
+        a.SetInt(field::kType, t);
+        b.SetInt(field::kType, t);
+        if (fields.whole_number) {
+          // Quarters around a few whole numbers, so that many pairs show the same one.
+          const auto quarter = [&] {
+            return static_cast<float>(static_cast<int>(random() % 17) - 8) / 4.0f;
+          };
+          a.SetReal(fields.fields[0], quarter());
+          b.SetReal(fields.fields[0], round % 8 == 0 ? a.Real(fields.fields[0]) : quarter());
+        }
+        std::string ta;
+        std::string tb;
+        AppendValueText(ValueOf(column, layout, a), ta);
+        AppendValueText(ValueOf(column, layout, b), tb);
+        if (!fields.whole_number) {
+          ASSERT_FALSE(fields.SameWholeNumber(a, b));
+          continue;
+        }
+        ASSERT_EQ(fields.SameWholeNumber(a, b), ta == tb) << ta << " " << tb;
+      }
+    }
+  }
+  EXPECT_GT(whole_columns, 0);
 }
 
 }  // namespace

@@ -31,7 +31,12 @@ std::ostream& operator<<(std::ostream& os, const Row& row) {
 
 Row Copy(const TextRow& row) {
   Row out{row.line_number(), {}};
-  for (int n = 1; n <= row.field_count(); ++n) out.fields.emplace_back(row.Field(n));
+  const TextRow::Fields fields = row.fields();
+  for (int n = 1; n <= row.field_count() + 1; ++n) {
+    // Both ways to a field, for every row that the reader gives: held fields and views mixed.
+    EXPECT_EQ(fields[static_cast<std::size_t>(n - 1)], row.Field(n)) << "field " << n;
+    if (n <= row.field_count()) out.fields.emplace_back(row.Field(n));
+  }
   return out;
 }
 
