@@ -130,7 +130,7 @@ class Comparer {
       const ColumnValue old_value = ValueOf(column, layout, old_record);
       const ColumnValue new_value = ValueOf(column, layout, new_record);
       // Most columns are the same value; only the others are rendered.
-      if (SameValue(old_value, new_value) || SameWholeNumber(old_value, new_value)) continue;
+      if (SameValue(old_value, new_value)) continue;
       Render(old_value, old_text_);
       Render(new_value, new_text_);
       if (old_text_ == new_text_ || (IsNumber(new_value) && SameNumber())) continue;
@@ -204,12 +204,6 @@ class Comparer {
     };
     const std::optional<double> old_value = value(old_text_);
     return old_value && old_value == value(new_text_);
-  }
-
-  // Whole numbers of the same text: the fractions that an integer type does not show.
-  static bool SameWholeNumber(const ColumnValue& a, const ColumnValue& b) {
-    return a.kind == ColumnValue::Kind::kWholeNumber && b.kind == ColumnValue::Kind::kWholeNumber &&
-           WholeNumberOf(a.real) == WholeNumberOf(b.real);
   }
 
   static const Column* FindHeader(const Layout& layout, std::string_view header) {

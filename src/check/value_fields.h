@@ -5,12 +5,12 @@
 #define TAVORIN_CHECK_VALUE_FIELDS_H_
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "layout/column_layout.h"
+#include "layout/column_value.h"
 #include "tagdb/tag_record.h"
 
 namespace tavorin {
@@ -56,15 +56,6 @@ constexpr ValueFields FieldsOfValue(const Column& column, const Layout& layout) 
     default:
       return {{column.field}, 1};
   }
-}
-
-// The number that AppendWholeNumber writes for `value`: two values write the same text when they
-// give the same number.
-inline std::int64_t WholeNumberOf(float value) {
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  const double widened = value;
-  if (!(std::fabs(widened) < kLimit)) return 0;  // also NaN
-  return static_cast<std::int64_t>(widened);
 }
 
 inline bool ValueFields::SameWholeNumber(const TagRecord& a, const TagRecord& b) const {

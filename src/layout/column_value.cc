@@ -26,8 +26,6 @@ void AddChoices(const Enumeration& e, std::vector<std::string_view>& words) {
   }
 }
 
-inline const ValueWords& TheWords() { return TheValueWords(); }
-
 std::int32_t ConversionModeCode(std::string_view text) {
   for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
     if (SameText(text, ConversionModeText(code))) return code;
@@ -368,17 +366,17 @@ ColumnChoices ChoicesOf(const Column& column) {
     case Conversion::kYesIfOne:
       return {kYesNo};
     case Conversion::kEnumeration:
-      return {TheWords().SetOf(*column.enumeration).choices};
+      return {TheValueWords().SetOf(*column.enumeration).choices};
     case Conversion::kDataType:
-      return {TheWords().data_types()};
+      return {TheValueWords().data_types()};
     case Conversion::kConversionMode:
-      return {TheWords().conversion_modes(), false};
+      return {TheValueWords().conversion_modes(), false};
     default:
       return {};
   }
 }
 
-std::span<const std::string_view> FixedWords() { return TheWords().words(); }
+std::span<const std::string_view> FixedWords() { return TheValueWords().words(); }
 
 bool SameValue(const ColumnValue& a, const ColumnValue& b) {
   return a.kind == b.kind && a.prefix == b.prefix && a.text == b.text && a.word == b.word &&
@@ -439,13 +437,7 @@ char* PutLongDecimal(std::uint64_t value, char* out) {
 }
 
 char* PutLargeWholeNumber(float value, char* out) {
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  const double widened = value;
-  if (!(std::fabs(widened) < kLimit)) {  // also NaN
-    *out = '0';
-    return out + 1;
-  }
-  const auto whole = static_cast<std::int64_t>(widened);
+  const std::int64_t whole = WholeNumberOf(value);
   if (whole < 0) *out++ = '-';
   return PutDecimal(
       whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole), out);

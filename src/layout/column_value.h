@@ -195,6 +195,14 @@ void AppendValueText(const ColumnValue& value, std::string& out);
 // The float cut toward zero as "%d". A cut value outside the int32 range is written in full;
 // NaN, infinities and magnitudes of 2^63 or more give 0.
 void AppendWholeNumber(float value, std::string& out);
+// The number that AppendWholeNumber writes for `value`: two values write the same text when they
+// give the same number.
+inline std::int64_t WholeNumberOf(float value) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  const double widened = value;
+  if (!(std::fabs(widened) < kLimit)) return 0;  // also NaN
+  return static_cast<std::int64_t>(widened);
+}
 // The float widened to double as "%0.4f".
 void AppendFixed(float value, std::string& out);
 void AppendInteger(std::int32_t value, std::string& out);

@@ -2,12 +2,12 @@
 #ifndef TAVORIN_LAYOUT_PARSE_H_
 #define TAVORIN_LAYOUT_PARSE_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string_view>
+
+#include "base/little_endian.h"
 
 namespace tavorin {
 
@@ -49,19 +49,6 @@ inline constexpr double kPowersOfTen[kExactDigits + 1] = {
 constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The four bytes at `p`, the first one the lowest.
-inline std::uint32_t LoadFour(const char* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t four;
-    std::memcpy(&four, p, sizeof four);
-    return four;
-  } else {
-    std::uint32_t four = 0;
-    for (int i = 0; i < 4; ++i) four |= std::uint32_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    return four;
-  }
-}
-
 // True when the four bytes are decimal digits: each is 0x3N with N + 6 below 0x10.
 constexpr bool AreFourDigits(std::uint32_t four) {
   return (four & 0xF0F0F0F0u) == 0x30303030u && ((four + 0x06060606u) & 0xF0F0F0F0u) == 0x30303030u;
@@ -80,7 +67,9 @@ constexpr std::uint32_t FourDigitsValue(std::uint32_t four) {
 inline std::size_t ReadDigits(std::string_view text, std::size_t& pos, std::uint64_t& value) {
   const std::size_t from = pos;
   std::uint32_t four;
-  while (text.size() - pos >= 4 && AreFourDigits(four = LoadFour(text.data() + pos))) {
+  while (text.size() - pos >= 4 &&
+         AreFourDigits(
+             four = DecodeFixed32(reinterpret_cast<const std::uint8_t*>(text.data() + pos)))) {
     value = value * 10000 + FourDigitsValue(four);
     pos += 4;
   }
