@@ -140,8 +140,9 @@ int OpenOrDie(const std::string& path, int flags) {
   return fd;
 }
 
-// Reads the whole of `in` and writes `size` bytes of it (again from its start when the output is
-// the longer) to `out`, through one buffer, and flushes `out` to the disk.
+// Reads the whole of `in` and writes `size` bytes to `out` through one buffer: the bytes read
+// as they come, then, when the output is the longer, the buffer again as the last reads left it;
+// flushes `out` to the disk.
 void PlainCopy(const std::string& in, const std::string& out, std::uint64_t size) {
   static char buffer[kCopyBuffer];
   const int in_fd = OpenOrDie(in, O_RDONLY);
@@ -328,12 +329,12 @@ Figures Measure(const std::string& root, const Options& options, std::int64_t ta
   f.csv_bytes = FileSize(csv);
   const std::string copy_path = dir + "/COPY.OUT";
   // The copy of `size` bytes of `in`: here, or as a run of the floor program.
-  const auto copy = [&](const std::string& in, const std::uint64_t& size) {
-    return [&, in, size = &size] {
+  const auto copy = [&](const std::string& in, std::uint64_t size) {
+    return [&, in, size] {
       if (options.floor.empty()) {
-        PlainCopy(in, copy_path, *size);
+        PlainCopy(in, copy_path, size);
       } else {
-        RunCli(options.floor, {"copy", in, copy_path, std::to_string(*size)}, log);
+        RunCli(options.floor, {"copy", in, copy_path, std::to_string(size)}, log);
       }
     };
   };

@@ -1,8 +1,9 @@
 // tavorin-floor: the plain work beneath a conversion, as a program of its own, so that its runs
 // can be timed the way the console program's are (under wine too, start-up and all):
 //
-//   tavorin-floor copy IN OUT SIZE   reads the whole of IN and writes SIZE bytes of it (again
-//                                    from its start when OUT is the longer), flushed to the disk
+//   tavorin-floor copy IN OUT SIZE   reads the whole of IN and writes SIZE bytes, flushed to the
+//                                    disk: the bytes read, then, when OUT is the longer, the
+//                                    buffer again as the last reads left it
 //   tavorin-floor read FILE...       reads every FILE to its end
 //
 // Both go through one buffer of 64 KiB, as the benchmark's own copy does.

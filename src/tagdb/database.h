@@ -63,12 +63,6 @@ class UserRecordReader {
   // at least, this one included: a chunk never reaches further, so the reads cover the same bytes
   // as one read per record would.
   const TagRecord* Next(std::int64_t needed);
-  // The same, copied into `record`; false for no more records.
-  bool Next(std::int64_t needed, TagRecord& record) {
-    const TagRecord* next = Next(needed);
-    if (next != nullptr) record = *next;
-    return next != nullptr;
-  }
 
  private:
   File& database_;

@@ -49,11 +49,11 @@ TEST_F(DatabaseTest, ReadsUserRecordsAndReportsTheEnd) {
   bytes[kUserAreaOffset + 8] = 'A';
   auto file = Open(bytes);
   UserRecordReader reader(*file);
-  TagRecord record;
-  ASSERT_TRUE(reader.Next(2, record));
-  EXPECT_EQ(record.Text(field::kName), "A");
-  EXPECT_FALSE(reader.Next(1, record));  // one byte short
-  EXPECT_FALSE(reader.Next(1, record));
+  const TagRecord* record = reader.Next(2);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Text(field::kName), "A");
+  EXPECT_EQ(reader.Next(1), nullptr);  // one byte short
+  EXPECT_EQ(reader.Next(1), nullptr);
   EXPECT_EQ(UserRecordOffset(0x7FFFFFFF), 0x3100 + (0x7FFFFFFFull - 26) * 1024);
 }
 
@@ -64,12 +64,12 @@ TEST_F(DatabaseTest, ReadsRecordsAcrossChunksInIndexOrder) {
     bytes[kUserAreaOffset + i * TagRecord::kSize] = static_cast<char>(i);
   auto file = Open(bytes);
   UserRecordReader reader(*file);
-  TagRecord record;
   for (int i = 0; i < kRecords; ++i) {
-    ASSERT_TRUE(reader.Next(kRecords - i, record)) << i;
-    EXPECT_EQ(record.data()[0], static_cast<std::uint8_t>(i));
+    const TagRecord* record = reader.Next(kRecords - i);
+    ASSERT_NE(record, nullptr) << i;
+    EXPECT_EQ(record->data()[0], static_cast<std::uint8_t>(i));
   }
-  EXPECT_FALSE(reader.Next(1, record));
+  EXPECT_EQ(reader.Next(1), nullptr);
 }
 
 TEST_F(DatabaseTest, FetchesRecordsByIndexInAnyOrder) {
