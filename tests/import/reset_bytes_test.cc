@@ -2,7 +2,12 @@
 // that finds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/gbk.h"
 #include "import/previous_records.h"
@@ -94,6 +99,104 @@ TEST(ResetBytesTest, FindsTheWordsThatDiffer) {
         differs |= a.data()[i] != b.data()[i];
       EXPECT_EQ(words.Has(w), differs) << round << " " << w;
     }
+  }
+}
+
+// The bytes of a record of `record`'s type that its columns carry, one by one: the id and type,
+// each column's fields, a text up to the longer of its two texts with the NUL behind it.
+std::array<bool, TagRecord::kSize> CarriedBytes(const TagRecord& record, const TagRecord& old) {
+  std::array<bool, TagRecord::kSize> carried{};
+  const auto mark = [&](Field f, std::size_t width) {
+    for (std::size_t b = f.offset; b < f.offset + std::min<std::size_t>(width, f.width); ++b)
+      carried[b] = true;
+  };
+  const auto mark_text = [&](Field f) {
+    mark(f, std::max(record.Text(f).size(), old.Text(f).size()) + 1);
+  };
+  const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(kType)));
+  mark(kId, kId.width);
+  mark(kType, kType.width);
+  for (const Column& column : layout.columns) {
+    switch (column.conversion) {
+      case Conversion::kTypeText:
+        break;
+      case Conversion::kText:
+        mark_text(column.field);
+        break;
+      case Conversion::kDeviceName:
+        mark_text(column.field);
+        mark(kDeviceKind, kDeviceKind.width);
+        break;
+      case Conversion::kRegisterName:
+        mark_text(record.Int(kDeviceKind) == kLongRegisterDeviceKind ? kLongRegisterName
+                                                                     : kRegisterName);
+        break;
+      case Conversion::kInitialNumber:
+        mark(kInitialInteger, kInitialInteger.width);
+        mark(kInitialReal, kInitialReal.width);
+        break;
+      case Conversion::kConversionMode:
+        mark(column.field, column.field.width);
+        mark_text(kPiecewiseText);
+        break;
+      default:
+        mark(column.field, column.field.width);
+        break;
+    }
+  }
+  if (layout.has_limit_flags) {
+    for (const LimitFlag& flag : LimitFlags()) mark(flag.flag, flag.flag.width);
+  }
+  return carried;
+}
+
+// The comparison, which passes over whole words, names what a walk over every byte names: random
+// records of every type and both kinds of register, a few bytes changed anywhere (in texts and
+// around their NULs too), now and then the old record of another type.
+TEST(ResetBytesTest, NamesWhatAWalkOverEveryByteNames) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    const auto type = static_cast<TagType>(random() % kUserTagTypes);
+    TagRecord made = MakeTag(type, "t");
+    made.SetInt(kDeviceKind, random() % 2 == 0 ? kLongRegisterDeviceKind : 3);
+    made.SetText(kDescription, std::string(random() % 20, 'd'));
+    made.SetText(kRegisterName, std::string(random() % 8, 'r'));
+    made.SetText(kLongRegisterName, std::string(random() % 8, 'l'));
+    made.SetText(kPiecewiseText, std::string(random() % 8, 'p'));
+    TagRecord old = made;
+    if (random() % 4 == 0) old.SetInt(kType, static_cast<std::int32_t>(random() % 12) - 1);
+    const int changes = static_cast<int>(random() % 5);
+    for (int k = 0; k < changes; ++k) {
+      // Half of them near the start of a text field, where its NUL lies.
+      const std::size_t at =
+          random() % 2 == 0
+              ? random() % TagRecord::kSize
+              : std::initializer_list<std::size_t>{kDescription.offset, kRegisterName.offset,
+                                                   kLongRegisterName.offset, kPiecewiseText.offset}
+                        .begin()[random() % 4] +
+                    random() % 24;
+      old.data()[at] ^= static_cast<std::uint8_t>(1 + random() % 255);
+    }
+    const std::array<bool, TagRecord::kSize> carried = CarriedBytes(made, old);
+    std::vector<std::string> names;
+    for (std::size_t b = 0; b < TagRecord::kSize;) {
+      if (carried[b] || old.data()[b] == made.data()[b]) {
+        ++b;
+        continue;
+      }
+      const ResetBytes::Named named = ResetBytes::NameOf(b, old.Int(kType));
+      if (std::find(names.begin(), names.end(), named.name) == names.end()) {
+        names.push_back(named.name);
+      }
+      b = named.end;
+    }
+    std::string expected;
+    for (const std::string& name : names) expected += (expected.empty() ? "" : S("、"_gbk)) + name;
+    ResetBytes reset;
+    reset.Compare(old, made);
+    ASSERT_EQ(reset.tags(), names.empty() ? 0 : 1) << round;
+    ASSERT_EQ(reset.Fields(), expected)
+        << round << " " << GbkToUtf8(reset.Fields()) << " | " << GbkToUtf8(expected);
   }
 }
 
