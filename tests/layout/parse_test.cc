@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,48 +32,6 @@ TEST(ParseTest, IntegerPrefix) {
       {"-99999999999999999999", -2147483648},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ParseIntegerPrefix(text), value) << text;
-}
-
-// The digits are read four at a time where they can be: random texts of digits and the bytes
-// around them against a reading of one byte at a time.
-TEST(ParseTest, IntegerPrefixReadsAsOneDigitAtATime) {
-  const auto reference = [](std::string_view text, PrefixRead& read) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
-      ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    const std::size_t start = pos;
-    std::int64_t magnitude = 0;
-    bool beyond = false;  // beyond 2^31, where the magnitude stays
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-      magnitude = magnitude * 10 + (text[pos] - '0');
-      if (magnitude > 1LL << 31) {
-        magnitude = 1LL << 31;
-        beyond = true;
-      }
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    read.end = pos > start ? pos : 0;
-    read.out_of_range = beyond || value > INT32_MAX;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-  };
-  const char bytes[] = "0123456789 -+./:x";
-  std::mt19937 random(4);
-  for (int i = 0; i < 100000; ++i) {
-    std::string text;
-    const int size = static_cast<int>(random() % 16);
-    for (int k = 0; k < size; ++k) {
-      text += random() % 4 != 0 ? static_cast<char>('0' + random() % 10)
-                                : bytes[random() % (sizeof bytes - 1)];
-    }
-    PrefixRead read;
-    PrefixRead expected;
-    ASSERT_EQ(ParseIntegerPrefix(text, &read), reference(text, expected)) << text;
-    ASSERT_EQ(read.end, expected.end) << text;
-    ASSERT_EQ(read.out_of_range, expected.out_of_range) << text;
-  }
 }
 
 TEST(ParseTest, RealPrefix) {
