@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "base/message.h"
 #include "support/gbk_text.h"
 #include "support/memory_file_system.h"
 #include "support/zip_builder.h"
@@ -207,6 +208,44 @@ TEST(WorkbookReaderTest, PlainRowsReadInPlaceAsTheGeneralReadingDoes) {
     const std::vector<std::string> plain = read(rows);
     EXPECT_FALSE(plain.empty()) << rows;
     EXPECT_EQ(plain, read(styled(rows))) << rows;
+  }
+}
+
+// A cell's reference at the limits of a sheet: three letters up to XFD, rows from 1 to 1048576,
+// leading zeros read as digits; anything else is an error that quotes the reference.
+TEST(WorkbookReaderTest, CellReferencesAtTheLimitsOfASheet) {
+  struct Case {
+    std::string_view ref;
+    std::int64_t row;  // of the row element; 0: the reference is refused
+    int fields;        // the row's fields when it is read
+  };
+  const Case cases[] = {
+      {"Z3", 3, 26},  {"A01", 1, 1},      {"XFD9", 9, 0}, {"A1048576", 1048576, 1},
+      {"XFE1", 0, 0}, {"AAAA1", 0, 0},    {"A", 0, 0},    {"1", 0, 0},
+      {"A0", 0, 0},   {"A1048577", 0, 0}, {"A1x", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string rows = "<row r=\"" + std::to_string(c.row == 0 ? 1 : c.row) + "\"><c r=\"" +
+                             std::string(c.ref) + "\"><v>1</v></c></row>";
+    std::unique_ptr<File> file =
+        MemoryFileSystem::FileOf("/w.xlsx", BuildWorkbook({{"S", SheetXml(rows)}}));
+    WorkbookReader reader(*file);
+    reader.OpenSheet(0);
+    TextRow row;
+    if (c.row == 0) {
+      try {
+        reader.NextRow(row);
+        ADD_FAILURE() << c.ref << " was taken";
+      } catch (const WorkbookError& e) {
+        EXPECT_NE(e.cause().find(Message("“%1”"_gbk, {c.ref})), std::string::npos)
+            << c.ref << " " << Utf8(e.cause());
+      }
+      continue;
+    }
+    ASSERT_TRUE(reader.NextRow(row)) << c.ref;
+    EXPECT_EQ(row.line_number(), c.row) << c.ref;
+    EXPECT_EQ(row.field_count(), c.fields) << c.ref;
+    EXPECT_FALSE(reader.NextRow(row)) << c.ref;
   }
 }
 
