@@ -90,21 +90,22 @@ const Carried& CarriedOf(std::int32_t type) {
   return carried[static_cast<std::size_t>(type)];  // the import makes user types only
 }
 
-// Whether the text byte `b` (not kFixed) is carried.
-bool IsCarriedText(const Carried& c, std::size_t b, const TagRecord& old_record,
-                   const TagRecord& new_record) {
+// The end of the carried bytes of the text that byte `b` (not kFixed) lies in: `b` is carried
+// when it lies before; 0 for a byte of no text that the type's columns show.
+std::size_t CarriedTextEnd(const Carried& c, std::size_t b, const TagRecord& old_record,
+                           const TagRecord& new_record) {
   const std::uint8_t value = c.byte[b];
-  if (value == kNotCarried) return false;
+  if (value == kNotCarried) return 0;
   const Field f = c.texts[value - 1u];
   if (c.register_name &&
       (f.offset == field::kRegisterName.offset || f.offset == field::kLongRegisterName.offset)) {
     const Field used = new_record.Int(field::kDeviceKind) == kLongRegisterDeviceKind
                            ? field::kLongRegisterName
                            : field::kRegisterName;
-    if (f.offset != used.offset) return false;
+    if (f.offset != used.offset) return 0;
   }
   const std::size_t length = std::max(old_record.Text(f).size(), new_record.Text(f).size()) + 1;
-  return b < f.offset + length;
+  return f.offset + std::min<std::size_t>(length, f.width);
 }
 
 // For each type, the column of its layout that holds each byte: the first one in the layout's
@@ -234,12 +235,14 @@ void ResetBytes::Compare(const TagRecord& old_record, const TagRecord& new_recor
       if (next > base) differ &= from(base, next);
       while (differ != 0) {
         const std::size_t b = base + static_cast<std::size_t>(FirstMarkedByte(differ));
-        std::size_t end = b + 1;
-        if (!IsCarriedText(carried, b, old_record, new_record)) {
+        // A byte of a text that a column shows passes the rest of that text over with it.
+        std::size_t end = CarriedTextEnd(carried, b, old_record, new_record);
+        if (b >= end) {
           any = true;
           const Place& place = places_[slot * TagRecord::kSize + b];
-          end = next = place.name != 0 ? place.end : Make(slot, b, old_type).end;
+          end = place.name != 0 ? place.end : Make(slot, b, old_type).end;
         }
+        next = end;
         differ &= from(base, end);
       }
     }
