@@ -161,7 +161,7 @@ ResetBytes::Named ResetBytes::NameOf(std::size_t b, std::int32_t old_type) {
   if (const Column* column = Holding(b, old_type)) {
     std::size_t end = std::size_t{column->field.offset} + column->field.width;
     if (end <= b) end = std::size_t{field::kInitialReal.offset} + field::kInitialReal.width;
-    return {std::string(column->header), std::max(end, b + 1)};
+    return {std::string(column->header), end};
   }
   for (const LimitFlag& flag : LimitFlags()) {
     if (b >= flag.flag.offset && b < std::size_t{flag.flag.offset} + flag.flag.width) {

@@ -7,12 +7,11 @@
 
 namespace tavorin {
 
-bool TagRecord::SetCutText(Field f, std::string_view text) {
+void TagRecord::SetCutText(Field f, std::string_view text) {
   const std::string_view fitted = GbkCutToBytes(text, f.width - 1u);
   std::uint8_t* out = bytes_.data() + f.offset;
   if (!fitted.empty()) std::memcpy(out, fitted.data(), fitted.size());
   out[fitted.size()] = 0;
-  return fitted.size() == text.size();
 }
 
 void ResetTagRecord(TagRecord& r) {

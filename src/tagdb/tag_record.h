@@ -135,8 +135,8 @@ class TagRecord {
   const std::uint8_t* data() const { return bytes_.data(); }
 
  private:
-  // SetText for a text that does not fit.
-  bool SetCutText(Field f, std::string_view text);
+  // SetText for a text that does not fit: cut.
+  void SetCutText(Field f, std::string_view text);
 
   std::array<std::uint8_t, kSize> bytes_{};
 };
@@ -156,7 +156,10 @@ inline void TagRecord::SetReal(Field f, float value) {
 
 // Inline, as the texts of a row are short: a few loads and stores in place of a call to memcpy.
 inline bool TagRecord::SetText(Field f, std::string_view text) {
-  if (text.size() >= f.width) return SetCutText(f, text);
+  if (text.size() >= f.width) {
+    SetCutText(f, text);
+    return false;
+  }
   std::uint8_t* const out = bytes_.data() + f.offset;
   CopyText(out, text.data(), text.size());
   out[text.size()] = 0;
