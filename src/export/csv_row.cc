@@ -63,7 +63,7 @@ struct RowTables {
     }
     for (int t = 0; t < kUserTagTypes; ++t) {
       const Layout& layout = LayoutOf(static_cast<TagType>(t));
-      types[t] = {&layout, words.ColumnSets(layout.columns)};  // known for every layout
+      types[t] = {&layout, words.ColumnSets(static_cast<TagType>(t))};
     }
   }
 };

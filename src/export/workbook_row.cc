@@ -157,13 +157,14 @@ class CellWriter {
 }  // namespace
 
 void WorkbookTagRow(const TagRecord& record, WorkbookWriter& writer, WorkbookRowCache& cache) {
-  const Layout& layout = LayoutOf(static_cast<TagType>(record.Int(field::kType)));
+  const auto type = static_cast<TagType>(record.Int(field::kType));
+  const Layout& layout = LayoutOf(type);
   const ValueWords& words = TheValueWords();
-  const std::span<const ValueWords::Set* const> sets = words.ColumnSets(layout.columns);
+  const std::span<const ValueWords::Set* const> sets = words.ColumnSets(type);
   CellWriter cells(writer, cache);
   writer.BeginRow();
   for (std::size_t i = 0; i < layout.columns.size(); ++i) {
-    VisitValue(words, layout.columns[i], sets.empty() ? nullptr : sets[i], layout, record, cells);
+    VisitValue(words, layout.columns[i], sets[i], layout, record, cells);
   }
   writer.EndRow();
 }

@@ -222,13 +222,10 @@ ValueWords::ValueWords() {
   }
   // Made once the sets stay where they are.
   for (int t = 0; t < kUserTagTypes; ++t) {
-    const std::span<const Column> columns = LayoutOf(static_cast<TagType>(t)).columns;
-    if (!ColumnSets(columns).empty()) continue;
-    TableSets table{columns.data(), {}};
-    for (const Column& column : columns) {
-      table.sets.push_back(column.enumeration != nullptr ? FindSet(*column.enumeration) : nullptr);
+    for (const Column& column : LayoutOf(static_cast<TagType>(t)).columns) {
+      column_sets_[t].push_back(column.enumeration != nullptr ? FindSet(*column.enumeration)
+                                                              : nullptr);
     }
-    tables_.push_back(std::move(table));
   }
 }
 

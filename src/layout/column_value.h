@@ -5,6 +5,7 @@
 #ifndef TAVORIN_LAYOUT_COLUMN_VALUE_H_
 #define TAVORIN_LAYOUT_COLUMN_VALUE_H_
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,15 +77,10 @@ class ValueWords {
   ValueWords();
 
   std::span<const std::string_view> words() const { return words_; }
-  // The set of every column of the column table `columns`, in its order (nullptr for a column
-  // without an enumeration); none for a table that is not one of the layouts'.
-  std::span<const Set* const> ColumnSets(std::span<const Column> columns) const {
-    for (const TableSets& table : tables_) {
-      if (table.columns == columns.data() && table.sets.size() == columns.size()) {
-        return table.sets;
-      }
-    }
-    return {};
+  // The set of every column of the layout of `type`, a user type, in its order (nullptr for a
+  // column without an enumeration).
+  std::span<const Set* const> ColumnSets(TagType type) const {
+    return column_sets_[static_cast<std::size_t>(type)];
   }
   // The set of the data types of devices of `device_kind`, the first two sets made.
   const Set& DataTypeSet(std::int32_t device_kind) const {
@@ -105,18 +101,13 @@ class ValueWords {
   std::span<const std::string_view> conversion_modes() const { return conversion_modes_; }
 
  private:
-  struct TableSets {
-    const Column* columns;
-    std::vector<const Set*> sets;
-  };
-
   std::uint32_t Word(std::string_view text);
   void MakeSet(const Enumeration& e);
   const Set* FindSet(const Enumeration& e) const;
 
   std::vector<std::string_view> words_;
   std::vector<Set> sets_;
-  std::vector<TableSets> tables_;
+  std::array<std::vector<const Set*>, kUserTagTypes> column_sets_;
   std::uint32_t yes_ = 0;
   std::uint32_t no_ = 0;
   std::uint32_t conversion_words_[kPiecewiseLinear + 1] = {};
