@@ -155,8 +155,8 @@ bool AppendGbk(std::string_view utf8, std::string& out, std::size_t* replaced) {
   const std::size_t start = out.size();
   out.append(utf8);
   utf8 = std::string_view(out).substr(start);
-  std::size_t pos = 0;
-  while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+  // The ASCII before the first other character stays as it is.
+  std::size_t pos = AsciiPrefixLength(utf8);
   char* end = out.data() + start + pos;
   bool converted = true;
   while (pos < utf8.size()) {
@@ -214,6 +214,13 @@ bool GbkEndsWithChar(std::string_view text, char c) {
     pos += GbkCharLength(text, pos);
   }
   return !text.empty() && last == text.size() - 1 && text.back() == c;
+}
+
+std::size_t AsciiPrefixLength(std::string_view text) {
+  std::size_t pos = 0;
+  while (text.size() - pos >= 8 && (LoadWord(text.data() + pos) & kWordHighs) == 0) pos += 8;
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
 }
 
 std::string_view GbkCutToBytes(std::string_view text, std::size_t max_bytes) {

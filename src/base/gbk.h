@@ -35,6 +35,10 @@ constexpr std::size_t GbkCharLength(std::string_view text, std::size_t pos) {
 // double-byte character that happens to have the same value).
 bool GbkEndsWithChar(std::string_view text, char c);
 
+// The bytes below 0x80 at the start of `text`, the same in every encoding that the files take:
+// their count.
+std::size_t AsciiPrefixLength(std::string_view text);
+
 // The longest prefix of `text` of at most `max_bytes` bytes that does not split a character.
 std::string_view GbkCutToBytes(std::string_view text, std::size_t max_bytes);
 

@@ -87,18 +87,6 @@ void AppendKept(std::string_view piece, std::string& utf8, bool& cut) {
   cut = true;
 }
 
-// True when every byte is below 0x80: text that reads the same in UTF-8 and in GBK.
-bool IsAscii(std::string_view text) {
-  std::size_t i = 0;
-  for (; text.size() - i >= 8; i += 8) {
-    if ((LoadWord(text.data() + i) & kWordHighs) != 0) return false;
-  }
-  for (; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  }
-  return true;
-}
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
@@ -772,11 +760,13 @@ void WorkbookReader::EndCell(TextRow& row, std::string_view value, std::string_v
     if (from_shared ? !gbk.empty() : !utf8.empty()) row_shows_text_ = true;
     return;
   }
-  if (!from_shared && cell_.column > row.field_count()) {
-    // A new column, the common case: converted straight into the row.
+  if (cell_.column > row.field_count()) {
+    // A new column, the common case: the text goes straight into the row.
     std::string& text = row.StartNewField(cell_.column);
     const std::size_t begin = text.size();
-    if (utf8.size() <= kMaxCellBytes && IsAscii(utf8)) {
+    if (from_shared) {
+      text += gbk;
+    } else if (utf8.size() <= kMaxCellBytes && AsciiPrefixLength(utf8) == utf8.size()) {
       text += utf8;  // the same in GBK, and whole: numbers, references, names in ASCII
     } else {
       AppendUtf8AsGbk(utf8, text, replaced);
@@ -787,14 +777,6 @@ void WorkbookReader::EndCell(TextRow& row, std::string_view value, std::string_v
     row.EndNewField();
     row.AddReplaced(replaced);
     if (shows) row_shows_text_ = true;
-    return;
-  }
-  if (from_shared && cell_.column > row.field_count()) {
-    // A new column, the common case: the shared string appended straight to the row.
-    row.StartNewField(cell_.column) += gbk;
-    row.EndNewField();
-    row.AddReplaced(replaced);
-    if (!gbk.empty()) row_shows_text_ = true;
     return;
   }
   if (!from_shared) {
