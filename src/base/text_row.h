@@ -31,7 +31,7 @@ class TextRow {
     if (n < 1 || n > field_count()) return {};
     const Span span = fields_[static_cast<std::size_t>(n - 1)];
     const char* const base = (span.begin & kInView) != 0 ? view_ : text_.data();
-    return {base + (span.begin & ~kInView), span.size};
+    return {base + (span.begin & ~kInView), span.end - span.begin};
   }
   // The number of fields: at least 1 for a row of TAGNAME.CSV, 0 for a too-long row.
   int field_count() const { return static_cast<int>(count_); }
@@ -85,13 +85,14 @@ class TextRow {
  private:
   friend class CsvReader;  // which hands out fields of its buffer as they stand
 
-  // A field: `size` bytes at `begin` in text_, or, with kInView set in `begin`, in the bytes at
-  // view_ (offsets, so that text_ may grow while the row is filled, and small, so that rows of
-  // many fields stay small).
+  // A field: the bytes from `begin` to `end` in text_, or, with kInView set in both, in the bytes
+  // at view_ (offsets, so that text_ may grow while the row is filled, and small, so that rows of
+  // many fields stay small; the CSV reader, which cuts most fields, stores the two offsets it has
+  // at hand).
   static constexpr std::uint32_t kInView = 0x80000000u;
   struct Span {
     std::uint32_t begin = 0;
-    std::uint32_t size = 0;
+    std::uint32_t end = 0;
   };
 
   void Clear();
@@ -99,16 +100,22 @@ class TextRow {
   // bytes from `view` on, less than 2 GiB from it, and every view of the row in the same ones.
   void AddView(const char* view, const char* data, std::size_t size) {
     view_ = view;
-    AddSpan({static_cast<std::uint32_t>(data - view) | kInView, static_cast<std::uint32_t>(size)});
+    const auto begin = static_cast<std::uint32_t>(data - view) | kInView;
+    AddSpan({begin, begin + static_cast<std::uint32_t>(size)});
   }
   // Appends a field held in text_ from `begin` to its end.
   void AddHeld(std::size_t begin) {
-    AddSpan({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(text_.size() - begin)});
+    AddSpan({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(text_.size())});
   }
   void AddSpan(const Span& span) {
-    if (count_ == fields_.size()) fields_.resize(count_ < 8 ? 16 : 2 * count_);
+    if (count_ == fields_.size()) Grow();
     fields_[count_++] = span;
   }
+  // Makes room for at least `spans` more fields behind the first count_.
+  void MakeRoom(std::size_t spans) {
+    while (fields_.size() - count_ < spans) Grow();
+  }
+  void Grow() { fields_.resize(fields_.size() < 8 ? 16 : 2 * fields_.size()); }
 
   std::string text_;          // the fields that the row holds, one after another
   std::vector<Span> fields_;  // every field, in order: the first count_ of them
@@ -135,7 +142,7 @@ class TextRow::Fields {
   std::string_view Within(std::size_t i) const {
     const Span span = spans_[i];
     const char* const base = (span.begin & kInView) != 0 ? view_ : held_;
-    return {base + (span.begin & ~kInView), span.size};
+    return {base + (span.begin & ~kInView), span.end - span.begin};
   }
 
  private:

@@ -1,9 +1,11 @@
 #include "import/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/byte_words.h"
+#include "base/field_marks.h"
 #include "base/gbk.h"
 
 namespace tavorin {
@@ -77,19 +79,6 @@ class Utf8Check {
 // The bytes that end a run of an unquoted field's text.
 constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
-// The stops are the only bytes below kFirstNonStop in most texts; GBK's bytes are all above.
-constexpr unsigned char kFirstNonStop = ',' + 1;
-static_assert(',' > '\n' && ',' > '\r');
-
-// IsUnquotedStop for a byte that BytesBelow(word, kFirstNonStop) marked: below kFirstNonStop, or
-// kFirstNonStop itself, which a borrow may mark; one bit test.
-constexpr bool IsStopCandidate(char c) {
-  constexpr std::uint64_t kStops =
-      std::uint64_t{1} << ',' | std::uint64_t{1} << '\n' | std::uint64_t{1} << '\r';
-  static_assert(kFirstNonStop < 64);
-  return (kStops >> static_cast<unsigned char>(c) & 1) != 0;
-}
-
 // The first unquoted stop in [from, limit), or limit: eight bytes at a time, passing over words
 // without a byte below ',' (the stops are the only such bytes in most texts; GBK's are all above).
 const char* FindUnquotedStop(const char* from, const char* limit) {
@@ -110,7 +99,11 @@ const char* FindUnquotedStop(const char* from, const char* limit) {
 
 }  // namespace
 
-CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes + kWordBytes) {
+CsvReader::CsvReader(File& file)
+    : file_(file),
+      buffer_(kBufferBytes),
+      commas_(kBufferBytes / kMarkedBytes),
+      stops_(kBufferBytes / kMarkedBytes) {
   file_.Seek(0);
   // A short read means the end of the file, but a few more tries cost nothing here.
   while (end_ < kUtf8Mark.size() && !at_end_) {
@@ -127,11 +120,12 @@ CsvReader::CsvReader(File& file) : file_(file), buffer_(kBufferBytes + kWordByte
   }
 }
 
-void CsvReader::Refill() {
-  if (at_end_ || end_ - pos_ >= kMaxRowBytes + 2) return;
+bool CsvReader::Refill() {
+  if (at_end_ || end_ - pos_ >= kMaxRowBytes + 2) return false;
   std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
   end_ -= pos_;
   pos_ = 0;
+  marked_ = false;
   while (end_ < kBufferBytes) {
     const std::size_t n = file_.Read(buffer_.data() + end_, kBufferBytes - end_);
     if (n == 0) {
@@ -140,6 +134,7 @@ void CsvReader::Refill() {
     }
     end_ += n;
   }
+  return true;
 }
 
 CsvReader::Quoted CsvReader::QuotedFieldInBuffer(TextRow& row, const char* field) {
@@ -179,79 +174,113 @@ CsvReader::Quoted CsvReader::QuotedFieldInBuffer(TextRow& row, const char* field
 }
 
 bool CsvReader::NextInBuffer(TextRow& row) {
-  const char* const base = buffer_.data();
-  const char* const start = base + pos_;
-  // Behind the bytes read, a word of bytes that are never candidates: the last word of the
-  // buffer is looked at whole like any other.
-  std::memset(buffer_.data() + end_, 0xFF, kWordBytes);
-  row.view_ = base;
-  // The unquoted fields go straight into the row's spans, which grow when they are full; the
-  // quoted ones through the row.
+  if (!marked_) {
+    MarkFieldBytes(buffer_.data(), end_, commas_.data(), stops_.data());
+    marked_ = true;
+  }
   using Span = TextRow::Span;
-  Span* out = row.fields_.data();
-  Span* out_end = out + row.fields_.size();
+  constexpr std::uint32_t kInView = TextRow::kInView;
+  const char* const base = buffer_.data();
+  const std::size_t words = (end_ + kMarkedBytes - 1) / kMarkedBytes;
+  const std::size_t start = pos_;
+  row.view_ = base;
   std::int64_t lines = 0;
   // Whether a field holds text: for the quoted ones as they are read; for the unquoted ones at the
   // end, from the row's bytes that are neither a comma nor in a quoted field.
   bool has_text = false;
   std::size_t quoted_bytes = 0;
-  // The candidates for the next stop: those bytes up to ',' of the eight from `word` on (an offset
-  // into the buffer) that are not looked at yet, one bit each (BytesBelow; a few may be false).
-  std::size_t word = pos_ - 8;  // unsigned: it wraps, and the first step unwraps it
-  std::uint64_t marks = 0;
-  const char* field = start;  // the start of the field being read
-  const char* stop;           // the unquoted stop that ends it
+  // The row ends with the line end at `stop`: LF, or CR LF (a lone CR behind a quoted field is
+  // left to the byte-run reading).
+  const auto end_row = [&](std::size_t stop) {
+    std::size_t line_end = 1;
+    if (base[stop] == '\r') {
+      if (stop + 1 == end_ || base[stop + 1] != '\n') return false;
+      line_end = 2;
+    }
+    if (stop - start > kMaxRowBytes) return false;
+    pos_ = stop + line_end;
+    row.line_number_ = line_;
+    line_ += lines + 1;
+    const std::size_t commas = row.count_ - 1;
+    row.has_text_ = has_text || stop - start > commas + quoted_bytes;
+    return true;
+  };
+
+  // The field being read begins at `begin`; `commas` and `stops` are the marks of the word `word`
+  // not looked at yet. The offsets carry the mark of a view, as the row's spans do (the buffer is
+  // far below 2 GiB).
+  std::uint32_t begin = 0;
+  std::size_t word = 0;
+  std::uint64_t commas = 0;
+  std::uint64_t stops = 0;
+  const auto field_from = [&](std::size_t at) {
+    begin = static_cast<std::uint32_t>(at) | kInView;
+    word = at / kMarkedBytes;
+    if (word == words) return false;
+    const std::uint64_t from_at = ~std::uint64_t{0} << (at % kMarkedBytes);
+    commas = commas_[word] & from_at;
+    stops = stops_[word] & from_at;
+    return true;
+  };
+  if (!field_from(start)) return false;
+  // The unquoted fields are cut at the commas straight into the row's spans; the quoted ones go
+  // through the row.
+  Span* out = row.fields_.data();
+  Span* room = out + row.fields_.size();
   for (;;) {
-    if (*field != '"') {  // at the end of the bytes read, the byte behind: no quote
-      for (;;) {
-        while (marks == 0) {
-          word += 8;
-          if (word >= end_) return false;
-          marks = BytesBelow(LoadWord(base + word), kFirstNonStop);
-        }
-        stop = base + word + FirstMarkedByte(marks);
-        marks &= marks - 1;
-        if (IsStopCandidate(*stop)) break;
-      }
-      if (out == out_end) {
-        const auto n = static_cast<std::size_t>(out - row.fields_.data());
-        row.fields_.resize(n < 8 ? 16 : 2 * n);
-        out = row.fields_.data() + n;
-        out_end = row.fields_.data() + row.fields_.size();
-      }
-      *out++ = {static_cast<std::uint32_t>(field - base) | TextRow::kInView,
-                static_cast<std::uint32_t>(stop - field)};
-    } else {
+    // Room for a field at every byte of the word, so that none is looked for as they are cut.
+    if (static_cast<std::size_t>(room - out) < kMarkedBytes) {
       row.count_ = static_cast<std::size_t>(out - row.fields_.data());
-      const Quoted quoted = QuotedFieldInBuffer(row, field);
-      if (quoted.stop == nullptr) return false;
+      row.MakeRoom(kMarkedBytes);
       out = row.fields_.data() + row.count_;
-      out_end = row.fields_.data() + row.fields_.size();
-      stop = quoted.stop;
+      room = row.fields_.data() + row.fields_.size();
+    }
+    const std::uint32_t word_at = static_cast<std::uint32_t>(word * kMarkedBytes) | kInView;
+    const auto cut = [&](std::uint64_t ends) {
+      for (; ends != 0; ends &= ends - 1) {
+        const std::uint32_t comma = word_at + static_cast<std::uint32_t>(std::countr_zero(ends));
+        *out++ = {begin, comma};
+        begin = comma + 1;
+      }
+    };
+    // The word's stops in turn, the commas before each ending their fields first: LF ends the
+    // row, a quote that begins a field is a quoted field, one inside a field an ordinary byte.
+    bool moved = false;
+    while (stops != 0) {
+      const auto bit = static_cast<unsigned>(std::countr_zero(stops));
+      const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
+      cut(commas & before);
+      commas &= ~before;
+      stops &= stops - 1;
+      std::size_t stop = word * kMarkedBytes + bit;
+      if (base[stop] == '\n') {
+        // The last field ends at LF, or at the CR before it, which then begins the line end.
+        if ((stop | kInView) > begin && base[stop - 1] == '\r') --stop;
+        *out++ = {begin, static_cast<std::uint32_t>(stop) | kInView};
+        row.count_ = static_cast<std::size_t>(out - row.fields_.data());
+        return end_row(stop);
+      }
+      if ((stop | kInView) != begin) continue;
+      row.count_ = static_cast<std::size_t>(out - row.fields_.data());
+      const Quoted quoted = QuotedFieldInBuffer(row, base + stop);
+      if (quoted.stop == nullptr) return false;
       lines += quoted.lines;
       has_text |= quoted.has_text;
-      quoted_bytes += static_cast<std::size_t>(stop - field);
-      // The scan goes on behind the stop.
-      word = static_cast<std::size_t>(stop - base) + 1 - 8;
-      marks = 0;
+      quoted_bytes += static_cast<std::size_t>(quoted.stop - (base + stop));
+      stop = static_cast<std::size_t>(quoted.stop - base);
+      if (base[stop] != ',') return end_row(stop);
+      if (!field_from(stop + 1)) return false;
+      out = row.fields_.data() + row.count_;
+      room = row.fields_.data() + row.fields_.size();
+      moved = true;
+      break;
     }
-    if (*stop != ',') break;
-    field = stop + 1;
+    if (moved) continue;
+    cut(commas);
+    if (++word == words) return false;
+    commas = commas_[word];
+    stops = stops_[word];
   }
-  // The line end, LF or CR LF; a lone CR (an ordinary byte) is left to the byte-run reading.
-  std::size_t line_end = 1;
-  if (*stop == '\r') {
-    if (stop + 1 == base + end_ || stop[1] != '\n') return false;
-    line_end = 2;
-  }
-  if (static_cast<std::size_t>(stop - start) > kMaxRowBytes) return false;
-  pos_ += static_cast<std::size_t>(stop - start) + line_end;
-  row.count_ = static_cast<std::size_t>(out - row.fields_.data());
-  row.line_number_ = line_;
-  line_ += lines + 1;
-  const std::size_t commas = row.count_ - 1;
-  row.has_text_ = has_text || static_cast<std::size_t>(stop - start) > commas + quoted_bytes;
-  return true;
 }
 
 bool CsvReader::IsUtf8WithoutMark() const {
@@ -269,6 +298,7 @@ bool CsvReader::Fill() {
   if (pos_ < end_) return true;
   if (at_end_) return false;
   pos_ = 0;
+  marked_ = false;
   end_ = file_.Read(buffer_.data(), kBufferBytes);
   if (end_ == 0) at_end_ = true;
   return end_ != 0;
@@ -297,12 +327,21 @@ void CsvReader::EndField() {
 
 bool CsvReader::Next(TextRow& row) {
   row.Clear();
-  Refill();
-  if (!Fill()) return false;
   if (!utf8_) {
+    // Most rows lie whole in the buffer; the one that its end cuts is read again once the buffer
+    // has been refilled behind it.
     if (NextInBuffer(row)) return true;
     row.Clear();
+    if (Refill()) {
+      if (NextInBuffer(row)) return true;
+      row.Clear();
+    }
   }
+  return NextInByteRuns(row);
+}
+
+bool CsvReader::NextInByteRuns(TextRow& row) {
+  if (!Fill()) return false;
   row.line_number_ = line_;
   row_bytes_ = 0;
   too_long_ = false;

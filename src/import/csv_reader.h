@@ -12,15 +12,17 @@
 //
 // Limits: a row of more than kMaxRowBytes bytes in the file (its line end excluded) is reported as
 // too long and its fields are dropped; the reader skips it up to its real end, quotes respected,
-// and reads the next row normally. Memory stays bounded whatever the file holds: one read buffer
-// and the fields of one row.
+// and reads the next row normally. Memory stays bounded whatever the file holds: one read buffer,
+// its marks, and the fields of one row.
 //
-// Speed: before each row the reader keeps at least a whole row of the longest kind in its buffer
-// (moving the unread bytes to its front and reading on), so that a row ending with LF is cut in
-// one pass over the buffer: the stops are found eight bytes at a time and with memchr, and the
-// fields that need no unquoting are handed out as views into the buffer. A row that this does not
-// end (too long, a lone CR, the file's last line without a line end) is read again byte run by
-// byte run from its start.
+// Speed: a row that ends with LF within the buffer is cut in one pass over it: the commas, quotes
+// and LFs of the buffer are marked as bits once after each read (base/field_marks.h), the unquoted
+// fields are cut at the marked commas, the quoted ones found with memchr, and the fields that need
+// no unquoting are handed out as views into the buffer. The row that the buffer's end cuts is read
+// again after a refill, which moves the unread bytes to the buffer's front and reads on, so that a
+// whole row of the longest kind fits. A row that this does not end (too long, a lone CR behind a
+// quoted field, the file's last line without a line end) is read again byte run by byte run from
+// its start.
 //
 // A file that begins with the UTF-8 byte-order mark is read as UTF-8: the mark is skipped and the
 // fields are converted to GBK. The separators, quotes and line ends are the same bytes in both
@@ -73,9 +75,10 @@ class CsvReader final : public RowSource {
  private:
   // Makes at least one unread byte available; false at the end of the file.
   bool Fill();
-  // Moves the unread bytes to the buffer's front and reads on until a row of kMaxRowBytes and
-  // its line end fit behind them, or the file ends.
-  void Refill();
+  // When fewer unread bytes are left than a row of kMaxRowBytes and its line end, moves them to
+  // the buffer's front and reads on until the buffer is full or the file ends (true); else
+  // leaves the reader as it was (false).
+  bool Refill();
   // Reads the next row, which begins at pos_, in one pass when it ends with a line end within
   // the buffer and is not too long (true); else leaves the reader as it was (false).
   bool NextInBuffer(TextRow& row);
@@ -88,6 +91,9 @@ class CsvReader final : public RowSource {
   };
   // Apart from the common path, which keeps its registers (the quoted fields are few).
   [[gnu::noinline]] Quoted QuotedFieldInBuffer(TextRow& row, const char* field);
+  // Reads the next row, which begins at pos_, byte run by byte run: every row of a UTF-8 file,
+  // and those that NextInBuffer leaves. Apart from the common path, which stays small.
+  [[gnu::noinline]] bool NextInByteRuns(TextRow& row);
   // True when the first piece, read, is valid UTF-8 and holds a byte outside ASCII.
   bool IsUtf8WithoutMark() const;
   // Adds bytes of the row's content, and their text to the current field unless the row is
@@ -97,10 +103,13 @@ class CsvReader final : public RowSource {
   void AddFrame(std::size_t size);
   void EndField();
 
-  static constexpr std::size_t kWordBytes = 8;
-
   File& file_;
-  std::vector<char> buffer_;  // kBufferBytes, and a word behind them for the one-pass reading
+  std::vector<char> buffer_;  // kBufferBytes
+  // The commas, and the quotes, CR and LF, of the bytes read (base/field_marks.h), marked when
+  // the one-pass reading first needs them after a read.
+  std::vector<std::uint64_t> commas_;
+  std::vector<std::uint64_t> stops_;
+  bool marked_ = false;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;

@@ -175,9 +175,12 @@ TEST_F(CsvReaderTest, ManyRowsFewReads) {
 // for any bytes: random files of the bytes that matter, some longer than the buffer, some with
 // rows too long.
 TEST_F(CsvReaderTest, OnePassCutsRowsAsTheByteRunReadingDoes) {
-  // '-' and '+' come near the stops in value and pass the quick test of a word for them.
-  const std::string pieces[] = {"a",  "bc",   ",", "\"",  "\"\"", "\r",
-                                "\n", "\r\n", " ", "\0"s, "-",    "+"};
+  // '-' and '+' come near the stops in value and pass the quick test of a word for them; the
+  // longer pieces carry fields and runs of them across the words of the marks.
+  const std::string pieces[] = {
+      "a",        "bc",   ",",   "\"", "\"\"", "\r",       "\n",
+      "\r\n",     " ",    "\0"s, "-",  "+",    ",,,,,,,,", std::string(29, 'y'),
+      "\r\n\r\n", "\",\""};
   std::mt19937 random(25);
   for (int file = 0; file < 300; ++file) {
     std::string bytes;

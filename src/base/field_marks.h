@@ -1,0 +1,29 @@
+// The bytes of a CSV text at which its fields and rows may end or begin, as bits: the comma, and
+// the quote and LF. The CSV reader marks its buffer once and cuts the rows by the bits, so that
+// its own work goes by the commas and stops rather than by the bytes. CR is not marked: it ends a
+// row only just before LF, and is an ordinary byte everywhere else.
+#ifndef TAVORIN_BASE_FIELD_MARKS_H_
+#define TAVORIN_BASE_FIELD_MARKS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavorin {
+
+// The bytes of one word of marks.
+inline constexpr std::size_t kMarkedBytes = 64;
+
+// Marks the `size` bytes at `bytes`: byte i is bit i % 64 of commas[i / 64] when it is a comma,
+// and of stops[i / 64] when it is a quote or LF. Each array takes (size + 63) / 64 words, the
+// bits of the last one behind `size` clear; no byte behind `size` is read.
+void MarkFieldBytes(const char* bytes, std::size_t size, std::uint64_t* commas,
+                    std::uint64_t* stops);
+
+// The same, a word of eight bytes at a time: what MarkFieldBytes does where the processor has no
+// 16-byte lanes.
+void MarkFieldBytesInWords(const char* bytes, std::size_t size, std::uint64_t* commas,
+                           std::uint64_t* stops);
+
+}  // namespace tavorin
+
+#endif  // TAVORIN_BASE_FIELD_MARKS_H_

@@ -1,0 +1,11 @@
+// Where the processor has no 16-byte lanes the bytes are marked a word at a time.
+#include "base/field_marks.h"
+
+namespace tavorin {
+
+void MarkFieldBytes(const char* bytes, std::size_t size, std::uint64_t* commas,
+                    std::uint64_t* stops) {
+  MarkFieldBytesInWords(bytes, size, commas, stops);
+}
+
+}  // namespace tavorin

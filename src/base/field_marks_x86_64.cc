@@ -1,0 +1,57 @@
+// The field bytes marked sixteen at a time (SSE2, which every x86-64 processor has): each lane of
+// bytes is compared with the comma, the quote and LF at once, and the results are gathered into
+// bits, four lanes to a word of marks.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "base/field_marks.h"
+
+namespace tavorin {
+namespace {
+
+// The bits of the bytes of `lane` that equal `byte`, the first byte the lowest bit.
+std::uint64_t BytesEqual(__m128i lane, __m128i byte) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lane, byte)));
+}
+
+std::uint64_t BytesEqualEither(__m128i lane, __m128i byte, __m128i other) {
+  const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(lane, byte), _mm_cmpeq_epi8(lane, other));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
+}
+
+// The marks of the 64 bytes at `p`, a lane of sixteen at a time.
+void MarkBlock(const char* p, std::uint64_t& commas, std::uint64_t& stops) {
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const auto* const lanes = reinterpret_cast<const __m128i*>(p);
+  const __m128i l0 = _mm_loadu_si128(lanes);
+  const __m128i l1 = _mm_loadu_si128(lanes + 1);
+  const __m128i l2 = _mm_loadu_si128(lanes + 2);
+  const __m128i l3 = _mm_loadu_si128(lanes + 3);
+  commas = BytesEqual(l0, comma) | BytesEqual(l1, comma) << 16 | BytesEqual(l2, comma) << 32 |
+           BytesEqual(l3, comma) << 48;
+  stops = BytesEqualEither(l0, quote, lf) | BytesEqualEither(l1, quote, lf) << 16 |
+          BytesEqualEither(l2, quote, lf) << 32 | BytesEqualEither(l3, quote, lf) << 48;
+}
+
+}  // namespace
+
+void MarkFieldBytes(const char* bytes, std::size_t size, std::uint64_t* commas,
+                    std::uint64_t* stops) {
+  char tail[kMarkedBytes];
+  for (std::size_t block = 0; block * kMarkedBytes < size; ++block) {
+    const std::size_t at = block * kMarkedBytes;
+    const char* p = bytes + at;
+    if (size - at < kMarkedBytes) {
+      // The last bytes, filled up with NUL, which is no mark.
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, p, size - at);
+      p = tail;
+    }
+    MarkBlock(p, commas[block], stops[block]);
+  }
+}
+
+}  // namespace tavorin
