@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tavorin {
 
@@ -20,9 +21,16 @@ void MarkFieldBytes(const char* bytes, std::size_t size, std::uint64_t* commas,
                     std::uint64_t* stops);
 
 // The same, a word of eight bytes at a time: what MarkFieldBytes does where the processor has no
-// 16-byte lanes.
+// lanes of bytes.
 void MarkFieldBytesInWords(const char* bytes, std::size_t size, std::uint64_t* commas,
                            std::uint64_t* stops);
+
+// Every way of marking that this processor has, the fastest first (the one MarkFieldBytes takes),
+// MarkFieldBytesInWords last: for the tests, which compare them. Each build has its own
+// (field_marks_*.cc).
+using FieldMarker = void (*)(const char* bytes, std::size_t size, std::uint64_t* commas,
+                             std::uint64_t* stops);
+std::vector<FieldMarker> FieldMarkers();
 
 }  // namespace tavorin
 

@@ -1,7 +1,8 @@
-// The field bytes marked sixteen at a time (SSE2, which every x86-64 processor has): each lane of
-// bytes is compared with the comma, the quote and LF at once, and the results are gathered into
-// bits, four lanes to a word of marks.
-#include <emmintrin.h>
+// The field bytes marked in lanes of bytes: each lane is compared with the comma, the quote and LF
+// at once, and the results are gathered into bits. Sixteen bytes a lane with SSE2, which every
+// x86-64 processor has; 32 with AVX2 where the processor says it has it (the build targets plain
+// x86-64, so those functions alone are compiled for it).
+#include <immintrin.h>
 
 #include <cstring>
 
@@ -20,7 +21,7 @@ std::uint64_t BytesEqualEither(__m128i lane, __m128i byte, __m128i other) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
 }
 
-// The marks of the 64 bytes at `p`, a lane of sixteen at a time.
+// The marks of the 64 bytes at `p`, four lanes of sixteen.
 void MarkBlock(const char* p, std::uint64_t& commas, std::uint64_t& stops) {
   const __m128i comma = _mm_set1_epi8(',');
   const __m128i quote = _mm_set1_epi8('"');
@@ -36,10 +37,8 @@ void MarkBlock(const char* p, std::uint64_t& commas, std::uint64_t& stops) {
           BytesEqualEither(l2, quote, lf) << 32 | BytesEqualEither(l3, quote, lf) << 48;
 }
 
-}  // namespace
-
-void MarkFieldBytes(const char* bytes, std::size_t size, std::uint64_t* commas,
-                    std::uint64_t* stops) {
+void MarkInSixteenByteLanes(const char* bytes, std::size_t size, std::uint64_t* commas,
+                            std::uint64_t* stops) {
   char tail[kMarkedBytes];
   for (std::size_t block = 0; block * kMarkedBytes < size; ++block) {
     const std::size_t at = block * kMarkedBytes;
@@ -52,6 +51,62 @@ void MarkFieldBytes(const char* bytes, std::size_t size, std::uint64_t* commas,
     }
     MarkBlock(p, commas[block], stops[block]);
   }
+}
+
+// The same, two lanes of 32.
+__attribute__((target("avx2"))) std::uint64_t WideBytesEqual(__m256i lane, __m256i byte) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lane, byte)));
+}
+
+__attribute__((target("avx2"))) std::uint64_t WideBytesEqualEither(__m256i lane, __m256i byte,
+                                                                   __m256i other) {
+  const __m256i either =
+      _mm256_or_si256(_mm256_cmpeq_epi8(lane, byte), _mm256_cmpeq_epi8(lane, other));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(either));
+}
+
+__attribute__((target("avx2"))) void WideMarkBlock(const char* p, std::uint64_t& commas,
+                                                   std::uint64_t& stops) {
+  const __m256i comma = _mm256_set1_epi8(',');
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const auto* const lanes = reinterpret_cast<const __m256i*>(p);
+  const __m256i l0 = _mm256_loadu_si256(lanes);
+  const __m256i l1 = _mm256_loadu_si256(lanes + 1);
+  commas = WideBytesEqual(l0, comma) | WideBytesEqual(l1, comma) << 32;
+  stops = WideBytesEqualEither(l0, quote, lf) | WideBytesEqualEither(l1, quote, lf) << 32;
+}
+
+__attribute__((target("avx2"))) void MarkInThirtyTwoByteLanes(const char* bytes, std::size_t size,
+                                                              std::uint64_t* commas,
+                                                              std::uint64_t* stops) {
+  char tail[kMarkedBytes];
+  for (std::size_t block = 0; block * kMarkedBytes < size; ++block) {
+    const std::size_t at = block * kMarkedBytes;
+    const char* p = bytes + at;
+    if (size - at < kMarkedBytes) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, p, size - at);
+      p = tail;
+    }
+    WideMarkBlock(p, commas[block], stops[block]);
+  }
+}
+
+}  // namespace
+
+std::vector<FieldMarker> FieldMarkers() {
+  std::vector<FieldMarker> markers;
+  if (__builtin_cpu_supports("avx2")) markers.push_back(&MarkInThirtyTwoByteLanes);
+  markers.push_back(&MarkInSixteenByteLanes);
+  markers.push_back(&MarkFieldBytesInWords);
+  return markers;
+}
+
+void MarkFieldBytes(const char* bytes, std::size_t size, std::uint64_t* commas,
+                    std::uint64_t* stops) {
+  static const FieldMarker mark = FieldMarkers().front();
+  mark(bytes, size, commas, stops);
 }
 
 }  // namespace tavorin

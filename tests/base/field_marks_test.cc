@@ -12,7 +12,6 @@ namespace tavorin {
 namespace {
 
 using namespace std::string_literals;
-using MarkFunction = void (*)(const char*, std::size_t, std::uint64_t*, std::uint64_t*);
 
 struct Marks {
   std::vector<std::uint64_t> commas;
@@ -34,7 +33,7 @@ Marks Expected(const std::string& bytes) {
 
 // The bytes are copied to the end of a block of their own size, so that a read behind them is
 // a fault under the sanitizers; the words behind the marks stay as they were.
-Marks Marked(MarkFunction mark, const std::string& bytes) {
+Marks Marked(FieldMarker mark, const std::string& bytes) {
   const std::size_t words = (bytes.size() + 63) / 64;
   auto copy = std::make_unique<char[]>(bytes.size());
   bytes.copy(copy.get(), bytes.size());
@@ -48,8 +47,9 @@ Marks Marked(MarkFunction mark, const std::string& bytes) {
   return marks;
 }
 
-// Random texts of the bytes that matter and their neighbours in value (CR, '!', '#', '+', '-',
-// bytes with the high bit), of every length around the ends of words and lanes.
+// Every way of marking there is on this processor, on random texts of the bytes that matter and
+// their neighbours in value (CR, '!', '#', '+', '-', bytes with the high bit), of every length
+// around the ends of words and lanes.
 TEST(FieldMarksTest, EveryWayMarksEachCommaQuoteAndLineFeed) {
   const std::string bytes_that_matter = ",\"\n\r!#+-\x80\xAC\xA2\x8A\xFF a\0"s;
   std::mt19937 random(25);
@@ -60,7 +60,8 @@ TEST(FieldMarksTest, EveryWayMarksEachCommaQuoteAndLineFeed) {
         if (random() % 3 != 0) c = bytes_that_matter[random() % bytes_that_matter.size()];
       }
       const Marks expected = Expected(bytes);
-      for (const MarkFunction mark : {&MarkFieldBytes, &MarkFieldBytesInWords}) {
+      ASSERT_EQ(Marked(&MarkFieldBytes, bytes), expected) << "size " << size;
+      for (const FieldMarker mark : FieldMarkers()) {
         ASSERT_EQ(Marked(mark, bytes), expected) << "size " << size;
       }
     }
