@@ -1,7 +1,5 @@
 #include "base/field_marks.h"
 
-#include <cstring>
-
 #include "base/byte_words.h"
 
 namespace tavorin {
@@ -38,15 +36,7 @@ void MarkFieldBytesInWords(const char* bytes, std::size_t size, std::uint64_t* c
                            std::uint64_t* stops) {
   char tail[kMarkedBytes];
   for (std::size_t block = 0; block * kMarkedBytes < size; ++block) {
-    const std::size_t at = block * kMarkedBytes;
-    const char* p = bytes + at;
-    if (size - at < kMarkedBytes) {
-      // The last bytes, filled up with NUL, which is no mark.
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, p, size - at);
-      p = tail;
-    }
-    MarkBlock(p, commas[block], stops[block]);
+    MarkBlock(MarkedBlock(bytes, size, block * kMarkedBytes, tail), commas[block], stops[block]);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tavorin {
@@ -24,6 +25,16 @@ void MarkFieldBytes(const char* bytes, std::size_t size, std::uint64_t* commas,
 // lanes of bytes.
 void MarkFieldBytesInWords(const char* bytes, std::size_t size, std::uint64_t* commas,
                            std::uint64_t* stops);
+
+// For the ways of marking, which go by blocks of kMarkedBytes: the block at `at`, or, when fewer
+// bytes are left, a copy of them in `tail` filled up with NUL, which is no mark.
+inline const char* MarkedBlock(const char* bytes, std::size_t size, std::size_t at,
+                               char (&tail)[kMarkedBytes]) {
+  if (size - at >= kMarkedBytes) return bytes + at;
+  std::memset(tail, 0, sizeof tail);
+  std::memcpy(tail, bytes + at, size - at);
+  return tail;
+}
 
 // Every way of marking that this processor has, the fastest first (the one MarkFieldBytes takes),
 // MarkFieldBytesInWords last: for the tests, which compare them. Each build has its own

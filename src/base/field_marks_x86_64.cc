@@ -4,8 +4,6 @@
 // x86-64, so those functions alone are compiled for it).
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "base/field_marks.h"
 
 namespace tavorin {
@@ -41,15 +39,7 @@ void MarkInSixteenByteLanes(const char* bytes, std::size_t size, std::uint64_t* 
                             std::uint64_t* stops) {
   char tail[kMarkedBytes];
   for (std::size_t block = 0; block * kMarkedBytes < size; ++block) {
-    const std::size_t at = block * kMarkedBytes;
-    const char* p = bytes + at;
-    if (size - at < kMarkedBytes) {
-      // The last bytes, filled up with NUL, which is no mark.
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, p, size - at);
-      p = tail;
-    }
-    MarkBlock(p, commas[block], stops[block]);
+    MarkBlock(MarkedBlock(bytes, size, block * kMarkedBytes, tail), commas[block], stops[block]);
   }
 }
 
@@ -82,14 +72,8 @@ __attribute__((target("avx2"))) void MarkInThirtyTwoByteLanes(const char* bytes,
                                                               std::uint64_t* stops) {
   char tail[kMarkedBytes];
   for (std::size_t block = 0; block * kMarkedBytes < size; ++block) {
-    const std::size_t at = block * kMarkedBytes;
-    const char* p = bytes + at;
-    if (size - at < kMarkedBytes) {
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, p, size - at);
-      p = tail;
-    }
-    WideMarkBlock(p, commas[block], stops[block]);
+    WideMarkBlock(MarkedBlock(bytes, size, block * kMarkedBytes, tail), commas[block],
+                  stops[block]);
   }
 }
 
