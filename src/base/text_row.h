@@ -4,6 +4,7 @@
 #ifndef TAVORIN_BASE_TEXT_ROW_H_
 #define TAVORIN_BASE_TEXT_ROW_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -108,14 +109,15 @@ class TextRow {
     AddSpan({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(text_.size())});
   }
   void AddSpan(const Span& span) {
-    if (count_ == fields_.size()) Grow();
+    if (count_ == fields_.size()) fields_.resize(count_ < 8 ? 16 : 2 * count_);
     fields_[count_++] = span;
   }
   // Makes room for at least `spans` more fields behind the first count_.
   void MakeRoom(std::size_t spans) {
-    while (fields_.size() - count_ < spans) Grow();
+    while (fields_.size() - count_ < spans) {
+      fields_.resize(std::max<std::size_t>(16, 2 * fields_.size()));
+    }
   }
-  void Grow() { fields_.resize(fields_.size() < 8 ? 16 : 2 * fields_.size()); }
 
   std::string text_;          // the fields that the row holds, one after another
   std::vector<Span> fields_;  // every field, in order: the first count_ of them
