@@ -6,6 +6,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,12 +40,33 @@ void AppendTypeText(std::int32_t type, std::string& out) {
   out += ')';
 }
 
+// RowPlace(row), appended without a string of its own.
+void AppendRowPlace(const TextRow& row, std::string& out) {
+  // Line numbers are written without a thousands separator (第1022行), as counts are not.
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), row.line_number()).ptr;
+  const std::string_view line(digits, static_cast<std::size_t>(end - digits));
+  if (row.sheet().empty()) {
+    AppendMessage(out, "第%1行"_gbk, {line});
+  } else {
+    AppendMessage(out, "工作表“%1”第%2行"_gbk, {row.sheet(), line});
+  }
+}
+
 // "第N行：NAME (TYPE)".
 void AppendRowTag(const TextRow& row, const TagRecord& record, std::string& out) {
-  out += RowPlace(row);
+  AppendRowPlace(row, out);
   out += "："_gbk;
   AppendShown(record.Text(field::kName), out);
   AppendTypeText(record.Int(field::kType), out);
+}
+
+// The header of the column of `layout` that shows `limit`; empty where none does.
+std::string_view LimitHeader(const Layout& layout, Field limit) {
+  for (const Column& column : layout.columns) {
+    if (column.field.offset == limit.offset) return column.header;
+  }
+  return {};
 }
 
 using WordMask = std::array<std::uint64_t, DifferingWords::kWords / 64>;
@@ -56,12 +78,13 @@ void AddWords(Field f, WordMask& mask) {
 }
 
 // For the columns of a type, in the layout's order, the fields of their values; for each word of
-// a record, the columns whose fields it holds (bit i for column i); and the words of the limit
-// flags.
+// a record, the columns whose fields it holds (bit i for column i); the words of the limit flags;
+// and the header of each flag's limit, in the order of LimitFlags().
 struct ColumnWords {
   std::vector<ValueFields> fields;
   std::array<std::uint64_t, DifferingWords::kWords> columns_of_word{};
   WordMask flag_words{};
+  std::vector<std::string_view> limit_headers;
 };
 
 const ColumnWords& ColumnWordsOf(TagType type) {
@@ -82,7 +105,10 @@ const ColumnWords& ColumnWordsOf(TagType type) {
         }
         c.fields.push_back(fields);
       }
-      for (const LimitFlag& flag : LimitFlags()) AddWords(flag.flag, c.flag_words);
+      for (const LimitFlag& flag : LimitFlags()) {
+        AddWords(flag.flag, c.flag_words);
+        c.limit_headers.push_back(LimitHeader(layout, flag.limit));
+      }
     }
     return made;
   }();
@@ -138,7 +164,7 @@ class Comparer {
       if (out != nullptr) AppendChange(column.header, {}, *out);
     }
     if (layout.has_limit_flags && words.AnyOf(column_words.flag_words)) {
-      changed |= CompareLimitFlags(layout, old_record, new_record, out);
+      changed |= CompareLimitFlags(type, old_record, new_record, out);
     }
     return changed;
   }
@@ -172,23 +198,25 @@ class Comparer {
       if (!old_text_.empty()) AppendChange(column.header, {}, *out);
     }
     if (old_layout.has_limit_flags && new_layout.has_limit_flags) {
-      CompareLimitFlags(new_layout, old_record, new_record, out);
+      CompareLimitFlags(static_cast<TagType>(new_record.Int(field::kType)), old_record, new_record,
+                        out);
     }
   }
 
   // A flag is on when it is not 0; the import sets it from its limit.
-  bool CompareLimitFlags(const Layout& layout, const TagRecord& old_record,
-                         const TagRecord& new_record, std::string* out) {
+  // `type`: the type whose headers name the limits.
+  static bool CompareLimitFlags(TagType type, const TagRecord& old_record,
+                                const TagRecord& new_record, std::string* out) {
     bool changed = false;
-    for (const LimitFlag& flag : LimitFlags()) {
-      const bool old_on = old_record.Int(flag.flag) != 0;
-      const bool new_on = new_record.Int(flag.flag) != 0;
+    const std::span<const LimitFlag> flags = LimitFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+      const bool old_on = old_record.Int(flags[i].flag) != 0;
+      const bool new_on = new_record.Int(flags[i].flag) != 0;
       if (old_on == new_on) continue;
       changed = true;
       if (out == nullptr) continue;
-      old_text_.assign(old_on ? "是"_gbk : "否"_gbk);
-      new_text_.assign(new_on ? "是"_gbk : "否"_gbk);
-      AppendChange(LimitHeader(layout, flag.limit), "(启用)"_gbk, *out);
+      AppendChangeLine(ColumnWordsOf(type).limit_headers[i], "(启用)"_gbk,
+                       old_on ? "是"_gbk : "否"_gbk, new_on ? "是"_gbk : "否"_gbk, *out);
     }
     return changed;
   }
@@ -211,13 +239,6 @@ class Comparer {
       if (column.header == header) return &column;
     }
     return nullptr;
-  }
-
-  static std::string_view LimitHeader(const Layout& layout, Field limit) {
-    for (const Column& column : layout.columns) {
-      if (column.field.offset == limit.offset) return column.header;
-    }
-    return {};
   }
 
   static void Render(const ColumnValue& value, std::string& text) {

@@ -81,13 +81,17 @@ class DatabaseTags {
   std::vector<Tag> tags_;
 };
 
-// The words of eight bytes in which two records differ, their ids left out (the import gives ids
-// anew): the word at byte 8 * w is bit w % 64 of bits[w / 64].
+// Where two records differ, their ids left out (the import gives ids anew): the bytes, the words
+// of eight bytes and the blocks of 64 bytes. The word at byte 8 * w is bit w % 64 of
+// bits[w / 64]; byte 64 * k + i is bit i of bytes[k], and block k bit k of blocks.
 struct DifferingWords {
   static constexpr std::size_t kWords = TagRecord::kSize / 8;
+  static constexpr std::size_t kBlocks = TagRecord::kSize / 64;
   std::array<std::uint64_t, kWords / 64> bits{};
+  std::array<std::uint64_t, kBlocks> bytes{};
+  std::uint64_t blocks = 0;
 
-  bool none() const { return (bits[0] | bits[1]) == 0; }
+  bool none() const { return blocks == 0; }
   // Whether any of the words of `mask` (a set of words as `bits`) differs.
   bool AnyOf(const std::array<std::uint64_t, kWords / 64>& mask) const {
     return ((bits[0] & mask[0]) | (bits[1] & mask[1])) != 0;

@@ -1,20 +1,35 @@
 #include "import/report_text.h"
 
+#include <cstdint>
+
+#include "base/byte_words.h"
 #include "base/gbk.h"
 #include "base/message.h"
 
 namespace tavorin {
 
 void AppendShown(std::string_view text, std::string& out) {
-  for (const char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
+  // Most texts hold no line end: the bytes up to the next one are appended at once, found eight
+  // bytes a step.
+  std::size_t begin = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (at + 8 <= text.size()) {
+      const std::uint64_t word = LoadWord(text.data() + at);
+      if ((BytesEqual(word, '\r') | BytesEqual(word, '\n')) == 0) {
+        at += 8;
+        continue;
+      }
     }
+    const char c = text[at];
+    if (c == '\r' || c == '\n') {
+      out.append(text.data() + begin, at - begin);
+      out += c == '\r' ? "\\r" : "\\n";
+      begin = at + 1;
+    }
+    ++at;
   }
+  out.append(text.data() + begin, text.size() - begin);
 }
 
 void AppendChangeLine(std::string_view header, std::string_view suffix, std::string_view old_text,
