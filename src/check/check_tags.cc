@@ -16,6 +16,7 @@
 #include "base/count_text.h"
 #include "base/gbk.h"
 #include "base/message.h"
+#include "base/word_differences.h"
 #include "check/value_fields.h"
 #include "import/name_table.h"
 #include "import/previous_records.h"
@@ -69,21 +70,20 @@ std::string_view LimitHeader(const Layout& layout, Field limit) {
   return {};
 }
 
-using WordMask = std::array<std::uint64_t, DifferingWords::kWords / 64>;
-
-void AddWords(Field f, WordMask& mask) {
-  for (std::size_t w = f.offset / 8; w * 8 < std::size_t{f.offset} + f.width; ++w) {
-    mask[w / 64] |= std::uint64_t{1} << (w % 64);
+void AddBytes(Field f, DifferingWords::ByteMask& mask) {
+  for (std::size_t b = f.offset; b < std::size_t{f.offset} + f.width; ++b) {
+    mask[b / 64] |= std::uint64_t{1} << (b % 64);
   }
 }
 
-// For the columns of a type, in the layout's order, the fields of their values; for each word of
-// a record, the columns whose fields it holds (bit i for column i); the words of the limit flags;
-// and the header of each flag's limit, in the order of LimitFlags().
+// For the columns of a type, in the layout's order, the fields of their values; the bytes of all
+// of them; for each word of a record, the columns whose fields it holds (bit i for column i); the
+// bytes of the limit flags; and the header of each flag's limit, in the order of LimitFlags().
 struct ColumnWords {
   std::vector<ValueFields> fields;
+  DifferingWords::ByteMask value_bytes{};
   std::array<std::uint64_t, DifferingWords::kWords> columns_of_word{};
-  WordMask flag_words{};
+  DifferingWords::ByteMask flag_bytes{};
   std::vector<std::string_view> limit_headers;
 };
 
@@ -99,6 +99,7 @@ const ColumnWords& ColumnWordsOf(TagType type) {
         const ValueFields fields = FieldsOfValue(columns[n], layout);
         for (std::size_t i = 0; i < fields.count; ++i) {
           const Field f = fields.fields[i];
+          AddBytes(f, c.value_bytes);
           for (std::size_t w = f.offset / 8; w * 8 < std::size_t{f.offset} + f.width; ++w) {
             c.columns_of_word[w] |= std::uint64_t{1} << n;
           }
@@ -106,7 +107,7 @@ const ColumnWords& ColumnWordsOf(TagType type) {
         c.fields.push_back(fields);
       }
       for (const LimitFlag& flag : LimitFlags()) {
-        AddWords(flag.flag, c.flag_words);
+        AddBytes(flag.flag, c.flag_bytes);
         c.limit_headers.push_back(LimitHeader(layout, flag.limit));
       }
     }
@@ -139,11 +140,13 @@ class Comparer {
     const ColumnWords& column_words = ColumnWordsOf(type);
     bool changed = false;
     // A column whose fields agree byte for byte has the same value: most of them. The others
-    // are those of the words that differ, in the layout's order.
+    // are those of the words where the fields differ, in the layout's order.
     std::uint64_t columns = 0;
-    for (std::size_t half = 0; half < words.bits.size(); ++half) {
-      for (std::uint64_t left = words.bits[half]; left != 0; left &= left - 1) {
-        columns |= column_words.columns_of_word[half * 64 + std::countr_zero(left)];
+    for (std::uint64_t blocks = words.blocks; blocks != 0; blocks &= blocks - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(blocks));
+      const std::uint64_t differ = words.bytes[k] & column_words.value_bytes[k];
+      for (std::uint64_t left = WordsOfBytes(differ); left != 0; left &= left - 1) {
+        columns |= column_words.columns_of_word[k * 8 + std::countr_zero(left)];
       }
     }
     for (; columns != 0; columns &= columns - 1) {
@@ -163,7 +166,7 @@ class Comparer {
       changed = true;
       if (out != nullptr) AppendChange(column.header, {}, *out);
     }
-    if (layout.has_limit_flags && words.AnyOf(column_words.flag_words)) {
+    if (layout.has_limit_flags && words.AnyOf(column_words.flag_bytes)) {
       changed |= CompareLimitFlags(type, old_record, new_record, out);
     }
     return changed;

@@ -17,8 +17,9 @@ constexpr std::uint8_t kFixed = 0xFF;
 struct Carried {
   std::array<std::uint8_t, TagRecord::kSize> byte{};
   // The bytes that are kFixed, as DifferingWords::bytes: a differing block is looked at only in
-  // its other bytes.
+  // its other bytes; and those of the texts.
   std::array<std::uint64_t, kBlocks> fixed{};
+  std::array<std::uint64_t, kBlocks> text{};
   std::vector<Field> texts;
   bool register_name = false;  // the register fields: the one that the device kind selects
 };
@@ -71,6 +72,8 @@ Carried MakeCarried(const Layout& layout) {
   }
   for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
     if (c.byte[b] == kFixed) c.fixed[b / 64] |= std::uint64_t{1} << (b % 64);
+    if (c.byte[b] != kFixed && c.byte[b] != kNotCarried)
+      c.text[b / 64] |= std::uint64_t{1} << (b % 64);
   }
   return c;
 }
@@ -176,11 +179,17 @@ ResetBytes::Named ResetBytes::NameOf(std::size_t b, std::int32_t old_type) {
 
 const ResetBytes::Place& ResetBytes::Make(std::size_t slot, std::size_t b, std::int32_t old_type) {
   Place& place = places_[slot * TagRecord::kSize + b];
-  Named named = NameOf(b, slot < kUserTagTypes ? old_type : -1);
+  const std::int32_t type = slot < kUserTagTypes ? old_type : -1;
+  Named named = NameOf(b, type);
   const auto at = std::find(names_.begin(), names_.end(), named.name);
   place.name = static_cast<std::uint16_t>(at - names_.begin() + 1);
   if (at == names_.end()) names_.push_back(std::move(named.name));
   place.end = static_cast<std::uint16_t>(named.end);
+  // The words up to the end that have this name: those of a field, the first one of a run.
+  for (std::size_t w = b / 4 * 4; w < named.end; w += 4) {
+    if (w > b && NameOf(w, type).name != names_[place.name - 1u]) break;
+    named_[slot * kBlocks + w / 64] |= std::uint64_t{0xF} << (w % 64);
+  }
   return place;
 }
 
@@ -196,10 +205,6 @@ DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b) {
   // The first block holds the id.
   words.bytes[0] &= ~std::uint64_t{0xF};
   if (words.bytes[0] == 0) words.blocks &= ~std::uint64_t{1};
-  for (std::uint64_t left = words.blocks; left != 0; left &= left - 1) {
-    const auto k = static_cast<std::size_t>(std::countr_zero(left));
-    words.bits[k / 8] |= WordsOfBytes(words.bytes[k]) << (k % 8 * 8);
-  }
   return words;
 }
 
@@ -212,6 +217,24 @@ void ResetBytes::Compare(const TagRecord& old_record, const TagRecord& new_recor
   const std::size_t slot = old_type >= 0 && old_type < kUserTagTypes
                                ? static_cast<std::size_t>(old_type)
                                : std::size_t{kUserTagTypes};
+  if (places_.empty()) {
+    places_.resize((kUserTagTypes + 1) * TagRecord::kSize);
+    named_.resize((kUserTagTypes + 1) * kBlocks);
+  }
+  // Most records differ in fields named before, and not in texts, whose carried bytes depend on
+  // their lengths: then the record counts when it differs outside the fixed fields at all.
+  std::uint64_t outside = 0;  // the differing bytes that no field of the type fills whole
+  std::uint64_t look = 0;     // of them, those of texts or of no name found yet
+  for (std::uint64_t left = words.blocks; left != 0; left &= left - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(left));
+    const std::uint64_t differ = words.bytes[k] & ~carried.fixed[k];
+    outside |= differ;
+    look |= differ & (carried.text[k] | ~named_[slot * kBlocks + k]);
+  }
+  if (look == 0) {
+    if (outside != 0) ++tags_;
+    return;
+  }
   bool any = false;
   // The differing bytes that no field of the type fills whole, in their order: one field, or one
   // run of bytes of no field, at a time; the bytes before `next` belong to one named already.
@@ -220,7 +243,6 @@ void ResetBytes::Compare(const TagRecord& old_record, const TagRecord& new_recor
   const auto from = [](std::size_t base, std::size_t from) -> std::uint64_t {
     return from < base + 64 ? ~std::uint64_t{0} << (from - base) : 0;
   };
-  if (places_.empty()) places_.resize((kUserTagTypes + 1) * TagRecord::kSize);
   for (std::uint64_t left = words.blocks; left != 0; left &= left - 1) {
     const auto k = static_cast<std::size_t>(std::countr_zero(left));
     const std::size_t base = k * 64;

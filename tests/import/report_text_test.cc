@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/gbk.h"
+#include "support/gbk_text.h"
+
 namespace tavorin {
 namespace {
 
@@ -31,6 +34,26 @@ TEST(ReportTextTest, ShowsLineEnds) {
     std::string out = "x";
     AppendShown(c.text, out);
     EXPECT_EQ(out, "x" + std::string(c.shown)) << c.text;
+  }
+}
+
+// A changed column's line, its texts with line ends or without.
+TEST(ReportTextTest, ChangeLine) {
+  struct Case {
+    std::string_view old_text;
+    std::string_view new_text;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {"1", "2", "\n  H(s)：1 → 2"_gbk},
+      {"", "", "\n  H(s)： → "_gbk},
+      {"a\rb", "c", "\n  H(s)：a\\rb → c"_gbk},
+      {"0123456789", "x\n", "\n  H(s)：0123456789 → x\\n"_gbk},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendChangeLine("H", "(s)", c.old_text, c.new_text, out);
+    EXPECT_EQ(out, "x" + S(c.line)) << c.old_text;
   }
 }
 
