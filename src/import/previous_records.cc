@@ -196,11 +196,6 @@ const ResetBytes::Place& ResetBytes::Make(std::size_t slot, std::size_t b, std::
 DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b) {
   DifferingWords words;
   static_assert(field::kId.offset == 0 && field::kId.width == 4);
-  constexpr std::size_t kAfterId = 4;
-  // Most records are equal.
-  if (std::memcmp(a.data() + kAfterId, b.data() + kAfterId, TagRecord::kSize - kAfterId) == 0) {
-    return words;
-  }
   words.blocks = MarkDifferingBytes(a.data(), b.data(), TagRecord::kSize, words.bytes.data());
   // The first block holds the id.
   words.bytes[0] &= ~std::uint64_t{0xF};

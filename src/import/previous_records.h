@@ -173,8 +173,7 @@ class DatabaseMatcher {
         next_ = walk_.Next(index);
         peeked_ = next_ != nullptr;
       }
-      if (peeked_ && DatabaseTags::IsUserType(next_->Int(field::kType)) &&
-          next_->Text(field::kName) == name) {
+      if (peeked_ && DatabaseTags::IsUserType(next_->Int(field::kType)) && HasName(*next_, name)) {
         peeked_ = false;
         ++in_order_;
         return next_;
@@ -217,6 +216,14 @@ class DatabaseMatcher {
   std::int64_t used() const { return used_; }
 
  private:
+  // Whether the name of `record` is `name`, a text without NUL of at most the field's width: its
+  // bytes and, behind them, the NUL or the field's end.
+  static bool HasName(const TagRecord& record, std::string_view name) {
+    const auto* text = reinterpret_cast<const char*>(record.data() + field::kName.offset);
+    return name.size() <= field::kName.width && std::memcmp(text, name.data(), name.size()) == 0 &&
+           (name.size() == field::kName.width || text[name.size()] == '\0');
+  }
+
   void Index() {
     UsedRecordWalk walk(database_, announced_);
     std::int64_t index = 0;
