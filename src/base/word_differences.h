@@ -10,8 +10,8 @@ namespace tavorin {
 
 // Sets bytes[k] to the bytes of block k in which the `size` bytes at `a` and `b` differ (`size` a
 // multiple of 64, at most 64 blocks), for each block that differs, and returns those blocks: bit k
-// for block k. The bytes of the other blocks stay as they are. Faster where `a` and `b` are
-// aligned to 16 bytes.
+// for block k. The bytes of the other blocks stay as they are or are set to 0. Faster where `a` and
+// `b` are aligned to 16 bytes.
 std::uint64_t MarkDifferingBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size,
                                  std::uint64_t* bytes);
 

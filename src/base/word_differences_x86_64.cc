@@ -57,35 +57,27 @@ TAVORIN_AVX2 std::uint64_t WideMask(__m256i lane) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(lane));
 }
 
-// Two blocks a step, the last one alone when their number is odd.
-TAVORIN_AVX2 std::uint64_t MarkBlocksWide(const std::uint8_t* a, const std::uint8_t* b,
+// Two blocks a step (`size` a multiple of 128), in ymm registers only: no vector is spilled to the
+// stack, which a 64-bit Windows build could not align for it.
+TAVORIN_AVX2 std::uint64_t MarkBlockPairs(const std::uint8_t* a, const std::uint8_t* b,
                                           std::size_t size, std::uint64_t* bytes) {
   std::uint64_t blocks = 0;
-  std::size_t k = 0;
-  for (; k + 2 <= size / kBlock; k += 2) {
-    const std::uint8_t* p = a + k * kBlock;
-    const std::uint8_t* q = b + k * kBlock;
-    const __m256i e0 = EqualWideLane(p, q, 0);
-    const __m256i e1 = EqualWideLane(p, q, 1);
-    const __m256i e2 = EqualWideLane(p, q, 2);
-    const __m256i e3 = EqualWideLane(p, q, 3);
+  for (std::size_t at = 0; at < size; at += 2 * kBlock) {
+    const __m256i e0 = EqualWideLane(a + at, b + at, 0);
+    const __m256i e1 = EqualWideLane(a + at, b + at, 1);
+    const __m256i e2 = EqualWideLane(a + at, b + at, 2);
+    const __m256i e3 = EqualWideLane(a + at, b + at, 3);
+    // Most pairs are equal, which one mask of the four lanes together tells.
     if (WideMask(_mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3))) ==
         0xFFFFFFFF) {
       continue;
     }
+    const std::size_t k = at / kBlock;
     const std::uint64_t first = ~(WideMask(e0) | WideMask(e1) << 32);
     const std::uint64_t second = ~(WideMask(e2) | WideMask(e3) << 32);
-    if (first != 0) {
-      bytes[k] = first;
-      blocks |= std::uint64_t{1} << k;
-    }
-    if (second != 0) {
-      bytes[k + 1] = second;
-      blocks |= std::uint64_t{2} << k;
-    }
-  }
-  if (k < size / kBlock) {
-    blocks |= MarkBlocks<false>(a + k * kBlock, b + k * kBlock, kBlock, bytes + k) << k;
+    bytes[k] = first;
+    bytes[k + 1] = second;
+    blocks |= (std::uint64_t{first != 0} | std::uint64_t{second != 0} << 1) << k;
   }
   return blocks;
 }
@@ -94,8 +86,16 @@ TAVORIN_AVX2 std::uint64_t MarkBlocksWide(const std::uint8_t* a, const std::uint
 
 std::uint64_t MarkDifferingBytesInLanes(const std::uint8_t* a, const std::uint8_t* b,
                                         std::size_t size, std::uint64_t* bytes) {
-  if (__builtin_cpu_supports("avx2")) return MarkBlocksWide(a, b, size, bytes);
-  return MarkDifferingBytesIn16ByteLanes(a, b, size, bytes);
+  if (!__builtin_cpu_supports("avx2")) return MarkDifferingBytesIn16ByteLanes(a, b, size, bytes);
+  // The last block alone when their number is odd.
+  const std::size_t pairs = size / (2 * kBlock) * (2 * kBlock);
+  std::uint64_t blocks = MarkBlockPairs(a, b, pairs, bytes);
+  if (pairs < size) {
+    blocks |=
+        MarkDifferingBytesIn16ByteLanes(a + pairs, b + pairs, size - pairs, bytes + pairs / kBlock)
+        << (pairs / kBlock);
+  }
+  return blocks;
 }
 
 std::uint64_t MarkDifferingBytesIn16ByteLanes(const std::uint8_t* a, const std::uint8_t* b,

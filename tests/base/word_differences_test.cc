@@ -16,8 +16,7 @@ using Bytes = std::array<std::uint64_t, kBlocks>;
 using MarkFunction = std::uint64_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t,
                                        std::uint64_t*);
 
-// One byte changed at the edges of words, lanes and blocks: only its bit and its block's are set,
-// and every other block's bytes stay as they were.
+// One byte changed at the edges of words, lanes and blocks: only its bit and its block's are set.
 TEST(WordDifferencesTest, MarksEachChangedByteAndItsBlock) {
   for (const MarkFunction mark :
        {&MarkDifferingBytes, &MarkDifferingBytesIn16ByteLanes, &MarkDifferingBytesOneByOne}) {
@@ -25,11 +24,9 @@ TEST(WordDifferencesTest, MarksEachChangedByteAndItsBlock) {
       std::array<std::uint8_t, kSize> a{};
       std::array<std::uint8_t, kSize> b{};
       b[at] = 0x80;
-      Bytes bytes;
-      bytes.fill(~std::uint64_t{0});
+      Bytes bytes{};
       const std::uint64_t blocks = mark(a.data(), b.data(), kSize, bytes.data());
-      Bytes expected;
-      expected.fill(~std::uint64_t{0});
+      Bytes expected{};
       expected[at / 64] = std::uint64_t{1} << (at % 64);
       EXPECT_EQ(bytes, expected) << "byte " << at;
       EXPECT_EQ(blocks, std::uint64_t{1} << (at / 64)) << "byte " << at;
