@@ -41,17 +41,20 @@ void AppendTypeText(std::int32_t type, std::string& out) {
   out += ')';
 }
 
-// RowPlace(row), appended without a string of its own.
+// RowPlace(row), "第N行" or "工作表“SHEET”第N行", appended without a string of its own.
 void AppendRowPlace(const TextRow& row, std::string& out) {
   // Line numbers are written without a thousands separator (第1022行), as counts are not.
   char digits[24];
   const auto end = std::to_chars(std::begin(digits), std::end(digits), row.line_number()).ptr;
   const std::string_view line(digits, static_cast<std::size_t>(end - digits));
-  if (row.sheet().empty()) {
-    AppendMessage(out, "第%1行"_gbk, {line});
-  } else {
-    AppendMessage(out, "工作表“%1”第%2行"_gbk, {row.sheet(), line});
+  if (!row.sheet().empty()) {
+    out += "工作表“"_gbk;
+    out += row.sheet();
+    out += "”"_gbk;
   }
+  out += "第"_gbk;
+  out += line;
+  out += "行"_gbk;
 }
 
 // "第N行：NAME (TYPE)".
@@ -145,6 +148,7 @@ class Comparer {
     for (std::uint64_t blocks = words.blocks; blocks != 0; blocks &= blocks - 1) {
       const auto k = static_cast<std::size_t>(std::countr_zero(blocks));
       const std::uint64_t differ = words.bytes[k] & column_words.value_bytes[k];
+      if (differ == 0) continue;
       for (std::uint64_t left = WordsOfBytes(differ); left != 0; left &= left - 1) {
         columns |= column_words.columns_of_word[k * 8 + std::countr_zero(left)];
       }
@@ -211,6 +215,7 @@ class Comparer {
   static bool CompareLimitFlags(TagType type, const TagRecord& old_record,
                                 const TagRecord& new_record, std::string* out) {
     bool changed = false;
+    const std::vector<std::string_view>& headers = ColumnWordsOf(type).limit_headers;
     const std::span<const LimitFlag> flags = LimitFlags();
     for (std::size_t i = 0; i < flags.size(); ++i) {
       const bool old_on = old_record.Int(flags[i].flag) != 0;
@@ -218,8 +223,8 @@ class Comparer {
       if (old_on == new_on) continue;
       changed = true;
       if (out == nullptr) continue;
-      AppendChangeLine(ColumnWordsOf(type).limit_headers[i], "(启用)"_gbk,
-                       old_on ? "是"_gbk : "否"_gbk, new_on ? "是"_gbk : "否"_gbk, *out);
+      AppendChangeLine(headers[i], "(启用)"_gbk, old_on ? "是"_gbk : "否"_gbk,
+                       new_on ? "是"_gbk : "否"_gbk, *out);
     }
     return changed;
   }
