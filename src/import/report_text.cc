@@ -24,7 +24,7 @@ inline bool HasLineEnd(std::string_view text, std::size_t at = 0) {
 }
 
 inline char* Put(char* p, std::string_view text) {
-  std::memcpy(p, text.data(), text.size());
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty one may have no data
   return p + text.size();
 }
 
