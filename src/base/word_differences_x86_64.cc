@@ -1,6 +1,6 @@
-// The differing bytes in lanes: of 32 bytes (AVX2) where the processor has them, else of 16 bytes
-// (SSE2, which every x86-64 processor has). The bytes of 64 at a time are compared into a mask of
-// 64 bits, one for each byte.
+// The differing bytes in lanes: of 32 bytes (AVX2) where the processor says at run time that it has
+// them, else of 16 bytes (SSE2, which every x86-64 processor has). The bytes of 64 at a time are
+// compared into a mask of 64 bits, one for each byte.
 #include <immintrin.h>
 
 #include <cstdint>
