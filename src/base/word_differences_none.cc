@@ -1,11 +1,16 @@
-// Where the processor has no 16-byte lanes the words are compared one by one.
+// Where the processor has no 16-byte lanes the bytes are compared one by one.
 #include "base/word_differences.h"
 
 namespace tavorin {
 
-std::size_t MarkDifferingWordsInLanes(const std::uint8_t*, const std::uint8_t*, std::size_t,
-                                      std::uint64_t*) {
-  return 0;
+std::uint64_t MarkDifferingBytesInLanes(const std::uint8_t* a, const std::uint8_t* b,
+                                        std::size_t size, std::uint64_t* bytes) {
+  return MarkDifferingBytesOneByOne(a, b, size, bytes);
+}
+
+std::uint64_t MarkDifferingBytesIn16ByteLanes(const std::uint8_t* a, const std::uint8_t* b,
+                                              std::size_t size, std::uint64_t* bytes) {
+  return MarkDifferingBytesOneByOne(a, b, size, bytes);
 }
 
 }  // namespace tavorin

@@ -1,53 +1,109 @@
-// The differing words in 16-byte lanes (SSE2, which every x86-64 processor has): the bytes of 64
-// at a time are compared into a mask of 64 bits, one for each byte, and the mask's bytes are
-// gathered into the bits of their words.
-#include <emmintrin.h>
+// The differing bytes in lanes: of 32 bytes (AVX2) where the processor says at run time that it has
+// them, else of 16 bytes (SSE2, which every x86-64 processor has). The bytes of 64 at a time are
+// compared into a mask of 64 bits, one for each byte.
+#include <immintrin.h>
+
+#include <cstdint>
 
 #include "base/word_differences.h"
 
 namespace tavorin {
 namespace {
 
+constexpr std::size_t kBlock = 64;
+
+// Lanes of aligned bytes are compared straight from memory, which saves a load each.
+template <bool kAligned>
+__m128i Load(const std::uint8_t* p) {
+  const auto* lane = reinterpret_cast<const __m128i*>(p);
+  return kAligned ? _mm_load_si128(lane) : _mm_loadu_si128(lane);
+}
+
+template <bool kAligned>
 __m128i EqualLane(const std::uint8_t* a, const std::uint8_t* b, int lane) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * lane));
-  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * lane));
-  return _mm_cmpeq_epi8(x, y);
+  return _mm_cmpeq_epi8(Load<kAligned>(a + 16 * lane), Load<kAligned>(b + 16 * lane));
 }
 
 std::uint64_t Mask(__m128i lane) { return static_cast<std::uint32_t>(_mm_movemask_epi8(lane)); }
 
-// The bits of the 64 bytes at `a` and `b` that differ, the first byte the lowest: 0 when all of
-// them are equal, which one mask of the four lanes together tells, as most blocks are.
-std::uint64_t DifferingBytes(const std::uint8_t* a, const std::uint8_t* b) {
-  const __m128i e0 = EqualLane(a, b, 0);
-  const __m128i e1 = EqualLane(a, b, 1);
-  const __m128i e2 = EqualLane(a, b, 2);
-  const __m128i e3 = EqualLane(a, b, 3);
-  if (Mask(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF) return 0;
-  return ~(Mask(e0) | Mask(e1) << 16 | Mask(e2) << 32 | Mask(e3) << 48);
+template <bool kAligned>
+std::uint64_t MarkBlocks(const std::uint8_t* a, const std::uint8_t* b, std::size_t size,
+                         std::uint64_t* bytes) {
+  std::uint64_t blocks = 0;
+  for (std::size_t k = 0; k < size / kBlock; ++k) {
+    const std::uint8_t* p = a + k * kBlock;
+    const std::uint8_t* q = b + k * kBlock;
+    const __m128i e0 = EqualLane<kAligned>(p, q, 0);
+    const __m128i e1 = EqualLane<kAligned>(p, q, 1);
+    const __m128i e2 = EqualLane<kAligned>(p, q, 2);
+    const __m128i e3 = EqualLane<kAligned>(p, q, 3);
+    // Most blocks are equal, which one mask of the four lanes together tells.
+    if (Mask(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF) continue;
+    bytes[k] = ~(Mask(e0) | Mask(e1) << 16 | Mask(e2) << 32 | Mask(e3) << 48);
+    blocks |= std::uint64_t{1} << k;
+  }
+  return blocks;
 }
 
-// Bit i for each byte i of `marks` that is not 0.
-std::uint64_t MarkedBytes(std::uint64_t marks) {
-  marks |= marks >> 4;
-  marks |= marks >> 2;
-  marks |= marks >> 1;
-  // Each byte's lowest bit, gathered into the top byte by the multiplication.
-  return ((marks & 0x0101010101010101u) * 0x0102040810204080u) >> 56;
+#define TAVORIN_AVX2 __attribute__((target("avx2")))
+
+TAVORIN_AVX2 __m256i EqualWideLane(const std::uint8_t* a, const std::uint8_t* b, int lane) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32 * lane));
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32 * lane));
+  return _mm256_cmpeq_epi8(x, y);
+}
+
+TAVORIN_AVX2 std::uint64_t WideMask(__m256i lane) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(lane));
+}
+
+// Two blocks a step (`size` a multiple of 128), in ymm registers only: no vector is spilled to the
+// stack, which a 64-bit Windows build could not align for it.
+TAVORIN_AVX2 std::uint64_t MarkBlockPairs(const std::uint8_t* a, const std::uint8_t* b,
+                                          std::size_t size, std::uint64_t* bytes) {
+  std::uint64_t blocks = 0;
+  for (std::size_t at = 0; at < size; at += 2 * kBlock) {
+    const __m256i e0 = EqualWideLane(a + at, b + at, 0);
+    const __m256i e1 = EqualWideLane(a + at, b + at, 1);
+    const __m256i e2 = EqualWideLane(a + at, b + at, 2);
+    const __m256i e3 = EqualWideLane(a + at, b + at, 3);
+    // Most pairs are equal, which one mask of the four lanes together tells.
+    if (WideMask(_mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3))) ==
+        0xFFFFFFFF) {
+      continue;
+    }
+    const std::size_t k = at / kBlock;
+    const std::uint64_t first = ~(WideMask(e0) | WideMask(e1) << 32);
+    const std::uint64_t second = ~(WideMask(e2) | WideMask(e3) << 32);
+    bytes[k] = first;
+    bytes[k + 1] = second;
+    blocks |= (std::uint64_t{first != 0} | std::uint64_t{second != 0} << 1) << k;
+  }
+  return blocks;
 }
 
 }  // namespace
 
-std::size_t MarkDifferingWordsInLanes(const std::uint8_t* a, const std::uint8_t* b,
-                                      std::size_t size, std::uint64_t* bits) {
-  constexpr std::size_t kBlock = 64;
-  for (std::size_t at = 0; at < size; at += kBlock) {
-    const std::uint64_t differ = DifferingBytes(a + at, b + at);
-    if (differ == 0) continue;
-    const std::size_t word = at / 8;
-    bits[word / 64] |= MarkedBytes(differ) << (word % 64);
+std::uint64_t MarkDifferingBytesInLanes(const std::uint8_t* a, const std::uint8_t* b,
+                                        std::size_t size, std::uint64_t* bytes) {
+  if (!__builtin_cpu_supports("avx2")) return MarkDifferingBytesIn16ByteLanes(a, b, size, bytes);
+  // The last block alone when their number is odd.
+  const std::size_t pairs = size / (2 * kBlock) * (2 * kBlock);
+  std::uint64_t blocks = MarkBlockPairs(a, b, pairs, bytes);
+  if (pairs < size) {
+    blocks |=
+        MarkDifferingBytesIn16ByteLanes(a + pairs, b + pairs, size - pairs, bytes + pairs / kBlock)
+        << (pairs / kBlock);
   }
-  return size;
+  return blocks;
+}
+
+std::uint64_t MarkDifferingBytesIn16ByteLanes(const std::uint8_t* a, const std::uint8_t* b,
+                                              std::size_t size, std::uint64_t* bytes) {
+  if (((reinterpret_cast<std::uintptr_t>(a) | reinterpret_cast<std::uintptr_t>(b)) & 15) == 0) {
+    return MarkBlocks<true>(a, b, size, bytes);
+  }
+  return MarkBlocks<false>(a, b, size, bytes);
 }
 
 }  // namespace tavorin

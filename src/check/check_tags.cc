@@ -6,6 +6,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include "base/count_text.h"
 #include "base/gbk.h"
 #include "base/message.h"
+#include "base/word_differences.h"
 #include "check/value_fields.h"
 #include "import/name_table.h"
 #include "import/previous_records.h"
@@ -39,29 +41,53 @@ void AppendTypeText(std::int32_t type, std::string& out) {
   out += ')';
 }
 
+// RowPlace(row), "第N行" or "工作表“SHEET”第N行", appended without a string of its own.
+void AppendRowPlace(const TextRow& row, std::string& out) {
+  // Line numbers are written without a thousands separator (第1022行), as counts are not.
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), row.line_number()).ptr;
+  const std::string_view line(digits, static_cast<std::size_t>(end - digits));
+  if (!row.sheet().empty()) {
+    out += "工作表“"_gbk;
+    out += row.sheet();
+    out += "”"_gbk;
+  }
+  out += "第"_gbk;
+  out += line;
+  out += "行"_gbk;
+}
+
 // "第N行：NAME (TYPE)".
 void AppendRowTag(const TextRow& row, const TagRecord& record, std::string& out) {
-  out += RowPlace(row);
+  AppendRowPlace(row, out);
   out += "："_gbk;
   AppendShown(record.Text(field::kName), out);
   AppendTypeText(record.Int(field::kType), out);
 }
 
-using WordMask = std::array<std::uint64_t, DifferingWords::kWords / 64>;
+// The header of the column of `layout` that shows `limit`; empty where none does.
+std::string_view LimitHeader(const Layout& layout, Field limit) {
+  for (const Column& column : layout.columns) {
+    if (column.field.offset == limit.offset) return column.header;
+  }
+  return {};
+}
 
-void AddWords(Field f, WordMask& mask) {
-  for (std::size_t w = f.offset / 8; w * 8 < std::size_t{f.offset} + f.width; ++w) {
-    mask[w / 64] |= std::uint64_t{1} << (w % 64);
+void AddBytes(Field f, DifferingWords::ByteMask& mask) {
+  for (std::size_t b = f.offset; b < std::size_t{f.offset} + f.width; ++b) {
+    mask[b / 64] |= std::uint64_t{1} << (b % 64);
   }
 }
 
-// For the columns of a type, in the layout's order, the fields of their values; for each word of
-// a record, the columns whose fields it holds (bit i for column i); and the words of the limit
-// flags.
+// For the columns of a type, in the layout's order, the fields of their values; the bytes of all
+// of them; for each word of a record, the columns whose fields it holds (bit i for column i); the
+// bytes of the limit flags; and the header of each flag's limit, in the order of LimitFlags().
 struct ColumnWords {
   std::vector<ValueFields> fields;
+  DifferingWords::ByteMask value_bytes{};
   std::array<std::uint64_t, DifferingWords::kWords> columns_of_word{};
-  WordMask flag_words{};
+  DifferingWords::ByteMask flag_bytes{};
+  std::vector<std::string_view> limit_headers;
 };
 
 const ColumnWords& ColumnWordsOf(TagType type) {
@@ -76,13 +102,17 @@ const ColumnWords& ColumnWordsOf(TagType type) {
         const ValueFields fields = FieldsOfValue(columns[n], layout);
         for (std::size_t i = 0; i < fields.count; ++i) {
           const Field f = fields.fields[i];
+          AddBytes(f, c.value_bytes);
           for (std::size_t w = f.offset / 8; w * 8 < std::size_t{f.offset} + f.width; ++w) {
             c.columns_of_word[w] |= std::uint64_t{1} << n;
           }
         }
         c.fields.push_back(fields);
       }
-      for (const LimitFlag& flag : LimitFlags()) AddWords(flag.flag, c.flag_words);
+      for (const LimitFlag& flag : LimitFlags()) {
+        AddBytes(flag.flag, c.flag_bytes);
+        c.limit_headers.push_back(LimitHeader(layout, flag.limit));
+      }
     }
     return made;
   }();
@@ -113,11 +143,14 @@ class Comparer {
     const ColumnWords& column_words = ColumnWordsOf(type);
     bool changed = false;
     // A column whose fields agree byte for byte has the same value: most of them. The others
-    // are those of the words that differ, in the layout's order.
+    // are those of the words where the fields differ, in the layout's order.
     std::uint64_t columns = 0;
-    for (std::size_t half = 0; half < words.bits.size(); ++half) {
-      for (std::uint64_t left = words.bits[half]; left != 0; left &= left - 1) {
-        columns |= column_words.columns_of_word[half * 64 + std::countr_zero(left)];
+    for (std::uint64_t blocks = words.blocks; blocks != 0; blocks &= blocks - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(blocks));
+      const std::uint64_t differ = words.bytes[k] & column_words.value_bytes[k];
+      if (differ == 0) continue;
+      for (std::uint64_t left = WordsOfBytes(differ); left != 0; left &= left - 1) {
+        columns |= column_words.columns_of_word[k * 8 + std::countr_zero(left)];
       }
     }
     for (; columns != 0; columns &= columns - 1) {
@@ -137,8 +170,8 @@ class Comparer {
       changed = true;
       if (out != nullptr) AppendChange(column.header, {}, *out);
     }
-    if (layout.has_limit_flags && words.AnyOf(column_words.flag_words)) {
-      changed |= CompareLimitFlags(layout, old_record, new_record, out);
+    if (layout.has_limit_flags && words.AnyOf(column_words.flag_bytes)) {
+      changed |= CompareLimitFlags(type, old_record, new_record, out);
     }
     return changed;
   }
@@ -172,23 +205,26 @@ class Comparer {
       if (!old_text_.empty()) AppendChange(column.header, {}, *out);
     }
     if (old_layout.has_limit_flags && new_layout.has_limit_flags) {
-      CompareLimitFlags(new_layout, old_record, new_record, out);
+      CompareLimitFlags(static_cast<TagType>(new_record.Int(field::kType)), old_record, new_record,
+                        out);
     }
   }
 
   // A flag is on when it is not 0; the import sets it from its limit.
-  bool CompareLimitFlags(const Layout& layout, const TagRecord& old_record,
-                         const TagRecord& new_record, std::string* out) {
+  // `type`: the type whose headers name the limits.
+  static bool CompareLimitFlags(TagType type, const TagRecord& old_record,
+                                const TagRecord& new_record, std::string* out) {
     bool changed = false;
-    for (const LimitFlag& flag : LimitFlags()) {
-      const bool old_on = old_record.Int(flag.flag) != 0;
-      const bool new_on = new_record.Int(flag.flag) != 0;
+    const std::vector<std::string_view>& headers = ColumnWordsOf(type).limit_headers;
+    const std::span<const LimitFlag> flags = LimitFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+      const bool old_on = old_record.Int(flags[i].flag) != 0;
+      const bool new_on = new_record.Int(flags[i].flag) != 0;
       if (old_on == new_on) continue;
       changed = true;
       if (out == nullptr) continue;
-      old_text_.assign(old_on ? "是"_gbk : "否"_gbk);
-      new_text_.assign(new_on ? "是"_gbk : "否"_gbk);
-      AppendChange(LimitHeader(layout, flag.limit), "(启用)"_gbk, *out);
+      AppendChangeLine(headers[i], "(启用)"_gbk, old_on ? "是"_gbk : "否"_gbk,
+                       new_on ? "是"_gbk : "否"_gbk, *out);
     }
     return changed;
   }
@@ -211,13 +247,6 @@ class Comparer {
       if (column.header == header) return &column;
     }
     return nullptr;
-  }
-
-  static std::string_view LimitHeader(const Layout& layout, Field limit) {
-    for (const Column& column : layout.columns) {
-      if (column.field.offset == limit.offset) return column.header;
-    }
-    return {};
   }
 
   static void Render(const ColumnValue& value, std::string& text) {

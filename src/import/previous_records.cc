@@ -2,13 +2,12 @@
 
 #include <bit>
 
-#include "base/byte_words.h"
 #include "base/word_differences.h"
 
 namespace tavorin {
 namespace {
 
-constexpr std::size_t kWords = DifferingWords::kWords;
+constexpr std::size_t kBlocks = DifferingWords::kBlocks;
 
 // The bytes that the columns of a type carry: kFixed for a field that a column fills whole,
 // the number of a text field + 1 for the bytes of a text, which a column carries up to the
@@ -17,11 +16,10 @@ constexpr std::uint8_t kNotCarried = 0;
 constexpr std::uint8_t kFixed = 0xFF;
 struct Carried {
   std::array<std::uint8_t, TagRecord::kSize> byte{};
-  // Per word of eight bytes: 0xFF in each byte that is kFixed, so that a differing word is
-  // looked at only in its other bytes.
-  std::array<std::uint64_t, kWords> fixed{};
-  // The words that are kFixed in all their bytes, as DifferingWords::bits: passed over whole.
-  std::array<std::uint64_t, kWords / 64> whole_fixed{};
+  // The bytes that are kFixed, as DifferingWords::bytes: a differing block is looked at only in
+  // its other bytes; and those of the texts.
+  std::array<std::uint64_t, kBlocks> fixed{};
+  std::array<std::uint64_t, kBlocks> text{};
   std::vector<Field> texts;
   bool register_name = false;  // the register fields: the one that the device kind selects
 };
@@ -73,10 +71,9 @@ Carried MakeCarried(const Layout& layout) {
     for (const LimitFlag& flag : LimitFlags()) Mark(flag.flag, kFixed, c);
   }
   for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
-    if (c.byte[b] == kFixed) c.fixed[b / 8] |= std::uint64_t{0xFF} << (b % 8 * 8);
-  }
-  for (std::size_t w = 0; w < kWords; ++w) {
-    if (c.fixed[w] == ~std::uint64_t{0}) c.whole_fixed[w / 64] |= std::uint64_t{1} << (w % 64);
+    if (c.byte[b] == kFixed) c.fixed[b / 64] |= std::uint64_t{1} << (b % 64);
+    if (c.byte[b] != kFixed && c.byte[b] != kNotCarried)
+      c.text[b / 64] |= std::uint64_t{1} << (b % 64);
   }
   return c;
 }
@@ -182,27 +179,27 @@ ResetBytes::Named ResetBytes::NameOf(std::size_t b, std::int32_t old_type) {
 
 const ResetBytes::Place& ResetBytes::Make(std::size_t slot, std::size_t b, std::int32_t old_type) {
   Place& place = places_[slot * TagRecord::kSize + b];
-  Named named = NameOf(b, slot < kUserTagTypes ? old_type : -1);
+  const std::int32_t type = slot < kUserTagTypes ? old_type : -1;
+  Named named = NameOf(b, type);
   const auto at = std::find(names_.begin(), names_.end(), named.name);
   place.name = static_cast<std::uint16_t>(at - names_.begin() + 1);
   if (at == names_.end()) names_.push_back(std::move(named.name));
   place.end = static_cast<std::uint16_t>(named.end);
+  // The words up to the end that have this name: those of a field, the first one of a run.
+  for (std::size_t w = b / 4 * 4; w < named.end; w += 4) {
+    if (w > b && NameOf(w, type).name != names_[place.name - 1u]) break;
+    named_[slot * kBlocks + w / 64] |= std::uint64_t{0xF} << (w % 64);
+  }
   return place;
 }
 
 DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b) {
   DifferingWords words;
   static_assert(field::kId.offset == 0 && field::kId.width == 4);
-  constexpr std::size_t kAfterId = 4;
-  // Most records are equal.
-  if (std::memcmp(a.data() + kAfterId, b.data() + kAfterId, TagRecord::kSize - kAfterId) == 0) {
-    return words;
-  }
-  MarkDifferingWords(a.data(), b.data(), TagRecord::kSize, words.bits.data());
-  const auto* p = reinterpret_cast<const char*>(a.data());
-  const auto* q = reinterpret_cast<const char*>(b.data());
-  // The first word holds the id.
-  if ((LoadWord(p) ^ LoadWord(q)) >> 32 == 0) words.bits[0] &= ~std::uint64_t{1};
+  words.blocks = MarkDifferingBytes(a.data(), b.data(), TagRecord::kSize, words.bytes.data());
+  // The first block holds the id.
+  words.bytes[0] &= ~std::uint64_t{0xF};
+  if (words.bytes[0] == 0) words.blocks &= ~std::uint64_t{1};
   return words;
 }
 
@@ -215,36 +212,49 @@ void ResetBytes::Compare(const TagRecord& old_record, const TagRecord& new_recor
   const std::size_t slot = old_type >= 0 && old_type < kUserTagTypes
                                ? static_cast<std::size_t>(old_type)
                                : std::size_t{kUserTagTypes};
-  const auto* a = reinterpret_cast<const char*>(old_record.data());
-  const auto* n = reinterpret_cast<const char*>(new_record.data());
+  if (places_.empty()) {
+    places_.resize((kUserTagTypes + 1) * TagRecord::kSize);
+    named_.resize((kUserTagTypes + 1) * kBlocks);
+  }
+  // Most records differ in fields named before, and not in texts, whose carried bytes depend on
+  // their lengths: then the record counts when it differs outside the fixed fields at all.
+  std::uint64_t outside = 0;  // the differing bytes that no field of the type fills whole
+  std::uint64_t look = 0;     // of them, those of texts or of no name found yet
+  for (std::uint64_t left = words.blocks; left != 0; left &= left - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(left));
+    const std::uint64_t differ = words.bytes[k] & ~carried.fixed[k];
+    outside |= differ;
+    look |= differ & (carried.text[k] | ~named_[slot * kBlocks + k]);
+  }
+  if (look == 0) {
+    if (outside != 0) ++tags_;
+    return;
+  }
   bool any = false;
   // The differing bytes that no field of the type fills whole, in their order: one field, or one
   // run of bytes of no field, at a time; the bytes before `next` belong to one named already.
   std::size_t next = 0;
-  // The bytes of the word at `base` from byte `from` on, `from` within the word or behind it.
+  // The bytes of the block at `base` from byte `from` on, `from` within the block or behind it.
   const auto from = [](std::size_t base, std::size_t from) -> std::uint64_t {
-    return from < base + 8 ? ~std::uint64_t{0} << ((from - base) * 8) : 0;
+    return from < base + 64 ? ~std::uint64_t{0} << (from - base) : 0;
   };
-  if (places_.empty()) places_.resize((kUserTagTypes + 1) * TagRecord::kSize);
-  for (std::size_t half = 0; half < words.bits.size(); ++half) {
-    for (std::uint64_t left = words.bits[half] & ~carried.whole_fixed[half]; left != 0;
-         left &= left - 1) {
-      const std::size_t base = (half * 64 + static_cast<std::size_t>(std::countr_zero(left))) * 8;
-      if (next >= base + 8) continue;
-      std::uint64_t differ = (LoadWord(a + base) ^ LoadWord(n + base)) & ~carried.fixed[base / 8];
-      if (next > base) differ &= from(base, next);
-      while (differ != 0) {
-        const std::size_t b = base + static_cast<std::size_t>(FirstMarkedByte(differ));
-        // A byte of a text that a column shows passes the rest of that text over with it.
-        std::size_t end = CarriedTextEnd(carried, b, old_record, new_record);
-        if (b >= end) {
-          any = true;
-          const Place& place = places_[slot * TagRecord::kSize + b];
-          end = place.name != 0 ? place.end : Make(slot, b, old_type).end;
-        }
-        next = end;
-        differ &= from(base, end);
+  for (std::uint64_t left = words.blocks; left != 0; left &= left - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(left));
+    const std::size_t base = k * 64;
+    if (next >= base + 64) continue;
+    std::uint64_t differ = words.bytes[k] & ~carried.fixed[k];
+    if (next > base) differ &= from(base, next);
+    while (differ != 0) {
+      const std::size_t b = base + static_cast<std::size_t>(std::countr_zero(differ));
+      // A byte of a text that a column shows passes the rest of that text over with it.
+      std::size_t end = CarriedTextEnd(carried, b, old_record, new_record);
+      if (b >= end) {
+        any = true;
+        const Place& place = places_[slot * TagRecord::kSize + b];
+        end = place.name != 0 ? place.end : Make(slot, b, old_type).end;
       }
+      next = end;
+      differ &= from(base, end);
     }
   }
   if (any) ++tags_;

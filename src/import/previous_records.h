@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -81,18 +82,27 @@ class DatabaseTags {
   std::vector<Tag> tags_;
 };
 
-// The words of eight bytes in which two records differ, their ids left out (the import gives ids
-// anew): the word at byte 8 * w is bit w % 64 of bits[w / 64].
+// Where two records differ, their ids left out (the import gives ids anew): the bytes and the
+// blocks of 64 bytes. Byte 64 * k + i is bit i of bytes[k], block k bit k of blocks; the bytes of a
+// block that does not differ are 0.
 struct DifferingWords {
   static constexpr std::size_t kWords = TagRecord::kSize / 8;
-  std::array<std::uint64_t, kWords / 64> bits{};
+  static constexpr std::size_t kBlocks = TagRecord::kSize / 64;
+  using ByteMask = std::array<std::uint64_t, kBlocks>;
+  std::array<std::uint64_t, kBlocks> bytes{};
+  std::uint64_t blocks = 0;
 
-  bool none() const { return (bits[0] | bits[1]) == 0; }
-  // Whether any of the words of `mask` (a set of words as `bits`) differs.
-  bool AnyOf(const std::array<std::uint64_t, kWords / 64>& mask) const {
-    return ((bits[0] & mask[0]) | (bits[1] & mask[1])) != 0;
+  bool none() const { return blocks == 0; }
+  // Whether any of the bytes of `mask` (a set of bytes as `bytes`) differs.
+  bool AnyOf(const ByteMask& mask) const {
+    for (std::uint64_t left = blocks; left != 0; left &= left - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(left));
+      if ((bytes[k] & mask[k]) != 0) return true;
+    }
+    return false;
   }
-  bool Has(std::size_t word) const { return (bits[word / 64] >> (word % 64) & 1u) != 0; }
+  // Whether the word of eight bytes at byte 8 * `word` differs.
+  bool Has(std::size_t word) const { return (bytes[word / 8] >> (word % 8 * 8) & 0xFF) != 0; }
 };
 DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b);
 
@@ -134,7 +144,11 @@ class ResetBytes {
   const Place& Make(std::size_t slot, std::size_t b, std::int32_t old_type);
 
   std::int64_t tags_ = 0;
-  std::vector<Place> places_;       // kUserTagTypes + 1 slots of TagRecord::kSize
+  std::vector<Place> places_;  // kUserTagTypes + 1 slots of TagRecord::kSize
+  // Per slot, as DifferingWords::bytes, the bytes whose names are found already. A field or run
+  // of bytes covers whole 4-byte words, and so does this mark: a record that differs, outside
+  // the texts, only in such bytes adds no name.
+  std::vector<std::uint64_t> named_;
   std::vector<std::string> names_;  // the names found, in the order found
 };
 
@@ -159,8 +173,7 @@ class DatabaseMatcher {
         next_ = walk_.Next(index);
         peeked_ = next_ != nullptr;
       }
-      if (peeked_ && DatabaseTags::IsUserType(next_->Int(field::kType)) &&
-          next_->Text(field::kName) == name) {
+      if (peeked_ && DatabaseTags::IsUserType(next_->Int(field::kType)) && HasName(*next_, name)) {
         peeked_ = false;
         ++in_order_;
         return next_;
@@ -203,6 +216,14 @@ class DatabaseMatcher {
   std::int64_t used() const { return used_; }
 
  private:
+  // Whether the name of `record` is `name`, a text without NUL of at most the field's width: its
+  // bytes and, behind them, the NUL or the field's end.
+  static bool HasName(const TagRecord& record, std::string_view name) {
+    const auto* text = reinterpret_cast<const char*>(record.data() + field::kName.offset);
+    return name.size() <= field::kName.width && std::memcmp(text, name.data(), name.size()) == 0 &&
+           (name.size() == field::kName.width || text[name.size()] == '\0');
+  }
+
   void Index() {
     UsedRecordWalk walk(database_, announced_);
     std::int64_t index = 0;

@@ -1,11 +1,41 @@
 #include "import/report_text.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include "base/byte_words.h"
 #include "base/gbk.h"
 #include "base/message.h"
 
 namespace tavorin {
 
+namespace {
+
+// Whether `text` holds a byte that ends a line; `at` a byte up to which it holds none.
+inline bool HasLineEnd(std::string_view text, std::size_t at = 0) {
+  for (; at + 8 <= text.size(); at += 8) {
+    const std::uint64_t word = LoadWord(text.data() + at);
+    if ((BytesEqual(word, '\r') | BytesEqual(word, '\n')) != 0) break;
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\r' || text[at] == '\n') return true;
+  }
+  return false;
+}
+
+inline char* Put(char* p, std::string_view text) {
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty one may have no data
+  return p + text.size();
+}
+
+}  // namespace
+
 void AppendShown(std::string_view text, std::string& out) {
+  // Most texts hold no line end: appended at once.
+  if (!HasLineEnd(text)) {
+    out += text;
+    return;
+  }
   for (const char c : text) {
     if (c == '\r') {
       out += "\\r";
@@ -19,13 +49,30 @@ void AppendShown(std::string_view text, std::string& out) {
 
 void AppendChangeLine(std::string_view header, std::string_view suffix, std::string_view old_text,
                       std::string_view new_text, std::string& out) {
-  out += "\n  ";
-  out += header;
-  out += suffix;
-  out += "："_gbk;
-  AppendShown(old_text, out);
-  out += " → "_gbk;
-  AppendShown(new_text, out);
+  constexpr std::string_view kStart = "\n  ";
+  constexpr std::string_view kColon = "："_gbk;
+  constexpr std::string_view kArrow = " → "_gbk;
+  if (HasLineEnd(old_text) || HasLineEnd(new_text)) {
+    out += kStart;
+    out += header;
+    out += suffix;
+    out += kColon;
+    AppendShown(old_text, out);
+    out += kArrow;
+    AppendShown(new_text, out);
+    return;
+  }
+  // The common line, without line ends to show: its bytes put in place at once.
+  const std::size_t at = out.size();
+  out.resize(at + kStart.size() + header.size() + suffix.size() + kColon.size() + old_text.size() +
+             kArrow.size() + new_text.size());
+  char* p = Put(out.data() + at, kStart);
+  p = Put(p, header);
+  p = Put(p, suffix);
+  p = Put(p, kColon);
+  p = Put(p, old_text);
+  p = Put(p, kArrow);
+  Put(p, new_text);
 }
 
 void AppendIndented(std::string_view lines, std::string& out) {

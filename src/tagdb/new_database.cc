@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "base/gbk.h"
 #include "base/little_endian.h"
@@ -95,8 +97,8 @@ bool IsSystemVariableName(std::string_view name) {
   return false;
 }
 
-NewDatabase::NewDatabase(File& out, File* previous) : out_(out) {
-  gathered_.reserve(kChunkRecords * TagRecord::kSize);
+NewDatabase::NewDatabase(File& out, File* previous)
+    : out_(out), gathered_(new std::uint8_t[kChunkRecords * TagRecord::kSize]) {
   std::vector<std::uint8_t> area(kUserAreaOffset, 0);
   if (previous != nullptr && HasValidSignature(*previous)) {
     previous->Seek(0);
@@ -113,17 +115,16 @@ void NewDatabase::Append(TagRecord& record) {
   // The id, and the next index after this record, stay within 32 bits.
   assert(next_index_ < std::numeric_limits<std::int32_t>::max() - (kFirstUserId - kFirstUserIndex));
   record.SetInt(field::kId, next_index_ - kFirstUserIndex + kFirstUserId);
-  gathered_.insert(gathered_.end(), record.data(), record.data() + TagRecord::kSize);
+  std::memcpy(gathered_.get() + gathered_size_, record.data(), TagRecord::kSize);
+  gathered_size_ += TagRecord::kSize;
   ++next_index_;
-  if (gathered_.size() >= static_cast<std::size_t>(kChunkRecords) * TagRecord::kSize) {
-    WriteGathered();
-  }
+  if (gathered_size_ == kChunkRecords * TagRecord::kSize) WriteGathered();
 }
 
 void NewDatabase::WriteGathered() {
-  if (gathered_.empty()) return;
-  out_.Write(gathered_.data(), gathered_.size());
-  gathered_.clear();
+  if (gathered_size_ == 0) return;
+  out_.Write(gathered_.get(), gathered_size_);
+  gathered_size_ = 0;
 }
 
 void NewDatabase::Finish() {

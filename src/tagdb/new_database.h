@@ -4,8 +4,8 @@
 #define TAVORIN_TAGDB_NEW_DATABASE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "base/file_services.h"
 #include "tagdb/database.h"
@@ -52,7 +52,9 @@ class NewDatabase {
 
   File& out_;
   std::int32_t next_index_ = kFirstUserIndex;
-  std::vector<std::uint8_t> gathered_;
+  // Room for kChunkRecords records, of which the first gathered_size_ bytes are used.
+  std::unique_ptr<std::uint8_t[]> gathered_;
+  std::size_t gathered_size_ = 0;
 };
 
 }  // namespace tavorin

@@ -138,7 +138,8 @@ class TagRecord {
   // SetText for a text that does not fit: cut.
   void SetCutText(Field f, std::string_view text);
 
-  std::array<std::uint8_t, kSize> bytes_{};
+  // Aligned to 16 bytes, so that two records are compared 16 bytes a step straight from memory.
+  alignas(16) std::array<std::uint8_t, kSize> bytes_{};
 };
 
 // The accessors are inline: the export and the import call them for every column of every row.

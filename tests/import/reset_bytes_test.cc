@@ -150,11 +150,25 @@ std::array<bool, TagRecord::kSize> CarriedBytes(const TagRecord& record, const T
   return carried;
 }
 
+// The fields as Fields() lists them.
+std::string FieldsText(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 12; ++i) {
+    text += (i == 0 ? "" : S("、"_gbk)) + names[i];
+  }
+  if (names.size() > 12) text += S("等"_gbk) + std::to_string(names.size()) + S("处"_gbk);
+  return text;
+}
+
 // The comparison, which passes over whole words, names what a walk over every byte names: random
 // records of every type and both kinds of register, a few bytes changed anywhere (in texts and
-// around their NULs too), now and then the old record of another type.
+// around their NULs too), now and then the old record of another type. Compared one by one, and
+// all of them by one comparison, which passes over the records that differ in fields named before.
 TEST(ResetBytesTest, NamesWhatAWalkOverEveryByteNames) {
   std::mt19937 random(11);
+  ResetBytes all;
+  std::vector<std::string> all_names;
+  std::int64_t all_tags = 0;
   for (int round = 0; round < 3000; ++round) {
     const auto type = static_cast<TagType>(random() % kUserTagTypes);
     TagRecord made = MakeTag(type, "t");
@@ -190,13 +204,36 @@ TEST(ResetBytesTest, NamesWhatAWalkOverEveryByteNames) {
       }
       b = named.end;
     }
-    std::string expected;
-    for (const std::string& name : names) expected += (expected.empty() ? "" : S("、"_gbk)) + name;
+    const std::string expected = FieldsText(names);
     ResetBytes reset;
     reset.Compare(old, made);
     ASSERT_EQ(reset.tags(), names.empty() ? 0 : 1) << round;
     ASSERT_EQ(reset.Fields(), expected)
         << round << " " << GbkToUtf8(reset.Fields()) << " | " << GbkToUtf8(expected);
+
+    for (const std::string& name : names) {
+      if (std::find(all_names.begin(), all_names.end(), name) == all_names.end()) {
+        all_names.push_back(name);
+      }
+    }
+    all_tags += names.empty() ? 0 : 1;
+    all.Compare(old, made);
+    ASSERT_EQ(all.tags(), all_tags) << round;
+    ASSERT_EQ(all.Fields(), FieldsText(all_names)) << round;
+  }
+  EXPECT_GT(all_names.size(), 12u);
+}
+
+// Every field, and every run of bytes of no field, covers whole 4-byte words: the bytes of a word
+// have one name, which the comparison relies on when it passes over the fields named before.
+TEST(ResetBytesTest, TheBytesOfAWordHaveOneName) {
+  for (int type = -1; type < kUserTagTypes; ++type) {
+    for (std::size_t b = 0; b < TagRecord::kSize; ++b) {
+      const ResetBytes::Named word = ResetBytes::NameOf(b / 4 * 4, type);
+      const ResetBytes::Named byte = ResetBytes::NameOf(b, type);
+      ASSERT_EQ(byte.name, word.name) << type << " " << b;
+      ASSERT_EQ(byte.end, word.end) << type << " " << b;
+    }
   }
 }
 
