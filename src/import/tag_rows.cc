@@ -1,5 +1,6 @@
 #include "import/tag_rows.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,35 @@ class CurveNames {
   std::vector<Ref> refs_;
 };
 
+// The findings of a tag row that its filling or its reading made, after `take` had it: none for
+// most rows, which the reading tells by one look.
+void ReportRowFindings(const FillResult& filled, const TextRow& row, RowFindings& findings) {
+  if (filled.cut.count > 0) {
+    ReportTextColumns(findings, filled.cut, "超出字段长度，已截断。"_gbk);
+  }
+  if (row.replaced_characters() > 0) {
+    AppendMessage(findings.Add(), "有%1个字符无法用GBK表示，已替换为“?”。"_gbk,
+                  {row.replaced_characters()});
+  }
+  if (row.out_of_order()) {
+    findings.Add() += "的行号不大于其前一行的行号(行的顺序颠倒或行号重复)。"_gbk;
+  }
+  if (row.cells_out_of_order()) {
+    findings.Add() += "的单元格引用重复或顺序颠倒，同一列取其最后一个单元格。"_gbk;
+  }
+  if (filled.not_gbk.count > 0) {
+    ReportTextColumns(findings, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
+  }
+  if (filled.nul_cut.count > 0) {
+    ReportTextColumns(findings, filled.nul_cut, "含有零字节（NUL），其后的内容未导入。"_gbk);
+  }
+}
+
+bool HasRowFindings(const FillResult& filled, const TextRow& row) {
+  return (filled.cut.count | filled.not_gbk.count | filled.nul_cut.count) != 0 ||
+         row.replaced_characters() != 0 || row.out_of_order() || row.cells_out_of_order();
+}
+
 }  // namespace
 
 std::string RowPlace(const TextRow& row) {
@@ -131,8 +161,15 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   // The names taken so far and where each one's first row is: its line, and in a workbook the
   // number of its sheet.
   NameTable names;
-  std::vector<std::int64_t> first_lines;
-  std::vector<std::uint32_t> first_sheets;
+  struct FirstRow {
+    std::int64_t line;
+    std::uint32_t sheet;
+  };
+  std::vector<FirstRow> first_rows;
+  const auto reserved = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(reader.expected_rows(), 0, kMaxImportedTags));
+  names.Reserve(reserved);
+  first_rows.reserve(reserved);
   std::vector<std::string> sheets;
   std::vector<std::string> skipped;
   RowFindings row_findings(findings);
@@ -161,15 +198,15 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       continue;
     }
     const std::string_view type_text = row.Field(2);
-    if (SameText(type_text, "变量类型"_gbk)) {
-      // Read as the header of the first tag row under it.
-      header_row = row;
-      header_pending = true;
-      header = {};
-      continue;
-    }
     const std::optional<TagType> type = TagTypeFromText(type_text);
     if (!type) {
+      if (SameText(type_text, "变量类型"_gbk)) {
+        // Read as the header of the first tag row under it.
+        header_row = row;
+        header_pending = true;
+        header = {};
+        continue;
+      }
       const std::string place = RowPlace(row);
       const std::string found(type_text);
       row_findings.Flush();
@@ -193,14 +230,13 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     }
     record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
-    const ColumnMap* const map = header.layout ? header.MapFor(LayoutOf(*type)) : nullptr;
+    const ColumnMap* const map = header.by_name ? header.MapFor(LayoutOf(*type)) : nullptr;
     const FillResult filled = FillRecord(*type, row, devices, record, &fallbacks, map);
     bool new_name = false;
     const std::uint32_t name = names.Add(record.Text(field::kName), new_name);
     if (new_name) {
       if (sheets.empty() || sheets.back() != row.sheet()) sheets.emplace_back(row.sheet());
-      first_lines.push_back(row.line_number());
-      first_sheets.push_back(static_cast<std::uint32_t>(sheets.size() - 1));
+      first_rows.push_back({row.line_number(), static_cast<std::uint32_t>(sheets.size() - 1)});
     }
     if (fallbacks.any()) fallbacks.Report(record, row_findings);
     if (*type == TagType::kHistoryCurve) {
@@ -209,29 +245,11 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     }
     take(record, row, map);
     ++tags;
-    if (filled.cut.count > 0) {
-      ReportTextColumns(row_findings, filled.cut, "超出字段长度，已截断。"_gbk);
-    }
-    if (row.replaced_characters() > 0) {
-      AppendMessage(row_findings.Add(), "有%1个字符无法用GBK表示，已替换为“?”。"_gbk,
-                    {row.replaced_characters()});
-    }
-    if (row.out_of_order()) {
-      row_findings.Add() += "的行号不大于其前一行的行号(行的顺序颠倒或行号重复)。"_gbk;
-    }
-    if (row.cells_out_of_order()) {
-      row_findings.Add() += "的单元格引用重复或顺序颠倒，同一列取其最后一个单元格。"_gbk;
-    }
-    if (filled.not_gbk.count > 0) {
-      ReportTextColumns(row_findings, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
-    }
-    if (filled.nul_cut.count > 0) {
-      ReportTextColumns(row_findings, filled.nul_cut, "含有零字节（NUL），其后的内容未导入。"_gbk);
-    }
+    if (HasRowFindings(filled, row)) ReportRowFindings(filled, row, row_findings);
     if (!new_name) {
+      const FirstRow& first = first_rows[name];
       AppendMessage(row_findings.Add(), "的变量名“%1”与%2重复。"_gbk,
-                    {names.Name(name),
-                     RowsPlace(sheets[first_sheets[name]], first_lines[name], first_lines[name])});
+                    {names.Name(name), RowsPlace(sheets[first.sheet], first.line, first.line)});
     }
     row_findings.EndRow(row);
   }

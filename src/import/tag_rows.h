@@ -74,8 +74,9 @@ using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row, con
 // taken. A history curve may name a tag of the file, a system variable or, in a merge, a tag of
 // the database it updates, whose names are `database_names` (nullptr for the import and the
 // check); any other name is reported. In a merge the findings of a header row that lacks
-// columns say that the database's tags keep theirs. Throws FileError from the file,
-// WorkbookError from a workbook, and whatever `take` throws.
+// columns say that the database's tags keep theirs. The reading's tables are sized for the rows
+// that `reader` expects. Throws FileError from the file, WorkbookError from a workbook, and
+// whatever `take` throws.
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
                          const TakeTagRow& take, const NameTable* database_names = nullptr);
 
