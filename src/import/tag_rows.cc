@@ -176,7 +176,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   FallbackFindings fallbacks(devices);
   CurveNames curves;
   // The last header row; pending until the first tag row under it gives it its layout.
-  TextRow header_row;
+  PendingHeader header_row;
   bool header_pending = false;
   ColumnHeader header;
   const auto report_skipped = [&] {
@@ -202,7 +202,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     if (!type) {
       if (SameText(type_text, "变量类型"_gbk)) {
         // Read as the header of the first tag row under it.
-        header_row = row;
+        header_row.Take(row);
         header_pending = true;
         header = {};
         continue;
@@ -226,7 +226,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     if (header_pending) {
       header_pending = false;
       row_findings.Flush();
-      header = ReadColumnHeader(header_row, LayoutOf(*type), findings, database_names != nullptr);
+      header = header_row.Read(LayoutOf(*type), findings, database_names != nullptr);
     }
     record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
