@@ -233,7 +233,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     const ColumnMap* const map = header.by_name ? header.MapFor(LayoutOf(*type)) : nullptr;
     const FillResult filled = FillRecord(*type, row, devices, record, &fallbacks, map);
     bool new_name = false;
-    const std::uint32_t name = names.Add(record.Text(field::kName), new_name);
+    const std::uint32_t name = names.Add(RecordName(record), new_name);
     if (new_name) {
       if (sheets.empty() || sheets.back() != row.sheet()) sheets.emplace_back(row.sheet());
       first_rows.push_back({row.line_number(), static_cast<std::uint32_t>(sheets.size() - 1)});

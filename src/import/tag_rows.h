@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_words.h"
 #include "base/message.h"
 #include "import/csv_reader.h"
 #include "import/fill_record.h"
@@ -53,6 +54,22 @@ std::string FindingsText(const ReportList& findings);
 // counts `previous_tags` tags: added to `findings` when there were any.
 void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
                          std::int64_t previous_tags);
+
+// The name of `record`, as record.Text(field::kName) gives it, without a call: its first NUL
+// found eight bytes at a time. The readings take the name of every row.
+inline std::string_view RecordName(const TagRecord& record) {
+  constexpr Field f = field::kName;
+  // The words of the field; the last one ends with it, overlapping the one before.
+  constexpr std::size_t kWords[] = {0, 8, 16, 24, f.width - 8u};
+  static_assert(f.width > 24 && f.width <= 32 + 8);
+  const char* const p = reinterpret_cast<const char*>(record.data()) + f.offset;
+  for (const std::size_t at : kWords) {
+    if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + at))) {
+      return {p, at + static_cast<std::size_t>(FirstMarkedByte(zeros))};
+    }
+  }
+  return {p, f.width};
+}
 
 // A row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
 std::string RowPlace(const TextRow& row);
