@@ -64,7 +64,8 @@ class NameTable {
     const std::size_t n = name.size();
     std::uint64_t h = n * kOdd;
     if (n >= 8) {
-      for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ LoadWord(p + i)) * kOdd;
+      h = (h ^ LoadWord(p)) * kOdd;
+      for (std::size_t i = 8; i + 8 < n; i += 8) h = (h ^ LoadWord(p + i)) * kOdd;
       h = (h ^ LoadWord(p + n - 8)) * kOdd;
     } else if (n >= 4) {
       std::uint32_t first = 0;

@@ -59,14 +59,17 @@ void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
 // found eight bytes at a time. The readings take the name of every row.
 inline std::string_view RecordName(const TagRecord& record) {
   constexpr Field f = field::kName;
-  // The words of the field; the last one ends with it, overlapping the one before.
-  constexpr std::size_t kWords[] = {0, 8, 16, 24, f.width - 8u};
-  static_assert(f.width > 24 && f.width <= 32 + 8);
+  static_assert(f.width >= 8);
   const char* const p = reinterpret_cast<const char*>(record.data()) + f.offset;
-  for (const std::size_t at : kWords) {
+  for (std::size_t at = 0; at + 8 <= f.width; at += 8) {
     if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + at))) {
       return {p, at + static_cast<std::size_t>(FirstMarkedByte(zeros))};
     }
+  }
+  // The field's last bytes, in the word that ends with it.
+  constexpr std::size_t kLast = f.width - 8u;
+  if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + kLast))) {
+    return {p, kLast + static_cast<std::size_t>(FirstMarkedByte(zeros))};
   }
   return {p, f.width};
 }
