@@ -161,15 +161,13 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   // The names taken so far and where each one's first row is: its line, and in a workbook the
   // number of its sheet.
   NameTable names;
-  struct FirstRow {
-    std::int64_t line;
-    std::uint32_t sheet;
-  };
-  std::vector<FirstRow> first_rows;
+  std::vector<std::int64_t> first_lines;
+  std::vector<std::uint32_t> first_sheets;
   const auto reserved = static_cast<std::size_t>(
       std::clamp<std::int64_t>(reader.expected_rows(), 0, kMaxImportedTags));
   names.Reserve(reserved);
-  first_rows.reserve(reserved);
+  first_lines.reserve(reserved);
+  first_sheets.reserve(reserved);
   std::vector<std::string> sheets;
   std::vector<std::string> skipped;
   RowFindings row_findings(findings);
@@ -236,7 +234,8 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     const std::uint32_t name = names.Add(RecordName(record), new_name);
     if (new_name) {
       if (sheets.empty() || sheets.back() != row.sheet()) sheets.emplace_back(row.sheet());
-      first_rows.push_back({row.line_number(), static_cast<std::uint32_t>(sheets.size() - 1)});
+      first_lines.push_back(row.line_number());
+      first_sheets.push_back(static_cast<std::uint32_t>(sheets.size() - 1));
     }
     if (fallbacks.any()) fallbacks.Report(record, row_findings);
     if (*type == TagType::kHistoryCurve) {
@@ -247,9 +246,9 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     ++tags;
     if (HasRowFindings(filled, row)) ReportRowFindings(filled, row, row_findings);
     if (!new_name) {
-      const FirstRow& first = first_rows[name];
       AppendMessage(row_findings.Add(), "的变量名“%1”与%2重复。"_gbk,
-                    {names.Name(name), RowsPlace(sheets[first.sheet], first.line, first.line)});
+                    {names.Name(name),
+                     RowsPlace(sheets[first_sheets[name]], first_lines[name], first_lines[name])});
     }
     row_findings.EndRow(row);
   }
