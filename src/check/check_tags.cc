@@ -298,6 +298,7 @@ CheckResult CheckTags(FileSystem& fs, RowSource& rows, std::string_view source_n
   ResetBytes reset;
   std::string changes;
   std::int64_t taken = 0;
+  rows.set_expected_rows(result.announced);
   result.tags = ReadTagRows(
       rows, devices, findings, [&](TagRecord& record, const TextRow& row, const ColumnMap*) {
         // The id that the import gives the record: from 101 on, in the order of the rows.

@@ -5,6 +5,7 @@
 
 #include "base/gbk.h"
 #include "base/message.h"
+#include "base/short_text.h"
 #include "import/row_findings.h"
 #include "tagdb/value_codes.h"
 
@@ -31,6 +32,14 @@ std::string TypesOf(const Layout& layout) {
   return types;
 }
 
+// The number of the last cell of `row` that is not empty: the empty cells behind it (the export
+// ends every row with a comma) are no columns.
+int LastCell(const TextRow& row) {
+  int last = row.field_count();
+  while (last > 0 && row.Field(last).empty()) --last;
+  return last;
+}
+
 // "“A”、“B”" of the texts gathered.
 void AppendQuoted(std::string_view text, std::string& list) {
   if (!list.empty()) list += "、"_gbk;
@@ -46,10 +55,7 @@ ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportLi
   ColumnHeader header;
   if (layout.columns.size() > ColumnMap::kMaxColumns) return header;
   header.layout = &layout;
-  // The last cell that is not empty: the empty cells behind it (the export ends every row with a
-  // comma) are no columns.
-  int last = row.field_count();
-  while (last > 0 && row.Field(last).empty()) --last;
+  const int last = LastCell(row);
   // The export's header, the common one, is the layout's columns in their order.
   if (static_cast<std::size_t>(last) <= layout.columns.size()) {
     int n = 1;
@@ -94,6 +100,40 @@ ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportLi
     findings.Add("%1的表头各列与%2的列相同而顺序不同，其下%2各行按列名读取。"_gbk, {place, types});
   }
   return header;
+}
+
+void PendingHeader::Take(const TextRow& row) {
+  exported_ = nullptr;
+  const int last = LastCell(row);
+  for (int t = 0; t < kUserTagTypes && exported_ == nullptr; ++t) {
+    const Layout& layout = LayoutOf(static_cast<TagType>(t));
+    if (layout.columns.size() != static_cast<std::size_t>(last)) continue;
+    int n = 1;
+    while (n <= last && SameText(row.Field(n), layout.columns[n - 1].header)) ++n;
+    if (n > last) exported_ = &layout;
+  }
+  if (exported_ == nullptr) {
+    row_ = row;
+    return;
+  }
+  row_.Start(row.line_number());
+  row_.SetSheet(row.sheet());
+}
+
+ColumnHeader PendingHeader::Read(const Layout& layout, ReportList& findings, bool merging) const {
+  if (exported_ == nullptr) return ReadColumnHeader(row_, layout, findings, merging);
+  if (exported_->columns.data() == layout.columns.data()) {
+    // Its rows, by position, as ReadColumnHeader finds them.
+    ColumnHeader header;
+    if (layout.columns.size() <= ColumnMap::kMaxColumns) header.layout = &layout;
+    return header;
+  }
+  // Rows of another layout under it (rare): the row again, of the headers it is known to hold.
+  TextRow row;
+  row.Start(row_.line_number());
+  row.SetSheet(row_.sheet());
+  for (const Column& column : exported_->columns) row.AddField(column.header);
+  return ReadColumnHeader(row, layout, findings, merging);
 }
 
 }  // namespace tavorin

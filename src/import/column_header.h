@@ -37,6 +37,21 @@ struct ColumnHeader {
 ColumnHeader ReadColumnHeader(const TextRow& row, const Layout& layout, ReportList& findings,
                               bool merging = false);
 
+// A header row as the reading keeps it until the first tag row under it gives it its layout. The
+// common one, the export's header of a layout (its columns in order), is kept as that layout and
+// the row's place, without a copy of its cells; any other is copied.
+class PendingHeader {
+ public:
+  // Takes `row`, a header row.
+  void Take(const TextRow& row);
+  // ReadColumnHeader of the row taken.
+  ColumnHeader Read(const Layout& layout, ReportList& findings, bool merging) const;
+
+ private:
+  const Layout* exported_ = nullptr;  // the layout whose export header the row is, if it is one
+  TextRow row_;  // the row, or where it is an export header, only its line and sheet
+};
+
 }  // namespace tavorin
 
 #endif  // TAVORIN_IMPORT_COLUMN_HEADER_H_

@@ -254,6 +254,7 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   ResetBytes reset;
   ReportList findings;
   RowProgress progress(ui, format, *source);
+  source->set_expected_rows(previous.tags);
   const std::int64_t tags = ReadTagRows(
       *source, devices, findings, [&](TagRecord& record, const TextRow& row, const ColumnMap*) {
         if (matcher) {

@@ -33,6 +33,15 @@ class RowSource {
   // and the rows of the whole source, 0 when that is not known beforehand (a CSV).
   virtual std::int64_t RowsPassed(const TextRow& row) const { return row.line_number(); }
   virtual std::int64_t TotalRows() const { return 0; }
+
+  // About how many tag rows the source holds, as its reader expects them (the tags of the
+  // database that they replace or are compared with), to size the reading's tables; 0 when
+  // nothing is known. Only a hint: any number of rows may come.
+  std::int64_t expected_rows() const { return expected_rows_; }
+  void set_expected_rows(std::int64_t rows) { expected_rows_ = rows; }
+
+ private:
+  std::int64_t expected_rows_ = 0;
 };
 
 }  // namespace tavorin

@@ -1,5 +1,6 @@
 #include "import/tag_rows.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,35 @@ class CurveNames {
   std::vector<Ref> refs_;
 };
 
+// The findings of a tag row that its filling or its reading made, after `take` had it: none for
+// most rows, which the reading tells by one look.
+void ReportRowFindings(const FillResult& filled, const TextRow& row, RowFindings& findings) {
+  if (filled.cut.count > 0) {
+    ReportTextColumns(findings, filled.cut, "超出字段长度，已截断。"_gbk);
+  }
+  if (row.replaced_characters() > 0) {
+    AppendMessage(findings.Add(), "有%1个字符无法用GBK表示，已替换为“?”。"_gbk,
+                  {row.replaced_characters()});
+  }
+  if (row.out_of_order()) {
+    findings.Add() += "的行号不大于其前一行的行号(行的顺序颠倒或行号重复)。"_gbk;
+  }
+  if (row.cells_out_of_order()) {
+    findings.Add() += "的单元格引用重复或顺序颠倒，同一列取其最后一个单元格。"_gbk;
+  }
+  if (filled.not_gbk.count > 0) {
+    ReportTextColumns(findings, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
+  }
+  if (filled.nul_cut.count > 0) {
+    ReportTextColumns(findings, filled.nul_cut, "含有零字节（NUL），其后的内容未导入。"_gbk);
+  }
+}
+
+bool HasRowFindings(const FillResult& filled, const TextRow& row) {
+  return (filled.cut.count | filled.not_gbk.count | filled.nul_cut.count) != 0 ||
+         row.replaced_characters() != 0 || row.out_of_order() || row.cells_out_of_order();
+}
+
 }  // namespace
 
 std::string RowPlace(const TextRow& row) {
@@ -133,13 +163,18 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
   NameTable names;
   std::vector<std::int64_t> first_lines;
   std::vector<std::uint32_t> first_sheets;
+  const auto reserved = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(reader.expected_rows(), 0, kMaxImportedTags));
+  names.Reserve(reserved);
+  first_lines.reserve(reserved);
+  first_sheets.reserve(reserved);
   std::vector<std::string> sheets;
   std::vector<std::string> skipped;
   RowFindings row_findings(findings);
   FallbackFindings fallbacks(devices);
   CurveNames curves;
   // The last header row; pending until the first tag row under it gives it its layout.
-  TextRow header_row;
+  PendingHeader header_row;
   bool header_pending = false;
   ColumnHeader header;
   const auto report_skipped = [&] {
@@ -161,15 +196,15 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       continue;
     }
     const std::string_view type_text = row.Field(2);
-    if (SameText(type_text, "变量类型"_gbk)) {
-      // Read as the header of the first tag row under it.
-      header_row = row;
-      header_pending = true;
-      header = {};
-      continue;
-    }
     const std::optional<TagType> type = TagTypeFromText(type_text);
     if (!type) {
+      if (SameText(type_text, "变量类型"_gbk)) {
+        // Read as the header of the first tag row under it.
+        header_row.Take(row);
+        header_pending = true;
+        header = {};
+        continue;
+      }
       const std::string place = RowPlace(row);
       const std::string found(type_text);
       row_findings.Flush();
@@ -189,14 +224,14 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     if (header_pending) {
       header_pending = false;
       row_findings.Flush();
-      header = ReadColumnHeader(header_row, LayoutOf(*type), findings, database_names != nullptr);
+      header = header_row.Read(LayoutOf(*type), findings, database_names != nullptr);
     }
     record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
-    const ColumnMap* const map = header.layout ? header.MapFor(LayoutOf(*type)) : nullptr;
+    const ColumnMap* const map = header.by_name ? header.MapFor(LayoutOf(*type)) : nullptr;
     const FillResult filled = FillRecord(*type, row, devices, record, &fallbacks, map);
     bool new_name = false;
-    const std::uint32_t name = names.Add(record.Text(field::kName), new_name);
+    const std::uint32_t name = names.Add(RecordName(record), new_name);
     if (new_name) {
       if (sheets.empty() || sheets.back() != row.sheet()) sheets.emplace_back(row.sheet());
       first_lines.push_back(row.line_number());
@@ -209,25 +244,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
     }
     take(record, row, map);
     ++tags;
-    if (filled.cut.count > 0) {
-      ReportTextColumns(row_findings, filled.cut, "超出字段长度，已截断。"_gbk);
-    }
-    if (row.replaced_characters() > 0) {
-      AppendMessage(row_findings.Add(), "有%1个字符无法用GBK表示，已替换为“?”。"_gbk,
-                    {row.replaced_characters()});
-    }
-    if (row.out_of_order()) {
-      row_findings.Add() += "的行号不大于其前一行的行号(行的顺序颠倒或行号重复)。"_gbk;
-    }
-    if (row.cells_out_of_order()) {
-      row_findings.Add() += "的单元格引用重复或顺序颠倒，同一列取其最后一个单元格。"_gbk;
-    }
-    if (filled.not_gbk.count > 0) {
-      ReportTextColumns(row_findings, filled.not_gbk, "含有不是GBK字符的字节，已照原样导入。"_gbk);
-    }
-    if (filled.nul_cut.count > 0) {
-      ReportTextColumns(row_findings, filled.nul_cut, "含有零字节（NUL），其后的内容未导入。"_gbk);
-    }
+    if (HasRowFindings(filled, row)) ReportRowFindings(filled, row, row_findings);
     if (!new_name) {
       AppendMessage(row_findings.Add(), "的变量名“%1”与%2重复。"_gbk,
                     {names.Name(name),

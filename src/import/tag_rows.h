@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_words.h"
 #include "base/message.h"
 #include "import/csv_reader.h"
 #include "import/fill_record.h"
@@ -54,6 +55,25 @@ std::string FindingsText(const ReportList& findings);
 void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
                          std::int64_t previous_tags);
 
+// The name of `record`, as record.Text(field::kName) gives it, without a call: its first NUL
+// found eight bytes at a time. The readings take the name of every row.
+inline std::string_view RecordName(const TagRecord& record) {
+  constexpr Field f = field::kName;
+  static_assert(f.width >= 8);
+  const char* const p = reinterpret_cast<const char*>(record.data()) + f.offset;
+  for (std::size_t at = 0; at + 8 <= f.width; at += 8) {
+    if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + at))) {
+      return {p, at + static_cast<std::size_t>(FirstMarkedByte(zeros))};
+    }
+  }
+  // The field's last bytes, in the word that ends with it.
+  constexpr std::size_t kLast = f.width - 8u;
+  if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + kLast))) {
+    return {p, kLast + static_cast<std::size_t>(FirstMarkedByte(zeros))};
+  }
+  return {p, f.width};
+}
+
 // A row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
 std::string RowPlace(const TextRow& row);
 
@@ -74,8 +94,9 @@ using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row, con
 // taken. A history curve may name a tag of the file, a system variable or, in a merge, a tag of
 // the database it updates, whose names are `database_names` (nullptr for the import and the
 // check); any other name is reported. In a merge the findings of a header row that lacks
-// columns say that the database's tags keep theirs. Throws FileError from the file,
-// WorkbookError from a workbook, and whatever `take` throws.
+// columns say that the database's tags keep theirs. The reading's tables are sized for the rows
+// that `reader` expects. Throws FileError from the file, WorkbookError from a workbook, and
+// whatever `take` throws.
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
                          const TakeTagRow& take, const NameTable* database_names = nullptr);
 

@@ -1,6 +1,9 @@
 #include "tagdb/value_codes.h"
 
+#include <array>
+
 #include "base/gbk.h"
+#include "base/little_endian.h"
 #include "base/short_text.h"
 
 namespace tavorin {
@@ -33,11 +36,87 @@ constexpr std::string_view kConversionModeTexts[] = {
 
 std::string_view TagTypeText(TagType type) { return kTagTypeTexts[static_cast<int>(type)]; }
 
-std::optional<TagType> TagTypeFromText(std::string_view text) {
+namespace {
+
+// The bytes of a text of seven or eight bytes as one number, the first byte the lowest: the texts
+// of the tag types ("内存离散", "I/O离散") are told apart by one comparison each.
+constexpr std::uint64_t TypeTextWord(std::string_view text) {
+  std::uint64_t word = 0;
+  for (std::size_t i = text.size(); i-- > 0;)
+    word = word << 8 | static_cast<unsigned char>(text[i]);
+  return word;
+}
+
+struct TypeWord {
+  std::uint64_t word;
+  std::size_t size;
+};
+
+constexpr std::array<TypeWord, kUserTagTypes> MakeTypeWords() {
+  std::array<TypeWord, kUserTagTypes> words{};
   for (int i = 0; i < kUserTagTypes; ++i) {
-    if (SameText(kTagTypeTexts[i], text)) return static_cast<TagType>(i);
+    words[i] = {TypeTextWord(kTagTypeTexts[i]), kTagTypeTexts[i].size()};
   }
-  return std::nullopt;
+  return words;
+}
+
+constexpr std::array<TypeWord, kUserTagTypes> kTypeWords = MakeTypeWords();
+static_assert([] {
+  for (const std::string_view text : kTagTypeTexts) {
+    if (text.size() != 7 && text.size() != 8) return false;
+  }
+  return true;
+}());
+
+// A word's slot among 16: the upper four bits of its product with an odd multiplier, the first
+// (counting up from the golden ratio's) that gives every type a slot of its own. A text is then
+// its slot's type or none.
+constexpr int kSlotShift = 60;
+
+constexpr std::uint64_t FindSlotMultiplier() {
+  for (std::uint64_t m = 0x9E3779B97F4A7C15u;; m += 2) {
+    std::uint32_t taken = 0;
+    bool apart = true;
+    for (const TypeWord& w : kTypeWords) {
+      const std::uint32_t bit = 1u << ((w.word * m) >> kSlotShift);
+      apart = apart && (taken & bit) == 0;
+      taken |= bit;
+    }
+    if (apart) return m;
+  }
+}
+
+constexpr std::uint64_t kSlotMultiplier = FindSlotMultiplier();
+
+constexpr std::array<std::int8_t, 16> MakeTypeOfSlot() {
+  std::array<std::int8_t, 16> types{};
+  types.fill(-1);
+  for (int i = 0; i < kUserTagTypes; ++i) {
+    types[(kTypeWords[i].word * kSlotMultiplier) >> kSlotShift] = static_cast<std::int8_t>(i);
+  }
+  return types;
+}
+
+constexpr std::array<std::int8_t, 16> kTypeOfSlot = MakeTypeOfSlot();
+
+// Four bytes as a little-endian number, which the compiler reads by one load.
+std::uint32_t LoadHalf(const char* p) {
+  return DecodeFixed32(reinterpret_cast<const std::uint8_t*>(p));
+}
+
+}  // namespace
+
+std::optional<TagType> TagTypeFromText(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n != 7 && n != 8) return std::nullopt;
+  // Bytes 0 to 3 and n - 4 to n - 1, which overlap by one byte for seven: the same byte at the
+  // same place either way.
+  const char* const p = text.data();
+  const std::uint64_t word = LoadHalf(p) | static_cast<std::uint64_t>(LoadHalf(p + n - 4))
+                                               << (8 * (n - 4));
+  const int type = kTypeOfSlot[(word * kSlotMultiplier) >> kSlotShift];
+  if (type < 0 || kTypeWords[type].word != word || kTypeWords[type].size != n) return std::nullopt;
+  return static_cast<TagType>(type);
 }
 
 std::string_view Enumeration::TextOf(std::int32_t code) const {
