@@ -52,16 +52,29 @@ std::uint32_t Crc32ByTables(std::uint32_t crc, const void* data, std::size_t siz
   return ~StepByTables(~crc, static_cast<const std::uint8_t*>(data), size);
 }
 
-std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
+namespace {
+
+template <std::size_t (*fold)(std::uint32_t&, const std::uint8_t*, std::size_t)>
+std::uint32_t FoldThenTables(std::uint32_t crc, const void* data, std::size_t size) {
   if (size == 0) return crc;
   const auto* p = static_cast<const std::uint8_t*>(data);
   std::uint32_t state = ~crc;
   if (size >= kFoldFrom) {
-    const std::size_t taken = FoldCrc32(state, p, size);
+    const std::size_t taken = fold(state, p, size);
     p += taken;
     size -= taken;
   }
   return ~StepByTables(state, p, size);
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
+  return FoldThenTables<FoldCrc32>(crc, data, size);
+}
+
+std::uint32_t Crc32WithoutAvx(std::uint32_t crc, const void* data, std::size_t size) {
+  return FoldThenTables<FoldCrc32WithoutAvx>(crc, data, size);
 }
 
 }  // namespace tavorin

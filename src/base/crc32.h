@@ -18,10 +18,16 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 // fold.
 std::uint32_t Crc32ByTables(std::uint32_t crc, const void* data, std::size_t size);
 
+// The same folding in SSE2's forms where the processor could take AVX's: what Crc32 does on a
+// processor that has carry-less multiplication but not AVX.
+std::uint32_t Crc32WithoutAvx(std::uint32_t crc, const void* data, std::size_t size);
+
 // Folds the inverted CRC register `state` over the leading whole 16-byte blocks of `data` (at
 // least four of them) and returns how many bytes it took: 0 where this processor cannot fold.
 // Each build has one of its own (crc32_fold_*.cc).
 std::size_t FoldCrc32(std::uint32_t& state, const std::uint8_t* data, std::size_t size);
+// The same, never in AVX's forms.
+std::size_t FoldCrc32WithoutAvx(std::uint32_t& state, const std::uint8_t* data, std::size_t size);
 
 }  // namespace tavorin
 

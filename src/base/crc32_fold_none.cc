@@ -4,5 +4,6 @@
 namespace tavorin {
 
 std::size_t FoldCrc32(std::uint32_t&, const std::uint8_t*, std::size_t) { return 0; }
+std::size_t FoldCrc32WithoutAvx(std::uint32_t&, const std::uint8_t*, std::size_t) { return 0; }
 
 }  // namespace tavorin

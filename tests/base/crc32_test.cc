@@ -16,7 +16,7 @@ std::uint32_t ZlibCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t s
 
 using CrcFunction = std::uint32_t (*)(std::uint32_t, const void*, std::size_t);
 
-// Both ways, on random bytes at every alignment of a 16-byte block, whole and split at random
+// Every way, on random bytes at every alignment of a 16-byte block, whole and split at random
 // points, continued from a random CRC: zlib's results.
 TEST(Crc32Test, AgreesWithZlibWhateverTheLengthAlignmentAndSplit) {
   std::mt19937 random(25);
@@ -24,7 +24,7 @@ TEST(Crc32Test, AgreesWithZlibWhateverTheLengthAlignmentAndSplit) {
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   const std::size_t lengths[] = {0,  1,  2,   7,   8,   9,   15,   16,   17,    31,     63,
                                  64, 65, 127, 128, 129, 191, 1000, 4096, 65537, 1000003};
-  for (const CrcFunction crc : {&Crc32, &Crc32ByTables}) {
+  for (const CrcFunction crc : {&Crc32, &Crc32WithoutAvx, &Crc32ByTables}) {
     for (const std::size_t length : lengths) {
       for (std::size_t align = 0; align < 16; ++align) {
         const std::uint8_t* const p = bytes.data() + align;
@@ -47,7 +47,9 @@ TEST(Crc32Test, AgreesWithZlibOnUniformRuns) {
   for (const std::uint8_t value : {0x00, 0xFF, 0x80}) {
     const std::vector<std::uint8_t> run(300, value);
     for (std::size_t size = 60; size <= run.size(); ++size) {
-      ASSERT_EQ(Crc32(0xFFFFFFFFu, run.data(), size), ZlibCrc(0xFFFFFFFFu, run.data(), size))
+      const std::uint32_t zlib = ZlibCrc(0xFFFFFFFFu, run.data(), size);
+      ASSERT_EQ(Crc32(0xFFFFFFFFu, run.data(), size), zlib) << size << " bytes of " << int{value};
+      ASSERT_EQ(Crc32WithoutAvx(0xFFFFFFFFu, run.data(), size), zlib)
           << size << " bytes of " << int{value};
     }
   }
