@@ -262,9 +262,43 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
 }
 
 bool IsGbkUpToNulInWords(const char* text, std::size_t& length) {
+  const auto pair_at = [text](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(text[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(text[at + 1])) << 8;
+  };
   std::size_t pos = 0;
   bool valid = true;
-  while (const std::size_t step = StepOverGbk(LoadWord(text + pos), valid)) pos += step;
+  for (;;) {
+    const std::uint64_t word = LoadWord(text + pos);
+    // Eight bytes that are not ASCII, at the start of a character, are four two-byte characters
+    // when each pair is a defined code: the common run of Chinese text, in one step.
+    if ((word & kWordHighs) == kWordHighs && IsDefinedCode(word & 0xFFFF) &&
+        IsDefinedCode(word >> 16 & 0xFFFF) && IsDefinedCode(word >> 32 & 0xFFFF) &&
+        IsDefinedCode(word >> 48)) {
+      pos += 8;
+      continue;
+    }
+    const std::uint64_t marks = (word & kWordHighs) | ZeroBytes(word);
+    if (marks == 0) {
+      pos += 8;
+      continue;
+    }
+    pos += static_cast<std::size_t>(FirstMarkedByte(marks));  // over the ASCII
+    unsigned pair = pair_at(pos);
+    if ((pair & 0xFF) == 0) break;
+    // The characters that are not ASCII, one at a time, up to the next ASCII byte or NUL.
+    do {
+      if (IsDefinedCode(pair)) {
+        pos += 2;
+      } else {
+        // 0x80 is the euro sign; any other byte here is no character.
+        if ((pair & 0xFF) != 0x80) valid = false;
+        ++pos;
+      }
+      pair = pair_at(pos);
+    } while ((pair & 0x80) != 0);
+    if ((pair & 0xFF) == 0) break;
+  }
   length = pos;
   return valid;
 }

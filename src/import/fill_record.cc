@@ -11,7 +11,7 @@ FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devic
   FillResult result;
   result.fallbacks = fallbacks;
   if (map == nullptr) {
-    FillColumns(layout.columns, row, devices, record, result);
+    FillColumns(type, row, devices, record, result);
   } else {
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
       if (const int n = map->fields[i]; n > 0) {

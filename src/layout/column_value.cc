@@ -6,10 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/gbk.h"
 #include "base/short_text.h"
+#include "layout/column_tables.h"
 #include "layout/parse.h"
 
 namespace tavorin {
@@ -33,9 +35,14 @@ std::int32_t ConversionModeCode(std::string_view text) {
   return 0;
 }
 
+std::size_t SetLongText(const Column& column, Field f, std::string_view text, TagRecord& record,
+                        FillResult& result);
+
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
-[[gnu::always_inline]] inline void SetText(const Column& column, Field f, std::string_view text,
-                                           TagRecord& record, FillResult& result) {
+// Returns the length of the text that the field holds now (TagRecord::Text).
+[[gnu::always_inline]] inline std::size_t SetText(const Column& column, Field f,
+                                                  std::string_view text, TagRecord& record,
+                                                  FillResult& result) {
   // What the field keeps: the text as far as it fits, up to a NUL. A text that fits is checked as
   // stored, behind it its NUL, in whole words where they lie within the record.
   if (text.size() < f.width && f.offset + text.size() + 8 <= TagRecord::kSize) {
@@ -44,8 +51,14 @@ std::int32_t ConversionModeCode(std::string_view text) {
     const char* const stored = reinterpret_cast<const char*>(record.data()) + f.offset;
     if (!IsGbkUpToNulInWords(stored, length)) result.not_gbk.Add(column.header);
     if (length < text.size()) result.nul_cut.Add(column.header);
-    return;
+    return length;
   }
+  return SetLongText(column, f, text, record, result);
+}
+
+// SetText for a text that does not fit or that lies at the end of the record.
+[[gnu::noinline]] std::size_t SetLongText(const Column& column, Field f, std::string_view text,
+                                          TagRecord& record, FillResult& result) {
   std::string_view kept = text;
   if (!record.SetText(f, text)) {
     result.cut.Add(column.header);
@@ -54,6 +67,7 @@ std::int32_t ConversionModeCode(std::string_view text) {
   std::size_t length = 0;
   if (!IsGbkUpToNul(kept, length)) result.not_gbk.Add(column.header);
   if (length < kept.size()) result.nul_cut.Add(column.header);
+  return length;
 }
 
 // An empty text (a blank cell, a column that a short row lacks) gives the column's default
@@ -344,16 +358,240 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
   FillOne(column, text, devices, record, result);
 }
 
-void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
-                 TagRecord& record, FillResult& result) {
-  const TextRow::Fields fields = row.fields();
-  const std::size_t present = std::min(columns.size(), fields.size());
-  for (std::size_t i = 0; i < present; ++i) {
-    FillOne(columns[i], fields.Within(i), devices, record, result);
+namespace {
+
+// The filling of a whole row is code made for each layout: the columns' conversions, fields and
+// the layout's kind of numbers are constants of the column tables, so that each column is filled
+// by the one way that it takes, in line, with fast paths for the texts that the export writes.
+// Every other text goes the way of FillOne, which the fast paths agree with.
+
+// The words of a column that takes one from a list, as keys: the code of the first listed word
+// that the text is, else `other_code`, reported unless the text is `other`.
+struct Choices {
+  static constexpr std::size_t kMaxWords = 12;
+  std::array<ShortKey, kMaxWords> keys{};
+  std::array<std::int32_t, kMaxWords> codes{};
+  std::size_t count = 0;
+  std::int32_t other_code = 0;
+  ShortKey other;
+  bool usable = false;  // false when a word is too long for a key: the column is filled by FillOne
+
+  Choices() = default;
+  Choices(std::span<const CodeText> listed, std::int32_t other_code_, std::string_view other_text)
+      : other_code(other_code_) {
+    usable = listed.size() <= kMaxWords && other_text.size() <= kMaxShortKeyBytes;
+    if (usable) other = KeyOfShortText(other_text);
+    for (const CodeText& c : listed) {
+      if (!usable || c.text.size() > kMaxShortKeyBytes) {
+        usable = false;
+        break;
+      }
+      keys[count] = KeyOfShortText(c.text);
+      codes[count++] = c.code;
+    }
   }
-  // The columns that the row lacks (rarely any) take the empty text.
-  for (const Column& column : columns.subspan(present)) {
-    FillColumn(column, {}, devices, record, result);
+  explicit Choices(const Enumeration& e) : Choices(e.codes, e.other_code, e.other_text) {}
+};
+
+// The enumerations of the layouts' columns, each once, in the order of the layouts.
+struct EnumerationList {
+  static constexpr std::size_t kMax = 16;
+  std::array<const Enumeration*, kMax> items{};
+  std::size_t count = 0;
+
+  constexpr std::size_t IndexOf(const Enumeration* e) const {
+    std::size_t i = 0;
+    while (i < count && items[i] != e) ++i;
+    return i;
+  }
+};
+
+constexpr EnumerationList ListEnumerations() {
+  EnumerationList list;
+  for (const Layout& layout : column_tables::kLayouts) {
+    for (const Column& column : layout.columns) {
+      if (column.conversion != Conversion::kEnumeration) continue;
+      if (list.IndexOf(column.enumeration) == list.count)
+        list.items[list.count++] = column.enumeration;
+    }
+  }
+  return list;
+}
+
+constexpr EnumerationList kEnumerations = ListEnumerations();
+
+class ChoiceTables {
+ public:
+  ChoiceTables() {
+    constexpr CodeText kYes[] = {{1, kYesNo[0]}};
+    constexpr CodeText kOne[] = {{1, "1"}};
+    CodeText modes[kPiecewiseLinear];
+    for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
+      modes[code] = {code, ConversionModeText(code)};
+    }
+    // StoreOneOfTwo: the first word stores 1, any other text 0, reported unless it is the second.
+    yes_no = Choices(kYes, 0, kYesNo[1]);
+    one_zero = Choices(kOne, 0, "0");
+    // ConversionModeCode: the code of the word, 0 for any other text, which is reported unless it
+    // is the word of 0.
+    conversion_modes = Choices(modes, 0, ConversionModeText(0));
+    data_types[0] = Choices(enumeration::kDataTypeKind7);
+    data_types[1] = Choices(enumeration::kDataTypeOther);
+    for (std::size_t i = 0; i < kEnumerations.count; ++i) {
+      enumerations[i] = Choices(*kEnumerations.items[i]);
+    }
+  }
+
+  // The data types of the device kind that the record holds (enumeration::DataTypeFor).
+  const Choices& DataTypes(const TagRecord& record) const {
+    return data_types[record.Int(field::kDeviceKind) == kLongRegisterDeviceKind ? 0 : 1];
+  }
+
+  Choices yes_no;
+  Choices one_zero;
+  Choices conversion_modes;
+  std::array<Choices, 2> data_types;
+  std::array<Choices, EnumerationList::kMax> enumerations;
+};
+
+const ChoiceTables& TheChoiceTables() {
+  static const ChoiceTables tables;
+  return tables;
+}
+
+// The way of FillOne, out of the code of the layouts: the texts that take it are rare.
+[[gnu::noinline]] void FillInGeneral(const Column& column, std::string_view text,
+                                     const DeviceTable& devices, TagRecord& record,
+                                     FillResult& result) {
+  FillOne(column, text, devices, record, result);
+}
+
+// Stores the code of the word that `text` is, as StoreCode and StoreOneOfTwo do.
+[[gnu::always_inline]] inline void StoreChoice(const Column& column, Field f,
+                                               const Choices& choices, std::string_view text,
+                                               const DeviceTable& devices, TagRecord& record,
+                                               FillResult& result) {
+  if (!choices.usable) return FillInGeneral(column, text, devices, record, result);
+  // A text too long for a key is none of the words.
+  const bool short_text = text.size() <= kMaxShortKeyBytes;
+  const ShortKey key = short_text ? KeyOfShortText(text) : ShortKey{};
+  if (short_text) {
+    for (std::size_t i = 0; i < choices.count; ++i) {
+      if (choices.keys[i] == key) {
+        record.SetInt(f, choices.codes[i]);
+        return;
+      }
+    }
+  }
+  record.SetInt(f, choices.other_code);
+  if (!short_text || !(key == choices.other))
+    Report(result, FallbackKind::kNotChoice, column, text);
+}
+
+// "0" and "0.0000", which most limits and deadbands are, as the readings read them.
+[[gnu::always_inline]] inline bool IsZeroText(std::string_view text) {
+  if (text.size() == 1) return text[0] == '0';
+  return text.size() == 6 && SameText(text, "0.0000");
+}
+
+// Column kIndex of the layout of kType.
+template <TagType kType, std::size_t kIndex>
+[[gnu::always_inline]] inline void FillColumnAt(std::string_view text, const ChoiceTables& choices,
+                                                const DeviceTable& devices, TagRecord& record,
+                                                FillResult& result) {
+  static constexpr const Layout& layout = column_tables::kLayouts[static_cast<int>(kType)];
+  static constexpr const Column& column = layout.columns[kIndex];
+  constexpr Field f = column.field;
+  if constexpr (column.conversion == Conversion::kTypeText) {
+    return;  // the reading of the row has taken it
+  } else if constexpr (column.conversion == Conversion::kText) {
+    SetText(column, f, text, record, result);
+  } else if constexpr (column.conversion == Conversion::kDeviceName) {
+    const std::size_t length = SetText(column, f, text, record, result);
+    const auto* stored = reinterpret_cast<const char*>(record.data()) + f.offset;
+    if (const auto kind = devices.FindDeviceKind({stored, length})) {
+      record.SetInt(field::kDeviceKind, *kind);
+    } else if (!text.empty()) {
+      Report(result, FallbackKind::kUnknownDevice, column, text);
+    }
+  } else if constexpr (column.conversion == Conversion::kRegisterName) {
+    SetText(column, RegisterField(record), text, record, result);
+  } else if constexpr (column.conversion == Conversion::kInteger) {
+    const ShortDecimal number = ReadShortDecimal(text);
+    if (!number.read || number.point) return FillInGeneral(column, text, devices, record, result);
+    record.SetInt(f, number.Integer());
+  } else if constexpr (column.conversion == Conversion::kNumber ||
+                       column.conversion == Conversion::kFixed) {
+    if (IsZeroText(text)) return record.SetReal(f, 0.0f);
+    const ShortDecimal number = ReadShortDecimal(text);
+    if (!number.read) return FillInGeneral(column, text, devices, record, result);
+    record.SetReal(f, number.Real());
+  } else if constexpr (column.conversion == Conversion::kInitialNumber) {
+    // Both readings take the text whole, but the integer's stops at a point, which the column
+    // reports in the integer types.
+    const ShortDecimal number = ReadShortDecimal(text);
+    if (!number.read || (number.point && !layout.real_numbers)) {
+      return FillInGeneral(column, text, devices, record, result);
+    }
+    record.SetInt(field::kInitialInteger, number.Integer());
+    record.SetReal(field::kInitialReal, number.Real());
+  } else if constexpr (column.conversion == Conversion::kYesNo ||
+                       column.conversion == Conversion::kYesIfOne) {
+    StoreChoice(column, f, choices.yes_no, text, devices, record, result);
+  } else if constexpr (column.conversion == Conversion::kOneZero) {
+    StoreChoice(column, f, choices.one_zero, text, devices, record, result);
+  } else if constexpr (column.conversion == Conversion::kEnumeration) {
+    constexpr std::size_t kSet = kEnumerations.IndexOf(column.enumeration);
+    StoreChoice(column, f, choices.enumerations[kSet], text, devices, record, result);
+  } else if constexpr (column.conversion == Conversion::kDataType) {
+    StoreChoice(column, f, choices.DataTypes(record), text, devices, record, result);
+  } else if constexpr (column.conversion == Conversion::kConversionMode) {
+    if (StartsWithText(text, PiecewisePrefix())) {
+      return FillInGeneral(column, text, devices, record, result);
+    }
+    StoreChoice(column, f, choices.conversion_modes, text, devices, record, result);
+  } else {
+    FillInGeneral(column, text, devices, record, result);
+  }
+}
+
+// Every column of the layout of kType, in order, from a row that has them all.
+template <TagType kType>
+void FillLayout(const TextRow::Fields& row_fields, const DeviceTable& devices, TagRecord& record,
+                FillResult& result) {
+  // A copy of its own, which the stores into the record cannot change: kept in registers.
+  const TextRow::Fields fields = row_fields;
+  const ChoiceTables& choices = TheChoiceTables();
+  constexpr std::size_t kColumns = column_tables::kLayouts[static_cast<int>(kType)].columns.size();
+  [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+    (FillColumnAt<kType, kIndex>(fields.Within(kIndex), choices, devices, record, result), ...);
+  }
+  (std::make_index_sequence<kColumns>());
+}
+
+using LayoutFill = void (*)(const TextRow::Fields&, const DeviceTable&, TagRecord&, FillResult&);
+
+template <std::size_t... kType>
+constexpr std::array<LayoutFill, sizeof...(kType)> MakeLayoutFills(std::index_sequence<kType...>) {
+  return {&FillLayout<static_cast<TagType>(kType)>...};
+}
+
+// In the order of TagType.
+constexpr std::array<LayoutFill, kUserTagTypes> kLayoutFills =
+    MakeLayoutFills(std::make_index_sequence<kUserTagTypes>());
+
+}  // namespace
+
+void FillColumns(TagType type, const TextRow& row, const DeviceTable& devices, TagRecord& record,
+                 FillResult& result) {
+  const TextRow::Fields fields = row.fields();
+  const std::span<const Column> columns = LayoutOf(type).columns;
+  if (fields.size() >= columns.size()) {
+    return kLayoutFills[static_cast<std::size_t>(type)](fields, devices, record, result);
+  }
+  // A row shorter than its layout (rarely one): the columns that it lacks take the empty text.
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    FillColumn(columns[i], fields[i], devices, record, result);
   }
 }
 
