@@ -484,8 +484,9 @@ const ChoiceTables& TheChoiceTables() {
     }
   }
   record.SetInt(f, choices.other_code);
-  if (!short_text || !(key == choices.other))
+  if (!short_text || !(key == choices.other)) {
     Report(result, FallbackKind::kNotChoice, column, text);
+  }
 }
 
 // "0" and "0.0000", which most limits and deadbands are, as the readings read them.
