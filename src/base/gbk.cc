@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/byte_words.h"
+#include "base/little_endian.h"
 
 namespace tavorin {
 namespace {
@@ -45,6 +46,19 @@ constexpr PairBits kDefinedPairs = [] {
 constexpr bool IsDefinedCode(unsigned code) {
   return (kDefinedPairs[code / 64] >> (code % 64) & 1) != 0;
 }
+
+// For each byte, 1 when it is a lead byte that forms a defined code with every byte from 0x80 to
+// 0xFE, as most of them do; else 0.
+constexpr std::array<std::uint8_t, 256> kFullLeads = [] {
+  std::array<std::uint8_t, 256> full{};
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    bool all = true;
+    for (unsigned trail = 0x80; trail <= 0xFE; ++trail)
+      all = all && IsDefinedCode(trail << 8 | lead);
+    full[lead] = all ? 1 : 0;
+  }
+  return full;
+}();
 
 // The n bytes at `p` (0 < n < 8) as LoadWord gives eight, and spaces behind them: a space is ASCII
 // and never the trail byte of a two-byte code, so the word holds the same characters.
@@ -262,28 +276,42 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
 }
 
 bool IsGbkUpToNulInWords(const char* text, std::size_t& length) {
+  const GbkCheck check = CheckGbkUpToNul(text);
+  length = check.length;
+  return check.valid;
+}
+
+GbkCheck CheckGbkUpToNul(const char* text) {
   const auto pair_at = [text](std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(text[at])) |
-           static_cast<unsigned>(static_cast<unsigned char>(text[at + 1])) << 8;
+    return unsigned{DecodeFixed16(reinterpret_cast<const std::uint8_t*>(text + at))};
+  };
+  const auto lead_at = [text](std::size_t at) {
+    return kFullLeads[static_cast<unsigned char>(text[at])];
   };
   std::size_t pos = 0;
   bool valid = true;
   for (;;) {
     const std::uint64_t word = LoadWord(text + pos);
-    // Eight bytes that are not ASCII, at the start of a character, are four two-byte characters
-    // when each pair is a defined code: the common run of Chinese text, in one step.
-    if ((word & kWordHighs) == kWordHighs && IsDefinedCode(word & 0xFFFF) &&
-        IsDefinedCode(word >> 16 & 0xFFFF) && IsDefinedCode(word >> 32 & 0xFFFF) &&
-        IsDefinedCode(word >> 48)) {
-      pos += 8;
-      continue;
+    const std::uint64_t highs = word & kWordHighs;
+    if (highs == kWordHighs) {
+      // Eight bytes that are not ASCII, at the start of a character: four two-byte characters
+      // when their leads take every trail byte but 0xFF and none is 0xFF, the common run of
+      // Chinese text in one step; else when each pair is a defined code.
+      if (((lead_at(pos) & lead_at(pos + 2) & lead_at(pos + 4) & lead_at(pos + 6)) != 0 &&
+           ZeroBytes(~word) == 0) ||
+          (IsDefinedCode(word & 0xFFFF) && IsDefinedCode(word >> 16 & 0xFFFF) &&
+           IsDefinedCode(word >> 32 & 0xFFFF) && IsDefinedCode(word >> 48))) {
+        pos += 8;
+        continue;
+      }
+    } else {
+      const std::uint64_t marks = highs | ZeroBytes(word);
+      if (marks == 0) {
+        pos += 8;
+        continue;
+      }
+      pos += static_cast<std::size_t>(FirstMarkedByte(marks));  // over the ASCII
     }
-    const std::uint64_t marks = (word & kWordHighs) | ZeroBytes(word);
-    if (marks == 0) {
-      pos += 8;
-      continue;
-    }
-    pos += static_cast<std::size_t>(FirstMarkedByte(marks));  // over the ASCII
     unsigned pair = pair_at(pos);
     if ((pair & 0xFF) == 0) break;
     // The characters that are not ASCII, one at a time, up to the next ASCII byte or NUL.
@@ -299,8 +327,7 @@ bool IsGbkUpToNulInWords(const char* text, std::size_t& length) {
     } while ((pair & 0x80) != 0);
     if ((pair & 0xFF) == 0) break;
   }
-  length = pos;
-  return valid;
+  return {pos, valid};
 }
 
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {

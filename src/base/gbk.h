@@ -61,6 +61,12 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length);
 // The same for the bytes from `text` to their first NUL, in steps of eight bytes: eight bytes must
 // be there to read from every byte up to that NUL.
 bool IsGbkUpToNulInWords(const char* text, std::size_t& length);
+// IsGbkUpToNulInWords, its two answers returned together.
+struct GbkCheck {
+  std::size_t length;
+  bool valid;
+};
+GbkCheck CheckGbkUpToNul(const char* text);
 
 // GBK to UTF-8. Fails (nullopt) on a byte sequence that is not GBK.
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);

@@ -47,11 +47,10 @@ std::size_t SetLongText(const Column& column, Field f, std::string_view text, Ta
   // stored, behind it its NUL, in whole words where they lie within the record.
   if (text.size() < f.width && f.offset + text.size() + 8 <= TagRecord::kSize) {
     record.SetText(f, text);
-    std::size_t length = 0;
-    const char* const stored = reinterpret_cast<const char*>(record.data()) + f.offset;
-    if (!IsGbkUpToNulInWords(stored, length)) result.not_gbk.Add(column.header);
-    if (length < text.size()) result.nul_cut.Add(column.header);
-    return length;
+    const GbkCheck check = CheckGbkUpToNul(reinterpret_cast<const char*>(record.data()) + f.offset);
+    if (!check.valid) result.not_gbk.Add(column.header);
+    if (check.length < text.size()) result.nul_cut.Add(column.header);
+    return check.length;
   }
   return SetLongText(column, f, text, record, result);
 }
@@ -365,32 +364,57 @@ namespace {
 // by the one way that it takes, in line, with fast paths for the texts that the export writes.
 // Every other text goes the way of FillOne, which the fast paths agree with.
 
-// The words of a column that takes one from a list, as keys: the code of the first listed word
-// that the text is, else `other_code`, reported unless the text is `other`.
+// The words of a column that takes one from a list, as keys in a small table: the code of the
+// first listed word that the text is, else `other_code`, reported unless the text is the other
+// word. Each word has a slot of its own, found by a multiplicative hash of its key, the multiplier
+// chosen so that no two words share one: a text is looked up in one slot, however long the list.
 struct Choices {
-  static constexpr std::size_t kMaxWords = 12;
-  std::array<ShortKey, kMaxWords> keys{};
-  std::array<std::int32_t, kMaxWords> codes{};
-  std::size_t count = 0;
+  static constexpr int kSlotBits = 5;
+  struct Slot {
+    ShortKey key{0, ~std::uint64_t{0}};  // empty: the key of no text (whose length is at most 15)
+    std::int32_t code = 0;
+    bool reported = true;  // no word here: the text is reported
+  };
+  std::array<Slot, std::size_t{1} << kSlotBits> slots{};
+  std::uint64_t multiplier = 0;
   std::int32_t other_code = 0;
-  ShortKey other;
   bool usable = false;  // false when a word is too long for a key: the column is filled by FillOne
 
   Choices() = default;
   Choices(std::span<const CodeText> listed, std::int32_t other_code_, std::string_view other_text)
       : other_code(other_code_) {
-    usable = listed.size() <= kMaxWords && other_text.size() <= kMaxShortKeyBytes;
-    if (usable) other = KeyOfShortText(other_text);
-    for (const CodeText& c : listed) {
-      if (!usable || c.text.size() > kMaxShortKeyBytes) {
-        usable = false;
-        break;
+    // The words in the order in which they are matched, each text once: a later word of the same
+    // text is never found.
+    std::vector<std::pair<std::string_view, std::int32_t>> words;
+    for (const CodeText& c : listed) words.emplace_back(c.text, c.code);
+    words.emplace_back(other_text, other_code);
+    for (const auto& [text, code] : words) {
+      if (text.size() > kMaxShortKeyBytes) return;
+    }
+    // Odd multipliers from a fixed sequence until one puts every word in a slot of its own.
+    std::uint64_t candidate = 0x9E3779B97F4A7C15u;
+    for (int attempt = 0; attempt < 10000 && !usable; ++attempt) {
+      candidate = candidate * 6364136223846793005u + 1442695040888963407u;
+      multiplier = candidate | 1;
+      slots = {};
+      usable = true;
+      for (const auto& [text, code] : words) {
+        const ShortKey key = KeyOfShortText(text);
+        Slot& slot = slots[SlotOf(key)];
+        if (slot.key == key) continue;  // the same text again
+        if (!slot.reported) {
+          usable = false;  // two words in one slot
+          break;
+        }
+        slot = {key, code, false};
       }
-      keys[count] = KeyOfShortText(c.text);
-      codes[count++] = c.code;
     }
   }
   explicit Choices(const Enumeration& e) : Choices(e.codes, e.other_code, e.other_text) {}
+
+  [[gnu::always_inline]] std::size_t SlotOf(const ShortKey& key) const {
+    return static_cast<std::size_t>(((key.low ^ key.high) * multiplier) >> (64 - kSlotBits));
+  }
 };
 
 // The enumerations of the layouts' columns, each once, in the order of the layouts.
@@ -473,20 +497,13 @@ const ChoiceTables& TheChoiceTables() {
                                                FillResult& result) {
   if (!choices.usable) return FillInGeneral(column, text, devices, record, result);
   // A text too long for a key is none of the words.
-  const bool short_text = text.size() <= kMaxShortKeyBytes;
-  const ShortKey key = short_text ? KeyOfShortText(text) : ShortKey{};
-  if (short_text) {
-    for (std::size_t i = 0; i < choices.count; ++i) {
-      if (choices.keys[i] == key) {
-        record.SetInt(f, choices.codes[i]);
-        return;
-      }
-    }
+  if (text.size() <= kMaxShortKeyBytes) {
+    const ShortKey key = KeyOfShortText(text);
+    const Choices::Slot& slot = choices.slots[choices.SlotOf(key)];
+    if (slot.key == key) return record.SetInt(f, slot.code);
   }
   record.SetInt(f, choices.other_code);
-  if (!short_text || !(key == choices.other)) {
-    Report(result, FallbackKind::kNotChoice, column, text);
-  }
+  Report(result, FallbackKind::kNotChoice, column, text);
 }
 
 // "0" and "0.0000", which most limits and deadbands are, as the readings read them.
@@ -556,18 +573,20 @@ template <TagType kType, std::size_t kIndex>
   }
 }
 
-// Every column of the layout of kType, in order, from a row that has them all.
-template <TagType kType>
-void FillLayout(const TextRow::Fields& row_fields, const DeviceTable& devices, TagRecord& record,
-                FillResult& result) {
-  // A copy of its own, which the stores into the record cannot change: kept in registers.
-  const TextRow::Fields fields = row_fields;
+// Every column of the layout of kType, in order, from a row that has them all. The arguments are
+// the function's own, apart from the record: the stores into it leave them in registers.
+template <TagType kType, std::size_t... kIndex>
+void FillColumnsOf(std::index_sequence<kIndex...>, const TextRow::Fields fields,
+                   const DeviceTable& devices, TagRecord& record, FillResult& result) {
   const ChoiceTables& choices = TheChoiceTables();
+  (FillColumnAt<kType, kIndex>(fields.Within(kIndex), choices, devices, record, result), ...);
+}
+
+template <TagType kType>
+void FillLayout(const TextRow::Fields& fields, const DeviceTable& devices, TagRecord& record,
+                FillResult& result) {
   constexpr std::size_t kColumns = column_tables::kLayouts[static_cast<int>(kType)].columns.size();
-  [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
-    (FillColumnAt<kType, kIndex>(fields.Within(kIndex), choices, devices, record, result), ...);
-  }
-  (std::make_index_sequence<kColumns>());
+  FillColumnsOf<kType>(std::make_index_sequence<kColumns>(), fields, devices, record, result);
 }
 
 using LayoutFill = void (*)(const TextRow::Fields&, const DeviceTable&, TagRecord&, FillResult&);
