@@ -104,6 +104,9 @@ inline constexpr std::size_t kMaxShortKeyBytes = 15;
   const auto byte = [p](std::size_t i) {
     return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
   };
+  const auto load16 = [](const char* at) {
+    return std::uint64_t{DecodeFixed16(reinterpret_cast<const std::uint8_t*>(at))};
+  };
   const auto load32 = [](const char* at) {
     return std::uint64_t{DecodeFixed32(reinterpret_cast<const std::uint8_t*>(at))};
   };
@@ -113,8 +116,10 @@ inline constexpr std::size_t kMaxShortKeyBytes = 15;
     if (n > 8) key.high = LoadWord(p + n - 8) >> (8 * (16 - n));
   } else if (n >= 4) {
     key.low = load32(p) | load32(p + n - 4) << (8 * (n - 4));
-  } else if (n > 0) {
-    key.low = byte(0) | byte(n / 2) | byte(n - 1);
+  } else if (n >= 2) {
+    key.low = load16(p) | load16(p + n - 2) << (8 * (n - 2));
+  } else if (n == 1) {
+    key.low = byte(0);
   }
   key.high |= std::uint64_t{n} << 56;
   return key;

@@ -1,13 +1,14 @@
 #include "import/fill_record.h"
 
 #include "layout/column_layout.h"
+#include "layout/column_tables.h"
 #include "layout/column_value.h"
 
 namespace tavorin {
 
 FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devices,
                       TagRecord& record, FallbackSink* fallbacks, const ColumnMap* map) {
-  const Layout& layout = LayoutOf(type);
+  const Layout& layout = column_tables::kLayouts[static_cast<int>(type)];
   FillResult result;
   result.fallbacks = fallbacks;
   if (map == nullptr) {

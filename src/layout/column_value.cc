@@ -605,7 +605,7 @@ constexpr std::array<LayoutFill, kUserTagTypes> kLayoutFills =
 void FillColumns(TagType type, const TextRow& row, const DeviceTable& devices, TagRecord& record,
                  FillResult& result) {
   const TextRow::Fields fields = row.fields();
-  const std::span<const Column> columns = LayoutOf(type).columns;
+  const std::span<const Column> columns = column_tables::kLayouts[static_cast<int>(type)].columns;
   if (fields.size() >= columns.size()) {
     return kLayoutFills[static_cast<std::size_t>(type)](fields, devices, record, result);
   }
