@@ -24,12 +24,9 @@ constexpr char32_t DecodePair(unsigned char lead, unsigned char trail) {
   return kDecodeTable[(lead - 0x81) * kTrailsPerLead + column];
 }
 
-// One bit for each of the 65,536 values trail << 8 | lead of two bytes (the two bytes as the
-// loads of LoadWord put them): set when they are a two-byte code that code page 936 defines. One
-// lookup in place of the range tests and the decode.
-using PairBits = std::array<std::uint64_t, 65536 / 64>;
-constexpr PairBits kDefinedPairs = [] {
-  PairBits bits{};
+// The tables of gbk_internal.
+constexpr gbk_internal::PairBits MakeDefinedPairs() {
+  gbk_internal::PairBits bits{};
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail != 0x7F &&
@@ -40,25 +37,33 @@ constexpr PairBits kDefinedPairs = [] {
     }
   }
   return bits;
-}();
-
-// `code` as kDefinedPairs numbers it.
-constexpr bool IsDefinedCode(unsigned code) {
-  return (kDefinedPairs[code / 64] >> (code % 64) & 1) != 0;
 }
 
-// For each byte, 1 when it is a lead byte that forms a defined code with every byte from 0x80 to
-// 0xFE, as most of them do; else 0.
-constexpr std::array<std::uint8_t, 256> kFullLeads = [] {
+constexpr std::array<std::uint8_t, 256> MakeFullLeads(const gbk_internal::PairBits& pairs) {
   std::array<std::uint8_t, 256> full{};
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
     bool all = true;
-    for (unsigned trail = 0x80; trail <= 0xFE; ++trail)
-      all = all && IsDefinedCode(trail << 8 | lead);
+    for (unsigned trail = 0x80; trail <= 0xFE; ++trail) {
+      const unsigned code = trail << 8 | lead;
+      all = all && (pairs[code / 64] >> (code % 64) & 1) != 0;
+    }
     full[lead] = all ? 1 : 0;
   }
   return full;
-}();
+}
+
+}  // namespace
+
+namespace gbk_internal {
+
+constexpr PairBits kDefinedPairs = MakeDefinedPairs();
+constexpr std::array<std::uint8_t, 256> kFullLeads = MakeFullLeads(kDefinedPairs);
+
+}  // namespace gbk_internal
+
+namespace {
+
+using gbk_internal::IsDefinedCode;
 
 // The n bytes at `p` (0 < n < 8) as LoadWord gives eight, and spaces behind them: a space is ASCII
 // and never the trail byte of a two-byte code, so the word holds the same characters.
@@ -279,55 +284,6 @@ bool IsGbkUpToNulInWords(const char* text, std::size_t& length) {
   const GbkCheck check = CheckGbkUpToNul(text);
   length = check.length;
   return check.valid;
-}
-
-GbkCheck CheckGbkUpToNul(const char* text) {
-  const auto pair_at = [text](std::size_t at) {
-    return unsigned{DecodeFixed16(reinterpret_cast<const std::uint8_t*>(text + at))};
-  };
-  const auto lead_at = [text](std::size_t at) {
-    return kFullLeads[static_cast<unsigned char>(text[at])];
-  };
-  std::size_t pos = 0;
-  bool valid = true;
-  for (;;) {
-    const std::uint64_t word = LoadWord(text + pos);
-    const std::uint64_t highs = word & kWordHighs;
-    if (highs == kWordHighs) {
-      // Eight bytes that are not ASCII, at the start of a character: four two-byte characters
-      // when their leads take every trail byte but 0xFF and none is 0xFF, the common run of
-      // Chinese text in one step; else when each pair is a defined code.
-      if (((lead_at(pos) & lead_at(pos + 2) & lead_at(pos + 4) & lead_at(pos + 6)) != 0 &&
-           ZeroBytes(~word) == 0) ||
-          (IsDefinedCode(word & 0xFFFF) && IsDefinedCode(word >> 16 & 0xFFFF) &&
-           IsDefinedCode(word >> 32 & 0xFFFF) && IsDefinedCode(word >> 48))) {
-        pos += 8;
-        continue;
-      }
-    } else {
-      const std::uint64_t marks = highs | ZeroBytes(word);
-      if (marks == 0) {
-        pos += 8;
-        continue;
-      }
-      pos += static_cast<std::size_t>(FirstMarkedByte(marks));  // over the ASCII
-    }
-    unsigned pair = pair_at(pos);
-    if ((pair & 0xFF) == 0) break;
-    // The characters that are not ASCII, one at a time, up to the next ASCII byte or NUL.
-    do {
-      if (IsDefinedCode(pair)) {
-        pos += 2;
-      } else {
-        // 0x80 is the euro sign; any other byte here is no character.
-        if ((pair & 0xFF) != 0x80) valid = false;
-        ++pos;
-      }
-      pair = pair_at(pos);
-    } while ((pair & 0x80) != 0);
-    if ((pair & 0xFF) == 0) break;
-  }
-  return {pos, valid};
 }
 
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {

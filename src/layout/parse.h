@@ -190,7 +190,14 @@ struct ShortDecimal {
   }
   if (whole_digits == 0 || whole_digits > 9) return number;
   std::uint64_t whole = 0;
-  for (std::size_t i = 0; i < whole_digits; ++i) {
+  std::size_t i = 0;
+  if (whole_digits >= 4) {  // the first four at once (there are four bytes to load)
+    const std::uint32_t four = DecodeFixed32(reinterpret_cast<const std::uint8_t*>(p));
+    if (!AreFourDigits(four)) return number;
+    whole = FourDigitsValue(four);
+    i = 4;
+  }
+  for (; i < whole_digits; ++i) {
     const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
     if (digit > 9) return number;
     whole = whole * 10 + digit;
