@@ -35,19 +35,21 @@ std::int32_t ConversionModeCode(std::string_view text) {
   return 0;
 }
 
-std::size_t SetLongText(const Column& column, Field f, std::string_view text, TagRecord& record,
-                        FillResult& result);
+std::size_t SetLongText(const Column& column, const Field& f, std::string_view text,
+                        TagRecord& record, FillResult& result);
 
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
 // Returns the length of the text that the field holds now (TagRecord::Text).
-[[gnu::always_inline]] inline std::size_t SetText(const Column& column, Field f,
+[[gnu::always_inline]] inline std::size_t SetText(const Column& column, const Field& f,
                                                   std::string_view text, TagRecord& record,
                                                   FillResult& result) {
   // What the field keeps: the text as far as it fits, up to a NUL. A text that fits is checked as
   // stored, behind it its NUL, in whole words where they lie within the record.
   if (text.size() < f.width && f.offset + text.size() + 8 <= TagRecord::kSize) {
-    record.SetText(f, text);
-    const GbkCheck check = CheckGbkUpToNul(reinterpret_cast<const char*>(record.data()) + f.offset);
+    std::uint8_t* const stored = record.data() + f.offset;  // as TagRecord::SetText stores it
+    CopyText(stored, text.data(), text.size());
+    stored[text.size()] = 0;
+    const GbkCheck check = CheckGbkUpToNul(reinterpret_cast<const char*>(stored));
     if (!check.valid) result.not_gbk.Add(column.header);
     if (check.length < text.size()) result.nul_cut.Add(column.header);
     return check.length;
@@ -56,8 +58,9 @@ std::size_t SetLongText(const Column& column, Field f, std::string_view text, Ta
 }
 
 // SetText for a text that does not fit or that lies at the end of the record.
-[[gnu::noinline]] std::size_t SetLongText(const Column& column, Field f, std::string_view text,
-                                          TagRecord& record, FillResult& result) {
+[[gnu::noinline]] std::size_t SetLongText(const Column& column, const Field& f,
+                                          std::string_view text, TagRecord& record,
+                                          FillResult& result) {
   std::string_view kept = text;
   if (!record.SetText(f, text)) {
     result.cut.Add(column.header);
@@ -523,9 +526,9 @@ template <TagType kType, std::size_t kIndex>
   if constexpr (column.conversion == Conversion::kTypeText) {
     return;  // the reading of the row has taken it
   } else if constexpr (column.conversion == Conversion::kText) {
-    SetText(column, f, text, record, result);
+    SetText(column, column.field, text, record, result);
   } else if constexpr (column.conversion == Conversion::kDeviceName) {
-    const std::size_t length = SetText(column, f, text, record, result);
+    const std::size_t length = SetText(column, column.field, text, record, result);
     const auto* stored = reinterpret_cast<const char*>(record.data()) + f.offset;
     if (const auto kind = devices.FindDeviceKind({stored, length})) {
       record.SetInt(field::kDeviceKind, *kind);
