@@ -24,7 +24,7 @@ FillResult FillRecord(TagType type, const TextRow& row, const DeviceTable& devic
       record.Int(field::kStartPriority) > record.Int(field::kEndPriority)) {
     fallbacks->Take(FallbackKind::kPriorityOrder, layout.columns.back(), {});
   }
-  if (layout.has_limit_flags) SetLimitFlags(record);
+  if (layout.has_limit_flags && map != nullptr) SetLimitFlags(record);  // FillColumns sets them
   if (layout.display_object) {
     record.SetInt(field::kWebPublish, 0);
     record.SetInt(field::kSaveOnExit, 0);

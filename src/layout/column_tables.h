@@ -206,6 +206,17 @@ inline constexpr Layout kLayouts[kUserTagTypes] = {
     {.columns = kHistoryCurve, .display_object = true},
 };
 
+// In the order of LimitFlags().
+inline constexpr LimitFlag kLimitFlags[] = {
+    {f::kLowLowLimit, f::kLowLowEnabled},
+    {f::kLowLimit, f::kLowEnabled},
+    {f::kHighHighLimit, f::kHighHighEnabled},
+    {f::kHighLimit, f::kHighEnabled},
+    {f::kMajorDeviationLimit, f::kMajorDeviationEnabled},
+    {f::kMinorDeviationLimit, f::kMinorDeviationEnabled},
+    {f::kDeviationTarget, f::kDeviationTargetEnabled},
+};
+
 }  // namespace tavorin::column_tables
 
 #endif  // TAVORIN_LAYOUT_COLUMN_TABLES_H_

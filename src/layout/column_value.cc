@@ -515,7 +515,19 @@ const ChoiceTables& TheChoiceTables() {
   return text.size() == 6 && SameText(text, "0.0000");
 }
 
-// Column kIndex of the layout of kType.
+// The number of the limit flag (column_tables::kLimitFlags) of the limit in `f`, or the number of
+// flags for a field that is no limit.
+constexpr std::size_t LimitFlagOf(const Field& f) {
+  std::size_t i = 0;
+  while (i < std::size(column_tables::kLimitFlags) &&
+         column_tables::kLimitFlags[i].limit.offset != f.offset) {
+    ++i;
+  }
+  return i;
+}
+
+// Column kIndex of the layout of kType; in the layouts with limit flags, a limit column sets its
+// flag as SetLimitFlags does.
 template <TagType kType, std::size_t kIndex>
 [[gnu::always_inline]] inline void FillColumnAt(std::string_view text, const ChoiceTables& choices,
                                                 const DeviceTable& devices, TagRecord& record,
@@ -543,10 +555,19 @@ template <TagType kType, std::size_t kIndex>
     record.SetInt(f, number.Integer());
   } else if constexpr (column.conversion == Conversion::kNumber ||
                        column.conversion == Conversion::kFixed) {
-    if (IsZeroText(text)) return record.SetReal(f, 0.0f);
-    const ShortDecimal number = ReadShortDecimal(text);
-    if (!number.read) return FillInGeneral(column, text, devices, record, result);
-    record.SetReal(f, number.Real());
+    if (IsZeroText(text)) return record.SetReal(f, 0.0f);  // which sets no limit flag
+    if (const ShortDecimal number = ReadShortDecimal(text); number.read) {
+      record.SetReal(f, number.Real());
+    } else {
+      FillInGeneral(column, text, devices, record, result);
+    }
+    // SetLimitFlags for the limit of this column, as stored.
+    if constexpr (layout.has_limit_flags) {
+      constexpr std::size_t kFlag = LimitFlagOf(f);
+      if constexpr (kFlag < std::size(column_tables::kLimitFlags)) {
+        if (record.Real(f) != 0.0f) record.SetInt(column_tables::kLimitFlags[kFlag].flag, 1);
+      }
+    }
   } else if constexpr (column.conversion == Conversion::kInitialNumber) {
     // Both readings take the text whole, but the integer's stops at a point, which the column
     // reports in the integer types.
@@ -616,6 +637,7 @@ void FillColumns(TagType type, const TextRow& row, const DeviceTable& devices, T
   for (std::size_t i = 0; i < columns.size(); ++i) {
     FillColumn(columns[i], fields[i], devices, record, result);
   }
+  if (column_tables::kLayouts[static_cast<int>(type)].has_limit_flags) SetLimitFlags(record);
 }
 
 ColumnChoices ChoicesOf(const Column& column) {

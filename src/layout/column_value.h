@@ -319,8 +319,8 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
                 TagRecord& record, FillResult& result);
 
 // FillColumn for each column of the layout of `type` in turn with the field of `row` in its place:
-// column i (from 0) with field i + 1, the empty text where the row has fewer fields. `record` is of
-// that type.
+// column i (from 0) with field i + 1, the empty text where the row has fewer fields; then, in the
+// layouts with limit flags, SetLimitFlags. `record` is of that type.
 void FillColumns(TagType type, const TextRow& row, const DeviceTable& devices, TagRecord& record,
                  FillResult& result);
 
