@@ -534,7 +534,7 @@ template <TagType kType, std::size_t kIndex>
                                                 FillResult& result) {
   static constexpr const Layout& layout = column_tables::kLayouts[static_cast<int>(kType)];
   static constexpr const Column& column = layout.columns[kIndex];
-  constexpr Field f = column.field;
+  static constexpr const Field& f = column.field;
   if constexpr (column.conversion == Conversion::kTypeText) {
     return;  // the reading of the row has taken it
   } else if constexpr (column.conversion == Conversion::kText) {
@@ -550,13 +550,15 @@ template <TagType kType, std::size_t kIndex>
   } else if constexpr (column.conversion == Conversion::kRegisterName) {
     SetText(column, RegisterField(record), text, record, result);
   } else if constexpr (column.conversion == Conversion::kInteger) {
-    const ShortDecimal number = ReadShortDecimal(text);
-    if (!number.read || number.point) return FillInGeneral(column, text, devices, record, result);
+    ShortDecimal number;
+    if (!ReadShortDecimal(text, number) || number.point) {
+      return FillInGeneral(column, text, devices, record, result);
+    }
     record.SetInt(f, number.Integer());
   } else if constexpr (column.conversion == Conversion::kNumber ||
                        column.conversion == Conversion::kFixed) {
     if (IsZeroText(text)) return record.SetReal(f, 0.0f);  // which sets no limit flag
-    if (const ShortDecimal number = ReadShortDecimal(text); number.read) {
+    if (ShortDecimal number; ReadShortDecimal(text, number)) {
       record.SetReal(f, number.Real());
     } else {
       FillInGeneral(column, text, devices, record, result);
@@ -571,8 +573,8 @@ template <TagType kType, std::size_t kIndex>
   } else if constexpr (column.conversion == Conversion::kInitialNumber) {
     // Both readings take the text whole, but the integer's stops at a point, which the column
     // reports in the integer types.
-    const ShortDecimal number = ReadShortDecimal(text);
-    if (!number.read || (number.point && !layout.real_numbers)) {
+    ShortDecimal number;
+    if (!ReadShortDecimal(text, number) || (number.point && !layout.real_numbers)) {
       return FillInGeneral(column, text, devices, record, result);
     }
     record.SetInt(field::kInitialInteger, number.Integer());

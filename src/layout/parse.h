@@ -150,10 +150,9 @@ inline float ParseRealPrefix(std::string_view text, PrefixRead* read) {
 // perhaps a point with four digits behind it ("0", "-63", "12.5000"). The import reads most of its
 // number columns in these forms, without the steps of the general readings.
 struct ShortDecimal {
-  bool read = false;  // the text is in one of the forms
   bool negative = false;
-  bool point = false;        // four decimals follow a point
-  std::uint64_t digits = 0;  // all of them, as a number
+  bool point = false;       // four decimals follow a point
+  std::int64_t digits = 0;  // all of them, as a number (below 10^13)
 
   // What ParseRealPrefix and ParseIntegerPrefix read from the text: the same division of the
   // same digits, and the digits before the point.
@@ -168,43 +167,41 @@ struct ShortDecimal {
   }
 };
 
-// Reads `text` when the whole text is in one of those forms; `read` is false for any other.
-[[gnu::always_inline]] inline ShortDecimal ReadShortDecimal(std::string_view text) {
+// Reads `text` into `number` when the whole text is in one of those forms; false for any other.
+[[gnu::always_inline]] inline bool ReadShortDecimal(std::string_view text, ShortDecimal& number) {
   using namespace parse_internal;
-  ShortDecimal number;
   const char* p = text.data();
   std::size_t n = text.size();
-  if (n != 0 && p[0] == '-') {
-    number.negative = true;
+  number.negative = n != 0 && p[0] == '-';
+  if (number.negative) {
     ++p;
     --n;
   }
   std::size_t whole_digits = n;
-  std::uint32_t decimals = 0;
-  if (n >= 6 && p[n - 5] == '.') {
+  std::int64_t decimals = 0;
+  number.point = n >= 6 && p[n - 5] == '.';
+  if (number.point) {
     const std::uint32_t four = DecodeFixed32(reinterpret_cast<const std::uint8_t*>(p + n - 4));
-    if (!AreFourDigits(four)) return number;
+    if (!AreFourDigits(four)) return false;
     decimals = FourDigitsValue(four);
-    number.point = true;
     whole_digits = n - 5;
   }
-  if (whole_digits == 0 || whole_digits > 9) return number;
-  std::uint64_t whole = 0;
+  if (whole_digits == 0 || whole_digits > 9) return false;
+  std::int64_t whole = 0;
   std::size_t i = 0;
   if (whole_digits >= 4) {  // the first four at once (there are four bytes to load)
     const std::uint32_t four = DecodeFixed32(reinterpret_cast<const std::uint8_t*>(p));
-    if (!AreFourDigits(four)) return number;
+    if (!AreFourDigits(four)) return false;
     whole = FourDigitsValue(four);
     i = 4;
   }
   for (; i < whole_digits; ++i) {
     const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-    if (digit > 9) return number;
+    if (digit > 9) return false;
     whole = whole * 10 + digit;
   }
   number.digits = number.point ? whole * 10000 + decimals : whole;
-  number.read = true;
-  return number;
+  return true;
 }
 
 }  // namespace tavorin

@@ -98,8 +98,8 @@ TEST(ParseTest, ShortDecimalsAgreeWithTheGeneralReadings) {
       text.resize(random() % 14);
       for (char& c : text) c = chars[random() % (std::size(chars) - 1)];
     }
-    const ShortDecimal number = ReadShortDecimal(text);
-    if (!number.read) continue;
+    ShortDecimal number;
+    if (!ReadShortDecimal(text, number)) continue;
     PrefixRead read;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(number.Real()),
               std::bit_cast<std::uint32_t>(ParseRealPrefix(text, &read)))
@@ -109,11 +109,13 @@ TEST(ParseTest, ShortDecimalsAgreeWithTheGeneralReadings) {
     ASSERT_EQ(number.point, text.find('.') != std::string::npos) << text;
   }
   for (const std::string_view text : {"0", "-63", "12.5000", "-0.0000", "999999999.9999"}) {
-    EXPECT_TRUE(ReadShortDecimal(text).read) << text;
+    ShortDecimal number;
+    EXPECT_TRUE(ReadShortDecimal(text, number)) << text;
   }
   for (const std::string_view text :
        {"", "-", "+1", " 1", "1.5", "1.50000", "1234567890", ".5000"}) {
-    EXPECT_FALSE(ReadShortDecimal(text).read) << text;
+    ShortDecimal number;
+    EXPECT_FALSE(ReadShortDecimal(text, number)) << text;
   }
 }
 
