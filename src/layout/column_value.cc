@@ -420,32 +420,13 @@ struct Choices {
   }
 };
 
-// The enumerations of the layouts' columns, each once, in the order of the layouts.
-struct EnumerationList {
-  static constexpr std::size_t kMax = 16;
-  std::array<const Enumeration*, kMax> items{};
-  std::size_t count = 0;
-
-  constexpr std::size_t IndexOf(const Enumeration* e) const {
-    std::size_t i = 0;
-    while (i < count && items[i] != e) ++i;
-    return i;
-  }
-};
-
-constexpr EnumerationList ListEnumerations() {
-  EnumerationList list;
+constexpr std::size_t LongestLayout() {
+  std::size_t longest = 0;
   for (const Layout& layout : column_tables::kLayouts) {
-    for (const Column& column : layout.columns) {
-      if (column.conversion != Conversion::kEnumeration) continue;
-      if (list.IndexOf(column.enumeration) == list.count)
-        list.items[list.count++] = column.enumeration;
-    }
+    longest = std::max(longest, layout.columns.size());
   }
-  return list;
+  return longest;
 }
-
-constexpr EnumerationList kEnumerations = ListEnumerations();
 
 class ChoiceTables {
  public:
@@ -464,9 +445,27 @@ class ChoiceTables {
     conversion_modes = Choices(modes, 0, ConversionModeText(0));
     data_types[0] = Choices(enumeration::kDataTypeKind7);
     data_types[1] = Choices(enumeration::kDataTypeOther);
-    for (std::size_t i = 0; i < kEnumerations.count; ++i) {
-      enumerations[i] = Choices(*kEnumerations.items[i]);
+    // The words of each enumeration once, and for each column of a layout the words it takes.
+    std::vector<const Enumeration*> made;
+    for (int t = 0; t < kUserTagTypes; ++t) {
+      const std::span<const Column> columns = column_tables::kLayouts[t].columns;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Enumeration* e = columns[i].enumeration;
+        if (columns[i].conversion != Conversion::kEnumeration) continue;
+        std::size_t set = 0;
+        while (set < made.size() && made[set] != e) ++set;
+        if (set == made.size()) {
+          made.push_back(e);
+          enumerations.push_back(Choices(*e));
+        }
+        of_column[t][i] = set;
+      }
     }
+  }
+
+  // The words of the enumeration of column `index` of the layout of `type`.
+  const Choices& EnumerationOf(TagType type, std::size_t index) const {
+    return enumerations[of_column[static_cast<int>(type)][index]];
   }
 
   // The data types of the device kind that the record holds (enumeration::DataTypeFor).
@@ -478,7 +477,10 @@ class ChoiceTables {
   Choices one_zero;
   Choices conversion_modes;
   std::array<Choices, 2> data_types;
-  std::array<Choices, EnumerationList::kMax> enumerations;
+  std::vector<Choices> enumerations;
+  static constexpr std::size_t kMaxColumns = 40;
+  static_assert(LongestLayout() <= kMaxColumns);
+  std::array<std::array<std::size_t, kMaxColumns>, kUserTagTypes> of_column{};
 };
 
 const ChoiceTables& TheChoiceTables() {
@@ -585,8 +587,7 @@ template <TagType kType, std::size_t kIndex>
   } else if constexpr (column.conversion == Conversion::kOneZero) {
     StoreChoice(column, f, choices.one_zero, text, devices, record, result);
   } else if constexpr (column.conversion == Conversion::kEnumeration) {
-    constexpr std::size_t kSet = kEnumerations.IndexOf(column.enumeration);
-    StoreChoice(column, f, choices.enumerations[kSet], text, devices, record, result);
+    StoreChoice(column, f, choices.EnumerationOf(kType, kIndex), text, devices, record, result);
   } else if constexpr (column.conversion == Conversion::kDataType) {
     StoreChoice(column, f, choices.DataTypes(record), text, devices, record, result);
   } else if constexpr (column.conversion == Conversion::kConversionMode) {
