@@ -381,7 +381,9 @@ struct Choices {
   std::array<Slot, std::size_t{1} << kSlotBits> slots{};
   std::uint64_t multiplier = 0;
   std::int32_t other_code = 0;
-  bool usable = false;  // false when a word is too long for a key: the column is filled by FillOne
+  // False when a word is too long for a key (or no multiplier fits): every slot is empty, and the
+  // column is filled by FillOne.
+  bool usable = false;
 
   Choices() = default;
   Choices(std::span<const CodeText> listed, std::int32_t other_code_, std::string_view other_text)
@@ -412,6 +414,7 @@ struct Choices {
         slot = {key, code, false};
       }
     }
+    if (!usable) slots = {};  // every text misses and takes the general way
   }
   explicit Choices(const Enumeration& e) : Choices(e.codes, e.other_code, e.other_text) {}
 
@@ -500,13 +503,14 @@ const ChoiceTables& TheChoiceTables() {
                                                const Choices& choices, std::string_view text,
                                                const DeviceTable& devices, TagRecord& record,
                                                FillResult& result) {
-  if (!choices.usable) return FillInGeneral(column, text, devices, record, result);
   // A text too long for a key is none of the words.
   if (text.size() <= kMaxShortKeyBytes) {
     const ShortKey key = KeyOfShortText(text);
     const Choices::Slot& slot = choices.slots[choices.SlotOf(key)];
     if (slot.key == key) return record.SetInt(f, slot.code);
   }
+  // The words of a list that has no table are in no slot: their texts come here too.
+  if (!choices.usable) return FillInGeneral(column, text, devices, record, result);
   record.SetInt(f, choices.other_code);
   Report(result, FallbackKind::kNotChoice, column, text);
 }
