@@ -535,7 +535,8 @@ constexpr std::size_t LimitFlagOf(const Field& f) {
 // Column kIndex of the layout of kType; in the layouts with limit flags, a limit column sets its
 // flag as SetLimitFlags does.
 template <TagType kType, std::size_t kIndex>
-[[gnu::always_inline]] inline void FillColumnAt(std::string_view text, const ChoiceTables& choices,
+[[gnu::always_inline]] inline void FillColumnAt(std::string_view text, bool real_numbers,
+                                                const ChoiceTables& choices,
                                                 const DeviceTable& devices, TagRecord& record,
                                                 FillResult& result) {
   static constexpr const Layout& layout = column_tables::kLayouts[static_cast<int>(kType)];
@@ -580,7 +581,7 @@ template <TagType kType, std::size_t kIndex>
     // Both readings take the text whole, but the integer's stops at a point, which the column
     // reports in the integer types.
     ShortDecimal number;
-    if (!ReadShortDecimal(text, number) || (number.point && !layout.real_numbers)) {
+    if (!ReadShortDecimal(text, number) || (number.point && !real_numbers)) {
       return FillInGeneral(column, text, devices, record, result);
     }
     record.SetInt(field::kInitialInteger, number.Integer());
@@ -607,24 +608,55 @@ template <TagType kType, std::size_t kIndex>
 // Every column of the layout of kType, in order, from a row that has them all. The arguments are
 // the function's own, apart from the record: the stores into it leave them in registers.
 template <TagType kType, std::size_t... kIndex>
-void FillColumnsOf(std::index_sequence<kIndex...>, const TextRow::Fields fields,
+void FillColumnsOf(std::index_sequence<kIndex...>, const TextRow::Fields fields, bool real_numbers,
                    const DeviceTable& devices, TagRecord& record, FillResult& result) {
   const ChoiceTables& choices = TheChoiceTables();
-  (FillColumnAt<kType, kIndex>(fields.Within(kIndex), choices, devices, record, result), ...);
+  (FillColumnAt<kType, kIndex>(fields.Within(kIndex), real_numbers, choices, devices, record,
+                               result),
+   ...);
 }
 
+// The layouts of an integer type and its real type have the same columns, which fill alike but for
+// the initial value (`real_numbers`): one code for both.
 template <TagType kType>
-void FillLayout(const TextRow::Fields& fields, const DeviceTable& devices, TagRecord& record,
-                FillResult& result) {
+void FillLayout(const TextRow::Fields& fields, bool real_numbers, const DeviceTable& devices,
+                TagRecord& record, FillResult& result) {
   constexpr std::size_t kColumns = column_tables::kLayouts[static_cast<int>(kType)].columns.size();
-  FillColumnsOf<kType>(std::make_index_sequence<kColumns>(), fields, devices, record, result);
+  FillColumnsOf<kType>(std::make_index_sequence<kColumns>(), fields, real_numbers, devices, record,
+                       result);
 }
 
-using LayoutFill = void (*)(const TextRow::Fields&, const DeviceTable&, TagRecord&, FillResult&);
+using LayoutFill = void (*)(const TextRow::Fields&, bool, const DeviceTable&, TagRecord&,
+                            FillResult&);
+
+// True when the two layouts have the same columns, compared by their values (a column of an
+// enumeration is known by its header).
+constexpr bool SameColumns(const Layout& a, const Layout& b) {
+  if (a.columns.size() != b.columns.size() || a.has_limit_flags != b.has_limit_flags ||
+      a.display_object != b.display_object) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.columns.size(); ++i) {
+    const Column& x = a.columns[i];
+    const Column& y = b.columns[i];
+    if (x.header != y.header || x.conversion != y.conversion || x.field.offset != y.field.offset ||
+        x.field.width != y.field.width || x.field.kind != y.field.kind) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first type whose layout has the columns of the layout of `type`.
+constexpr int FirstWithColumns(int type) {
+  int first = 0;
+  while (!SameColumns(column_tables::kLayouts[first], column_tables::kLayouts[type])) ++first;
+  return first;
+}
 
 template <std::size_t... kType>
 constexpr std::array<LayoutFill, sizeof...(kType)> MakeLayoutFills(std::index_sequence<kType...>) {
-  return {&FillLayout<static_cast<TagType>(kType)>...};
+  return {&FillLayout<static_cast<TagType>(FirstWithColumns(static_cast<int>(kType)))>...};
 }
 
 // In the order of TagType.
@@ -638,7 +670,9 @@ void FillColumns(TagType type, const TextRow& row, const DeviceTable& devices, T
   const TextRow::Fields fields = row.fields();
   const std::span<const Column> columns = column_tables::kLayouts[static_cast<int>(type)].columns;
   if (fields.size() >= columns.size()) {
-    return kLayoutFills[static_cast<std::size_t>(type)](fields, devices, record, result);
+    return kLayoutFills[static_cast<std::size_t>(type)](
+        fields, column_tables::kLayouts[static_cast<int>(type)].real_numbers, devices, record,
+        result);
   }
   // A row shorter than its layout (rarely one): the columns that it lacks take the empty text.
   for (std::size_t i = 0; i < columns.size(); ++i) {
