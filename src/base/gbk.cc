@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/byte_words.h"
+#include "base/little_endian.h"
 
 namespace tavorin {
 namespace {
@@ -23,12 +24,9 @@ constexpr char32_t DecodePair(unsigned char lead, unsigned char trail) {
   return kDecodeTable[(lead - 0x81) * kTrailsPerLead + column];
 }
 
-// One bit for each of the 65,536 values trail << 8 | lead of two bytes (the two bytes as the
-// loads of LoadWord put them): set when they are a two-byte code that code page 936 defines. One
-// lookup in place of the range tests and the decode.
-using PairBits = std::array<std::uint64_t, 65536 / 64>;
-constexpr PairBits kDefinedPairs = [] {
-  PairBits bits{};
+// The tables of gbk_internal.
+constexpr gbk_internal::PairBits MakeDefinedPairs() {
+  gbk_internal::PairBits bits{};
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail != 0x7F &&
@@ -39,12 +37,33 @@ constexpr PairBits kDefinedPairs = [] {
     }
   }
   return bits;
-}();
-
-// `code` as kDefinedPairs numbers it.
-constexpr bool IsDefinedCode(unsigned code) {
-  return (kDefinedPairs[code / 64] >> (code % 64) & 1) != 0;
 }
+
+constexpr std::array<std::uint8_t, 256> MakeFullLeads(const gbk_internal::PairBits& pairs) {
+  std::array<std::uint8_t, 256> full{};
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    bool all = true;
+    for (unsigned trail = 0x80; trail <= 0xFE; ++trail) {
+      const unsigned code = trail << 8 | lead;
+      all = all && (pairs[code / 64] >> (code % 64) & 1) != 0;
+    }
+    full[lead] = all ? 1 : 0;
+  }
+  return full;
+}
+
+}  // namespace
+
+namespace gbk_internal {
+
+constexpr PairBits kDefinedPairs = MakeDefinedPairs();
+constexpr std::array<std::uint8_t, 256> kFullLeads = MakeFullLeads(kDefinedPairs);
+
+}  // namespace gbk_internal
+
+namespace {
+
+using gbk_internal::IsDefinedCode;
 
 // The n bytes at `p` (0 < n < 8) as LoadWord gives eight, and spaces behind them: a space is ASCII
 // and never the trail byte of a two-byte code, so the word holds the same characters.
@@ -262,11 +281,9 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
 }
 
 bool IsGbkUpToNulInWords(const char* text, std::size_t& length) {
-  std::size_t pos = 0;
-  bool valid = true;
-  while (const std::size_t step = StepOverGbk(LoadWord(text + pos), valid)) pos += step;
-  length = pos;
-  return valid;
+  const GbkCheck check = CheckGbkUpToNul(text);
+  length = check.length;
+  return check.valid;
 }
 
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {

@@ -8,11 +8,15 @@
 #ifndef TAVORIN_BASE_GBK_H_
 #define TAVORIN_BASE_GBK_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/byte_words.h"
+#include "base/little_endian.h"
 
 namespace tavorin {
 
@@ -61,6 +65,13 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length);
 // The same for the bytes from `text` to their first NUL, in steps of eight bytes: eight bytes must
 // be there to read from every byte up to that NUL.
 bool IsGbkUpToNulInWords(const char* text, std::size_t& length);
+// IsGbkUpToNulInWords, its two answers returned together; inline, for the import's filling of
+// every text field (below).
+struct GbkCheck {
+  std::size_t length;
+  bool valid;
+};
+inline GbkCheck CheckGbkUpToNul(const char* text);
 
 // GBK to UTF-8. Fails (nullopt) on a byte sequence that is not GBK.
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);
@@ -178,7 +189,72 @@ struct GbkLiteral {
   }();
 };
 
+// One bit for each of the 65,536 values trail << 8 | lead of two bytes (the two bytes as the
+// loads of LoadWord put them): set when they are a two-byte code that code page 936 defines. One
+// lookup in place of the range tests and the decode.
+using PairBits = std::array<std::uint64_t, 65536 / 64>;
+extern const PairBits kDefinedPairs;
+// For each byte, 1 when it is a lead byte that forms a defined code with every byte from 0x80 to
+// 0xFE, as most of them do; else 0.
+extern const std::array<std::uint8_t, 256> kFullLeads;
+
+// `code` as kDefinedPairs numbers it.
+inline bool IsDefinedCode(unsigned code) {
+  return (kDefinedPairs[code / 64] >> (code % 64) & 1) != 0;
+}
+
 }  // namespace gbk_internal
+
+[[gnu::always_inline]] inline GbkCheck CheckGbkUpToNul(const char* text) {
+  using gbk_internal::IsDefinedCode;
+  using gbk_internal::kFullLeads;
+  const auto pair_at = [text](std::size_t at) {
+    return unsigned{DecodeFixed16(reinterpret_cast<const std::uint8_t*>(text + at))};
+  };
+  const auto lead_at = [text](std::size_t at) {
+    return kFullLeads[static_cast<unsigned char>(text[at])];
+  };
+  std::size_t pos = 0;
+  bool valid = true;
+  for (;;) {
+    const std::uint64_t word = LoadWord(text + pos);
+    const std::uint64_t highs = word & kWordHighs;
+    if (highs == kWordHighs) {
+      // Eight bytes that are not ASCII, at the start of a character: four two-byte characters
+      // when their leads take every trail byte but 0xFF and none is 0xFF, the common run of
+      // Chinese text in one step; else when each pair is a defined code.
+      if (((lead_at(pos) & lead_at(pos + 2) & lead_at(pos + 4) & lead_at(pos + 6)) != 0 &&
+           ZeroBytes(~word) == 0) ||
+          (IsDefinedCode(word & 0xFFFF) && IsDefinedCode(word >> 16 & 0xFFFF) &&
+           IsDefinedCode(word >> 32 & 0xFFFF) && IsDefinedCode(word >> 48))) {
+        pos += 8;
+        continue;
+      }
+    } else {
+      const std::uint64_t marks = highs | ZeroBytes(word);
+      if (marks == 0) {
+        pos += 8;
+        continue;
+      }
+      pos += static_cast<std::size_t>(FirstMarkedByte(marks));  // over the ASCII
+    }
+    unsigned pair = pair_at(pos);
+    if ((pair & 0xFF) == 0) break;
+    // The characters that are not ASCII, one at a time, up to the next ASCII byte or NUL.
+    do {
+      if (IsDefinedCode(pair)) {
+        pos += 2;
+      } else {
+        // 0x80 is the euro sign; any other byte here is no character.
+        if ((pair & 0xFF) != 0x80) valid = false;
+        ++pos;
+      }
+      pair = pair_at(pos);
+    } while ((pair & 0x80) != 0);
+    if ((pair & 0xFF) == 0) break;
+  }
+  return {pos, valid};
+}
 
 // "错误信息"_gbk: the GBK bytes of a UTF-8 source literal, computed at compile time. The view
 // is followed by a NUL.

@@ -6,10 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/gbk.h"
 #include "base/short_text.h"
+#include "layout/column_tables.h"
 #include "layout/parse.h"
 
 namespace tavorin {
@@ -33,19 +35,32 @@ std::int32_t ConversionModeCode(std::string_view text) {
   return 0;
 }
 
+std::size_t SetLongText(const Column& column, const Field& f, std::string_view text,
+                        TagRecord& record, FillResult& result);
+
 // Stores `text` in the field `f`, and adds to `result` what the field could not keep of it.
-[[gnu::always_inline]] inline void SetText(const Column& column, Field f, std::string_view text,
-                                           TagRecord& record, FillResult& result) {
+// Returns the length of the text that the field holds now (TagRecord::Text).
+[[gnu::always_inline]] inline std::size_t SetText(const Column& column, const Field& f,
+                                                  std::string_view text, TagRecord& record,
+                                                  FillResult& result) {
   // What the field keeps: the text as far as it fits, up to a NUL. A text that fits is checked as
   // stored, behind it its NUL, in whole words where they lie within the record.
   if (text.size() < f.width && f.offset + text.size() + 8 <= TagRecord::kSize) {
-    record.SetText(f, text);
-    std::size_t length = 0;
-    const char* const stored = reinterpret_cast<const char*>(record.data()) + f.offset;
-    if (!IsGbkUpToNulInWords(stored, length)) result.not_gbk.Add(column.header);
-    if (length < text.size()) result.nul_cut.Add(column.header);
-    return;
+    std::uint8_t* const stored = record.data() + f.offset;  // as TagRecord::SetText stores it
+    CopyText(stored, text.data(), text.size());
+    stored[text.size()] = 0;
+    const GbkCheck check = CheckGbkUpToNul(reinterpret_cast<const char*>(stored));
+    if (!check.valid) result.not_gbk.Add(column.header);
+    if (check.length < text.size()) result.nul_cut.Add(column.header);
+    return check.length;
   }
+  return SetLongText(column, f, text, record, result);
+}
+
+// SetText for a text that does not fit or that lies at the end of the record.
+[[gnu::noinline]] std::size_t SetLongText(const Column& column, const Field& f,
+                                          std::string_view text, TagRecord& record,
+                                          FillResult& result) {
   std::string_view kept = text;
   if (!record.SetText(f, text)) {
     result.cut.Add(column.header);
@@ -54,6 +69,7 @@ std::int32_t ConversionModeCode(std::string_view text) {
   std::size_t length = 0;
   if (!IsGbkUpToNul(kept, length)) result.not_gbk.Add(column.header);
   if (length < kept.size()) result.nul_cut.Add(column.header);
+  return length;
 }
 
 // An empty text (a blank cell, a column that a short row lacks) gives the column's default
@@ -344,17 +360,325 @@ void FillColumn(const Column& column, std::string_view text, const DeviceTable& 
   FillOne(column, text, devices, record, result);
 }
 
-void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
-                 TagRecord& record, FillResult& result) {
+namespace {
+
+// The filling of a whole row is code made for each layout: the columns' conversions, fields and
+// the layout's kind of numbers are constants of the column tables, so that each column is filled
+// by the one way that it takes, in line, with fast paths for the texts that the export writes.
+// Every other text goes the way of FillOne, which the fast paths agree with.
+
+// The words of a column that takes one from a list, as keys in a small table: the code of the
+// first listed word that the text is, else `other_code`, reported unless the text is the other
+// word. Each word has a slot of its own, found by a multiplicative hash of its key, the multiplier
+// chosen so that no two words share one: a text is looked up in one slot, however long the list.
+struct Choices {
+  static constexpr int kSlotBits = 5;
+  struct Slot {
+    ShortKey key{0, ~std::uint64_t{0}};  // empty: the key of no text (whose length is at most 15)
+    std::int32_t code = 0;
+    bool reported = true;  // no word here: the text is reported
+  };
+  std::array<Slot, std::size_t{1} << kSlotBits> slots{};
+  std::uint64_t multiplier = 0;
+  std::int32_t other_code = 0;
+  // False when a word is too long for a key (or no multiplier fits): every slot is empty, and the
+  // column is filled by FillOne.
+  bool usable = false;
+
+  Choices() = default;
+  Choices(std::span<const CodeText> listed, std::int32_t other_code_, std::string_view other_text)
+      : other_code(other_code_) {
+    // The words in the order in which they are matched, each text once: a later word of the same
+    // text is never found.
+    std::vector<std::pair<std::string_view, std::int32_t>> words;
+    for (const CodeText& c : listed) words.emplace_back(c.text, c.code);
+    words.emplace_back(other_text, other_code);
+    for (const auto& [text, code] : words) {
+      if (text.size() > kMaxShortKeyBytes) return;
+    }
+    // Odd multipliers from a fixed sequence until one puts every word in a slot of its own.
+    std::uint64_t candidate = 0x9E3779B97F4A7C15u;
+    for (int attempt = 0; attempt < 10000 && !usable; ++attempt) {
+      candidate = candidate * 6364136223846793005u + 1442695040888963407u;
+      multiplier = candidate | 1;
+      slots = {};
+      usable = true;
+      for (const auto& [text, code] : words) {
+        const ShortKey key = KeyOfShortText(text);
+        Slot& slot = slots[SlotOf(key)];
+        if (slot.key == key) continue;  // the same text again
+        if (!slot.reported) {
+          usable = false;  // two words in one slot
+          break;
+        }
+        slot = {key, code, false};
+      }
+    }
+    if (!usable) slots = {};  // every text misses and takes the general way
+  }
+  explicit Choices(const Enumeration& e) : Choices(e.codes, e.other_code, e.other_text) {}
+
+  [[gnu::always_inline]] std::size_t SlotOf(const ShortKey& key) const {
+    return static_cast<std::size_t>(((key.low ^ key.high) * multiplier) >> (64 - kSlotBits));
+  }
+};
+
+constexpr std::size_t LongestLayout() {
+  std::size_t longest = 0;
+  for (const Layout& layout : column_tables::kLayouts) {
+    longest = std::max(longest, layout.columns.size());
+  }
+  return longest;
+}
+
+class ChoiceTables {
+ public:
+  ChoiceTables() {
+    constexpr CodeText kYes[] = {{1, kYesNo[0]}};
+    constexpr CodeText kOne[] = {{1, "1"}};
+    CodeText modes[kPiecewiseLinear];
+    for (std::int32_t code = 0; code < kPiecewiseLinear; ++code) {
+      modes[code] = {code, ConversionModeText(code)};
+    }
+    // StoreOneOfTwo: the first word stores 1, any other text 0, reported unless it is the second.
+    yes_no = Choices(kYes, 0, kYesNo[1]);
+    one_zero = Choices(kOne, 0, "0");
+    // ConversionModeCode: the code of the word, 0 for any other text, which is reported unless it
+    // is the word of 0.
+    conversion_modes = Choices(modes, 0, ConversionModeText(0));
+    data_types[0] = Choices(enumeration::kDataTypeKind7);
+    data_types[1] = Choices(enumeration::kDataTypeOther);
+    // The words of each enumeration once, and for each column of a layout the words it takes.
+    std::vector<const Enumeration*> made;
+    for (int t = 0; t < kUserTagTypes; ++t) {
+      const std::span<const Column> columns = column_tables::kLayouts[t].columns;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Enumeration* e = columns[i].enumeration;
+        if (columns[i].conversion != Conversion::kEnumeration) continue;
+        std::size_t set = 0;
+        while (set < made.size() && made[set] != e) ++set;
+        if (set == made.size()) {
+          made.push_back(e);
+          enumerations.push_back(Choices(*e));
+        }
+        of_column[t][i] = set;
+      }
+    }
+  }
+
+  // The words of the enumeration of column `index` of the layout of `type`.
+  const Choices& EnumerationOf(TagType type, std::size_t index) const {
+    return enumerations[of_column[static_cast<int>(type)][index]];
+  }
+
+  // The data types of the device kind that the record holds (enumeration::DataTypeFor).
+  const Choices& DataTypes(const TagRecord& record) const {
+    return data_types[record.Int(field::kDeviceKind) == kLongRegisterDeviceKind ? 0 : 1];
+  }
+
+  Choices yes_no;
+  Choices one_zero;
+  Choices conversion_modes;
+  std::array<Choices, 2> data_types;
+  std::vector<Choices> enumerations;
+  static constexpr std::size_t kMaxColumns = 40;
+  static_assert(LongestLayout() <= kMaxColumns);
+  std::array<std::array<std::size_t, kMaxColumns>, kUserTagTypes> of_column{};
+};
+
+const ChoiceTables& TheChoiceTables() {
+  static const ChoiceTables tables;
+  return tables;
+}
+
+// The way of FillOne, out of the code of the layouts: the texts that take it are rare.
+[[gnu::noinline]] void FillInGeneral(const Column& column, std::string_view text,
+                                     const DeviceTable& devices, TagRecord& record,
+                                     FillResult& result) {
+  FillOne(column, text, devices, record, result);
+}
+
+// Stores the code of the word that `text` is, as StoreCode and StoreOneOfTwo do.
+[[gnu::always_inline]] inline void StoreChoice(const Column& column, Field f,
+                                               const Choices& choices, std::string_view text,
+                                               const DeviceTable& devices, TagRecord& record,
+                                               FillResult& result) {
+  // A text too long for a key is none of the words.
+  if (text.size() <= kMaxShortKeyBytes) {
+    const ShortKey key = KeyOfShortText(text);
+    const Choices::Slot& slot = choices.slots[choices.SlotOf(key)];
+    if (slot.key == key) return record.SetInt(f, slot.code);
+  }
+  // The words of a list that has no table are in no slot: their texts come here too.
+  if (!choices.usable) return FillInGeneral(column, text, devices, record, result);
+  record.SetInt(f, choices.other_code);
+  Report(result, FallbackKind::kNotChoice, column, text);
+}
+
+// "0" and "0.0000", which most limits and deadbands are, as the readings read them.
+[[gnu::always_inline]] inline bool IsZeroText(std::string_view text) {
+  if (text.size() == 1) return text[0] == '0';
+  return text.size() == 6 && SameText(text, "0.0000");
+}
+
+// The number of the limit flag (column_tables::kLimitFlags) of the limit in `f`, or the number of
+// flags for a field that is no limit.
+constexpr std::size_t LimitFlagOf(const Field& f) {
+  std::size_t i = 0;
+  while (i < std::size(column_tables::kLimitFlags) &&
+         column_tables::kLimitFlags[i].limit.offset != f.offset) {
+    ++i;
+  }
+  return i;
+}
+
+// Column kIndex of the layout of kType; in the layouts with limit flags, a limit column sets its
+// flag as SetLimitFlags does.
+template <TagType kType, std::size_t kIndex>
+[[gnu::always_inline]] inline void FillColumnAt(std::string_view text, bool real_numbers,
+                                                const ChoiceTables& choices,
+                                                const DeviceTable& devices, TagRecord& record,
+                                                FillResult& result) {
+  static constexpr const Layout& layout = column_tables::kLayouts[static_cast<int>(kType)];
+  static constexpr const Column& column = layout.columns[kIndex];
+  static constexpr const Field& f = column.field;
+  if constexpr (column.conversion == Conversion::kTypeText) {
+    return;  // the reading of the row has taken it
+  } else if constexpr (column.conversion == Conversion::kText) {
+    SetText(column, column.field, text, record, result);
+  } else if constexpr (column.conversion == Conversion::kDeviceName) {
+    const std::size_t length = SetText(column, column.field, text, record, result);
+    const auto* stored = reinterpret_cast<const char*>(record.data()) + f.offset;
+    if (const auto kind = devices.FindDeviceKind({stored, length})) {
+      record.SetInt(field::kDeviceKind, *kind);
+    } else if (!text.empty()) {
+      Report(result, FallbackKind::kUnknownDevice, column, text);
+    }
+  } else if constexpr (column.conversion == Conversion::kRegisterName) {
+    SetText(column, RegisterField(record), text, record, result);
+  } else if constexpr (column.conversion == Conversion::kInteger) {
+    ShortDecimal number;
+    if (!ReadShortDecimal(text, number) || number.point) {
+      return FillInGeneral(column, text, devices, record, result);
+    }
+    record.SetInt(f, number.Integer());
+  } else if constexpr (column.conversion == Conversion::kNumber ||
+                       column.conversion == Conversion::kFixed) {
+    if (IsZeroText(text)) return record.SetReal(f, 0.0f);  // which sets no limit flag
+    if (ShortDecimal number; ReadShortDecimal(text, number)) {
+      record.SetReal(f, number.Real());
+    } else {
+      FillInGeneral(column, text, devices, record, result);
+    }
+    // SetLimitFlags for the limit of this column, as stored.
+    if constexpr (layout.has_limit_flags) {
+      constexpr std::size_t kFlag = LimitFlagOf(f);
+      if constexpr (kFlag < std::size(column_tables::kLimitFlags)) {
+        if (record.Real(f) != 0.0f) record.SetInt(column_tables::kLimitFlags[kFlag].flag, 1);
+      }
+    }
+  } else if constexpr (column.conversion == Conversion::kInitialNumber) {
+    // Both readings take the text whole, but the integer's stops at a point, which the column
+    // reports in the integer types.
+    ShortDecimal number;
+    if (!ReadShortDecimal(text, number) || (number.point && !real_numbers)) {
+      return FillInGeneral(column, text, devices, record, result);
+    }
+    record.SetInt(field::kInitialInteger, number.Integer());
+    record.SetReal(field::kInitialReal, number.Real());
+  } else if constexpr (column.conversion == Conversion::kYesNo ||
+                       column.conversion == Conversion::kYesIfOne) {
+    StoreChoice(column, f, choices.yes_no, text, devices, record, result);
+  } else if constexpr (column.conversion == Conversion::kOneZero) {
+    StoreChoice(column, f, choices.one_zero, text, devices, record, result);
+  } else if constexpr (column.conversion == Conversion::kEnumeration) {
+    StoreChoice(column, f, choices.EnumerationOf(kType, kIndex), text, devices, record, result);
+  } else if constexpr (column.conversion == Conversion::kDataType) {
+    StoreChoice(column, f, choices.DataTypes(record), text, devices, record, result);
+  } else if constexpr (column.conversion == Conversion::kConversionMode) {
+    if (StartsWithText(text, PiecewisePrefix())) {
+      return FillInGeneral(column, text, devices, record, result);
+    }
+    StoreChoice(column, f, choices.conversion_modes, text, devices, record, result);
+  } else {
+    FillInGeneral(column, text, devices, record, result);
+  }
+}
+
+// Every column of the layout of kType, in order, from a row that has them all. The arguments are
+// the function's own, apart from the record: the stores into it leave them in registers.
+template <TagType kType, std::size_t... kIndex>
+void FillColumnsOf(std::index_sequence<kIndex...>, const TextRow::Fields fields, bool real_numbers,
+                   const DeviceTable& devices, TagRecord& record, FillResult& result) {
+  const ChoiceTables& choices = TheChoiceTables();
+  (FillColumnAt<kType, kIndex>(fields.Within(kIndex), real_numbers, choices, devices, record,
+                               result),
+   ...);
+}
+
+// The layouts of an integer type and its real type have the same columns, which fill alike but for
+// the initial value (`real_numbers`): one code for both.
+template <TagType kType>
+void FillLayout(const TextRow::Fields& fields, bool real_numbers, const DeviceTable& devices,
+                TagRecord& record, FillResult& result) {
+  constexpr std::size_t kColumns = column_tables::kLayouts[static_cast<int>(kType)].columns.size();
+  FillColumnsOf<kType>(std::make_index_sequence<kColumns>(), fields, real_numbers, devices, record,
+                       result);
+}
+
+using LayoutFill = void (*)(const TextRow::Fields&, bool, const DeviceTable&, TagRecord&,
+                            FillResult&);
+
+// True when the two layouts have the same columns, compared by their values (a column of an
+// enumeration is known by its header).
+constexpr bool SameColumns(const Layout& a, const Layout& b) {
+  if (a.columns.size() != b.columns.size() || a.has_limit_flags != b.has_limit_flags ||
+      a.display_object != b.display_object) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.columns.size(); ++i) {
+    const Column& x = a.columns[i];
+    const Column& y = b.columns[i];
+    if (x.header != y.header || x.conversion != y.conversion || x.field.offset != y.field.offset ||
+        x.field.width != y.field.width || x.field.kind != y.field.kind) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first type whose layout has the columns of the layout of `type`.
+constexpr int FirstWithColumns(int type) {
+  int first = 0;
+  while (!SameColumns(column_tables::kLayouts[first], column_tables::kLayouts[type])) ++first;
+  return first;
+}
+
+template <std::size_t... kType>
+constexpr std::array<LayoutFill, sizeof...(kType)> MakeLayoutFills(std::index_sequence<kType...>) {
+  return {&FillLayout<static_cast<TagType>(FirstWithColumns(static_cast<int>(kType)))>...};
+}
+
+// In the order of TagType.
+constexpr std::array<LayoutFill, kUserTagTypes> kLayoutFills =
+    MakeLayoutFills(std::make_index_sequence<kUserTagTypes>());
+
+}  // namespace
+
+void FillColumns(TagType type, const TextRow& row, const DeviceTable& devices, TagRecord& record,
+                 FillResult& result) {
   const TextRow::Fields fields = row.fields();
-  const std::size_t present = std::min(columns.size(), fields.size());
-  for (std::size_t i = 0; i < present; ++i) {
-    FillOne(columns[i], fields.Within(i), devices, record, result);
+  const std::span<const Column> columns = column_tables::kLayouts[static_cast<int>(type)].columns;
+  if (fields.size() >= columns.size()) {
+    return kLayoutFills[static_cast<std::size_t>(type)](
+        fields, column_tables::kLayouts[static_cast<int>(type)].real_numbers, devices, record,
+        result);
   }
-  // The columns that the row lacks (rarely any) take the empty text.
-  for (const Column& column : columns.subspan(present)) {
-    FillColumn(column, {}, devices, record, result);
+  // A row shorter than its layout (rarely one): the columns that it lacks take the empty text.
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    FillColumn(columns[i], fields[i], devices, record, result);
   }
+  if (column_tables::kLayouts[static_cast<int>(type)].has_limit_flags) SetLimitFlags(record);
 }
 
 ColumnChoices ChoicesOf(const Column& column) {

@@ -318,10 +318,11 @@ struct FillResult {
 void FillColumn(const Column& column, std::string_view text, const DeviceTable& devices,
                 TagRecord& record, FillResult& result);
 
-// FillColumn for each of `columns` in turn with the field of `row` in its place: column i (from 0)
-// with field i + 1, the empty text where the row has fewer fields.
-void FillColumns(std::span<const Column> columns, const TextRow& row, const DeviceTable& devices,
-                 TagRecord& record, FillResult& result);
+// FillColumn for each column of the layout of `type` in turn with the field of `row` in its place:
+// column i (from 0) with field i + 1, the empty text where the row has fewer fields; then, in the
+// layouts with limit flags, SetLimitFlags. `record` is of that type.
+void FillColumns(TagType type, const TextRow& row, const DeviceTable& devices, TagRecord& record,
+                 FillResult& result);
 
 }  // namespace tavorin
 

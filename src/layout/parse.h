@@ -146,6 +146,64 @@ inline float ParseRealPrefix(std::string_view text, PrefixRead* read) {
   return negative ? -magnitude : magnitude;
 }
 
+// A number in the forms that the export writes: an optional minus sign, one to nine digits, and
+// perhaps a point with four digits behind it ("0", "-63", "12.5000"). The import reads most of its
+// number columns in these forms, without the steps of the general readings.
+struct ShortDecimal {
+  bool negative = false;
+  bool point = false;       // four decimals follow a point
+  std::int64_t digits = 0;  // all of them, as a number (below 10^13)
+
+  // What ParseRealPrefix and ParseIntegerPrefix read from the text: the same division of the
+  // same digits, and the digits before the point.
+  [[gnu::always_inline]] float Real() const {
+    const auto magnitude = static_cast<float>(static_cast<double>(digits) /
+                                              parse_internal::kPowersOfTen[point ? 4 : 0]);
+    return negative ? -magnitude : magnitude;
+  }
+  [[gnu::always_inline]] std::int32_t Integer() const {
+    const auto magnitude = static_cast<std::int32_t>(point ? digits / 10000 : digits);  // < 10^9
+    return negative ? -magnitude : magnitude;
+  }
+};
+
+// Reads `text` into `number` when the whole text is in one of those forms; false for any other.
+[[gnu::always_inline]] inline bool ReadShortDecimal(std::string_view text, ShortDecimal& number) {
+  using namespace parse_internal;
+  const char* p = text.data();
+  std::size_t n = text.size();
+  number.negative = n != 0 && p[0] == '-';
+  if (number.negative) {
+    ++p;
+    --n;
+  }
+  std::size_t whole_digits = n;
+  std::int64_t decimals = 0;
+  number.point = n >= 6 && p[n - 5] == '.';
+  if (number.point) {
+    const std::uint32_t four = DecodeFixed32(reinterpret_cast<const std::uint8_t*>(p + n - 4));
+    if (!AreFourDigits(four)) return false;
+    decimals = FourDigitsValue(four);
+    whole_digits = n - 5;
+  }
+  if (whole_digits == 0 || whole_digits > 9) return false;
+  std::int64_t whole = 0;
+  std::size_t i = 0;
+  if (whole_digits >= 4) {  // the first four at once (there are four bytes to load)
+    const std::uint32_t four = DecodeFixed32(reinterpret_cast<const std::uint8_t*>(p));
+    if (!AreFourDigits(four)) return false;
+    whole = FourDigitsValue(four);
+    i = 4;
+  }
+  for (; i < whole_digits; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    whole = whole * 10 + digit;
+  }
+  number.digits = number.point ? whole * 10000 + decimals : whole;
+  return true;
+}
+
 }  // namespace tavorin
 
 #endif  // TAVORIN_LAYOUT_PARSE_H_

@@ -124,7 +124,7 @@ class TagRecord {
   // Writes the text and its NUL; the bytes behind the NUL keep what they held. A text longer than
   // the field's width less one byte is cut there, never inside a double-byte character; the
   // result says whether it was cut.
-  bool SetText(Field f, std::string_view text);
+  [[gnu::always_inline]] bool SetText(Field f, std::string_view text);
   // Sets every byte of the field to zero.
   void Zero(Field f) { std::memset(bytes_.data() + f.offset, 0, f.width); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace tavorin {
@@ -26,6 +27,31 @@ TEST(ShortTextTest, ComparesAndCopiesEveryLength) {
   }
   EXPECT_TRUE(StartsWithText("分段线性:1,2", "分段线性:"));
   EXPECT_FALSE(StartsWithText("分段", "分段线性:"));
+}
+
+// Keys are the same exactly when the texts are: texts of every length up to the longest that has
+// a key, of bytes that include NUL and bytes with the high bit, which differ in one byte or in
+// their length only.
+TEST(ShortTextTest, KeysAreTheSameForTheSameTextOnly) {
+  std::mt19937 random(15);
+  const char bytes[] = {'\0', 'a', '\x80', '\xFF'};
+  for (int i = 0; i < 20000; ++i) {
+    std::string a(random() % (kMaxShortKeyBytes + 1), '\0');
+    for (char& c : a) c = bytes[random() % std::size(bytes)];
+    std::string b = a;
+    switch (random() % 3) {
+      case 0:
+        if (!b.empty()) b[random() % b.size()] = bytes[random() % std::size(bytes)];
+        break;
+      case 1:
+        if (b.size() < kMaxShortKeyBytes) b += '\0';
+        break;
+      default:
+        if (!b.empty()) b.pop_back();
+        break;
+    }
+    ASSERT_EQ(KeyOfShortText(a) == KeyOfShortText(b), a == b) << ::testing::PrintToString(a);
+  }
 }
 
 }  // namespace

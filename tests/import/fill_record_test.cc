@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "base/gbk.h"
 #include "base/little_endian.h"
+#include "layout/column_layout.h"
 #include "support/csv_fixture.h"
 #include "support/gbk_text.h"
 #include "support/project_files.h"
@@ -270,6 +276,123 @@ TEST(FillRecordTest, TextsAtTheEndOfTheRecordAreCheckedAlike) {
       return std::pair(result.not_gbk.count, result.nul_cut.count);
     };
     EXPECT_EQ(fill(true), fill(false)) << ::testing::PrintToString(text);
+  }
+}
+
+// Numbers in the forms that the export writes and around them: signs, points, decimals, digits
+// beyond what a short reading takes, and something behind now and then.
+std::string RandomNumber(std::mt19937& random) {
+  std::string text;
+  switch (random() % 8) {
+    case 0:
+      text = "-";
+      break;
+    case 1:
+      text = std::string(1, " +"[random() % 2]);
+      break;
+    default:
+      break;
+  }
+  const std::size_t digits = random() % 12;
+  for (std::size_t i = 0; i < digits; ++i) text += static_cast<char>('0' + random() % 10);
+  if (random() % 2 == 0) {
+    text += '.';
+    const std::size_t decimals = random() % 3 == 0 ? random() % 7 : 4;
+    for (std::size_t i = 0; i < decimals; ++i) text += static_cast<char>('0' + random() % 10);
+  }
+  if (random() % 10 == 0) text += std::string_view("e3x ,")[random() % 5];
+  return text;
+}
+
+// Texts of the bytes that matter to the stored-text checks, of every length around the fields'.
+std::string RandomText(std::mt19937& random) {
+  const std::string pieces[] = {"a",        "Z9",   S("温度"_gbk), S("报警组"_gbk),      "\x80",
+                                "\xD7\xFA", "\x81", "\xFF",        std::string(1, '\0'), "\x81\x40",
+                                " ",        "PLC1"};
+  std::string text;
+  const std::size_t count = random() % 4 == 0 ? random() % 24 : random() % 8;
+  for (std::size_t i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+  return text;
+}
+
+// A text for `column`: often one that it takes (a word of its list, a number, a device's name),
+// else any other.
+std::string RandomField(const Column& column, std::mt19937& random) {
+  const ColumnChoices choices = ChoicesOf(column);
+  switch (random() % 4) {
+    case 0:
+      return RandomText(random);
+    case 1:
+      return RandomNumber(random);
+    default:
+      break;
+  }
+  if (!choices.words.empty()) {
+    std::string word(choices.words[random() % choices.words.size()]);
+    if (random() % 8 == 0) word += S("点"_gbk);  // a word of the list with more behind it
+    if (random() % 8 == 0) word = word.substr(0, word.size() - 1);
+    if (column.conversion == Conversion::kConversionMode && random() % 3 == 0) {
+      word = S("分段线性:"_gbk) + RandomText(random);
+    }
+    return word;
+  }
+  if (column.conversion == Conversion::kDeviceName) {
+    const std::string_view names[] = {"PLC1", "Meter", "", "plc1", "Missing"};
+    return std::string(names[random() % std::size(names)]);
+  }
+  return column.conversion == Conversion::kText || column.conversion == Conversion::kRegisterName
+             ? RandomText(random)
+             : RandomNumber(random);
+}
+
+// A row is filled by code made for its layout, with fast paths for the common texts; through a
+// map that keeps every column in its place, it is filled column by column in the general way. Both
+// give the same record, the same findings about its texts and the same fallbacks in the same
+// order, for random rows of every type, some of them shorter or longer than their layout.
+TEST(FillRecordTest, RowsFillAsColumnByColumn) {
+  struct Fallbacks : FallbackSink {
+    std::vector<std::tuple<FallbackKind, std::string_view, std::string>> taken;
+    void Take(FallbackKind kind, const Column& column, std::string_view text) override {
+      taken.emplace_back(kind, column.header, std::string(text));
+    }
+  };
+  const auto same = [](const TextColumns& a, const TextColumns& b) {
+    return a.count == b.count && a.first_header == b.first_header;
+  };
+  const DeviceTable devices = Devices();
+  std::mt19937 random(25);
+  for (int t = 0; t < kUserTagTypes; ++t) {
+    const auto type = static_cast<TagType>(t);
+    const std::span<const Column> columns = LayoutOf(type).columns;
+    ColumnMap in_place;
+    for (std::size_t i = 0; i < columns.size(); ++i) in_place.fields[i] = static_cast<int>(i) + 1;
+    for (int i = 0; i < 3000; ++i) {
+      TextRow row;
+      row.Start(1);
+      const std::size_t fields =
+          random() % 10 == 0 ? random() % (columns.size() + 3) : columns.size() + random() % 2;
+      for (std::size_t f = 0; f < fields; ++f) {
+        row.AddField(f < columns.size() ? RandomField(columns[f], random) : RandomText(random));
+      }
+      TagRecord whole;
+      ResetTagRecord(whole);
+      whole.SetInt(kType, t);
+      TagRecord by_column = whole;
+      Fallbacks whole_fallbacks;
+      Fallbacks by_column_fallbacks;
+      const FillResult a = FillRecord(type, row, devices, whole, &whole_fallbacks);
+      const FillResult b =
+          FillRecord(type, row, devices, by_column, &by_column_fallbacks, &in_place);
+      std::string fields_text;
+      for (int f = 1; f <= row.field_count(); ++f) fields_text += std::string(row.Field(f)) + "|";
+      ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(whole.data()), TagRecord::kSize),
+                std::string_view(reinterpret_cast<const char*>(by_column.data()), TagRecord::kSize))
+          << t << " " << ::testing::PrintToString(fields_text);
+      ASSERT_TRUE(same(a.cut, b.cut) && same(a.not_gbk, b.not_gbk) && same(a.nul_cut, b.nul_cut))
+          << t << " " << ::testing::PrintToString(fields_text);
+      ASSERT_EQ(whole_fallbacks.taken, by_column_fallbacks.taken)
+          << t << " " << ::testing::PrintToString(fields_text);
+    }
   }
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+
+#include "layout/column_value.h"
 
 namespace tavorin {
 namespace {
@@ -71,6 +74,48 @@ TEST(ParseTest, ShortDecimalsReadAsTheGeneralReadingDoes) {
     PrefixRead read;
     ASSERT_EQ(ParseRealPrefix(text, &read), static_cast<float>(value)) << text;
     ASSERT_EQ(read.end, end) << text;
+  }
+}
+
+// The short reading takes the numbers as the export writes them, and nothing that the general
+// readings take otherwise: where it reads a text, it gives their values, and the general reading
+// of a real takes the whole text.
+TEST(ParseTest, ShortDecimalsAgreeWithTheGeneralReadings) {
+  std::mt19937_64 random(25);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    if (random() % 2 == 0) {
+      // As the export writes: a whole number, or a float with four decimals.
+      char buffer[kMaxNumberBytes];
+      const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+      const double scale = std::pow(10.0, static_cast<double>(random() % 12));
+      const auto f = static_cast<float>(static_cast<double>(random() % 2000000 - 1000000) / scale);
+      char* end = random() % 2 == 0 ? PutFixed(random() % 8 == 0 ? value : f, buffer)
+                                    : PutInteger(static_cast<std::int32_t>(random()), buffer);
+      text.assign(buffer, end);
+    } else {
+      const char chars[] = "0123456789.-+ e";
+      text.resize(random() % 14);
+      for (char& c : text) c = chars[random() % (std::size(chars) - 1)];
+    }
+    ShortDecimal number;
+    if (!ReadShortDecimal(text, number)) continue;
+    PrefixRead read;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(number.Real()),
+              std::bit_cast<std::uint32_t>(ParseRealPrefix(text, &read)))
+        << text;
+    ASSERT_TRUE(read.end == text.size() && !read.out_of_range) << text;
+    ASSERT_EQ(number.Integer(), ParseIntegerPrefix(text)) << text;
+    ASSERT_EQ(number.point, text.find('.') != std::string::npos) << text;
+  }
+  for (const std::string_view text : {"0", "-63", "12.5000", "-0.0000", "999999999.9999"}) {
+    ShortDecimal number;
+    EXPECT_TRUE(ReadShortDecimal(text, number)) << text;
+  }
+  for (const std::string_view text :
+       {"", "-", "+1", " 1", "1.5", "1.50000", "1234567890", ".5000"}) {
+    ShortDecimal number;
+    EXPECT_FALSE(ReadShortDecimal(text, number)) << text;
   }
 }
 
