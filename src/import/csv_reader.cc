@@ -137,16 +137,35 @@ bool CsvReader::Refill() {
   return true;
 }
 
+const char* CsvReader::QuoteInBuffer(const char* from, std::int64_t& lines) const {
+  // Inside quotes the marked stops are the closing quotes and LFs only, so the LFs before the
+  // quote are counted by the way.
+  const char* const base = buffer_.data();
+  const std::size_t words = (end_ + kMarkedBytes - 1) / kMarkedBytes;
+  const auto at = static_cast<std::size_t>(from - base);
+  std::size_t word = at / kMarkedBytes;
+  if (word == words) return nullptr;
+  std::uint64_t stops = stops_[word] & ~std::uint64_t{0} << (at % kMarkedBytes);
+  for (;;) {
+    for (; stops != 0; stops &= stops - 1) {
+      const char* const stop = base + word * kMarkedBytes + std::countr_zero(stops);
+      if (*stop == '"') return stop;
+      ++lines;
+    }
+    if (++word == words) return nullptr;
+    stops = stops_[word];
+  }
+}
+
 CsvReader::Quoted CsvReader::QuotedFieldInBuffer(TextRow& row, const char* field) {
   const char* const base = buffer_.data();
   const char* const limit = base + end_;
   Quoted quoted;
   const char* from = field + 1;
-  const char* close = static_cast<const char*>(std::memchr(from, '"', limit - from));
+  const char* close = QuoteInBuffer(from, quoted.lines);
   if (close == nullptr) return {};
   if (close + 1 < limit && close[1] != '"' && IsUnquotedStop(close[1])) {
     // The common quoted field: its text as it stands.
-    quoted.lines = std::count(from, close, '\n');
     quoted.has_text = close > from;
     row.AddView(base, from, static_cast<std::size_t>(close - from));
     quoted.stop = close + 1;
@@ -155,13 +174,12 @@ CsvReader::Quoted CsvReader::QuotedFieldInBuffer(TextRow& row, const char* field
   // "" within, or bytes after the close: the text is gathered in the row.
   const std::size_t begin = row.text_.size();
   for (;;) {
-    quoted.lines += std::count(from, close, '\n');
     row.text_.append(from, static_cast<std::size_t>(close - from));
     if (close + 1 >= limit) return {};
     if (close[1] != '"') break;
     row.text_ += '"';
     from = close + 2;
-    close = static_cast<const char*>(std::memchr(from, '"', limit - from));
+    close = QuoteInBuffer(from, quoted.lines);
     if (close == nullptr) return {};
   }
   const char* const stop = FindUnquotedStop(close + 1, limit);

@@ -17,7 +17,7 @@
 //
 // Speed: a row that ends with LF within the buffer is cut in one pass over it: the commas, quotes
 // and LFs of the buffer are marked as bits once after each read (base/field_marks.h), the unquoted
-// fields are cut at the marked commas, the quoted ones found with memchr, and the fields that need
+// fields are cut at the marked commas, the quoted ones by the marks too, and the fields that need
 // no unquoting are handed out as views into the buffer. The row that the buffer's end cuts is read
 // again after a refill, which moves the unread bytes to the buffer's front and reads on, so that a
 // whole row of the longest kind fits. A row that this does not end (too long, a lone CR behind a
@@ -91,6 +91,9 @@ class CsvReader final : public RowSource {
   };
   // Apart from the common path, which keeps its registers (the quoted fields are few).
   [[gnu::noinline]] Quoted QuotedFieldInBuffer(TextRow& row, const char* field);
+  // For QuotedFieldInBuffer: the first quote at or behind `from` in the buffer, found by the
+  // marks, the LFs before it added to `lines`; null when the buffer holds none.
+  const char* QuoteInBuffer(const char* from, std::int64_t& lines) const;
   // Reads the next row, which begins at pos_, byte run by byte run: every row of a UTF-8 file,
   // and those that NextInBuffer leaves. Apart from the common path, which stays small.
   [[gnu::noinline]] bool NextInByteRuns(TextRow& row);
