@@ -78,7 +78,9 @@ TAVORIN_AVX2 inline __attribute__((always_inline)) void MarkBlockPair(const std:
   const std::uint64_t second = ~(WideMask(e2) | WideMask(e3) << 32);
   bytes[k] = first;
   bytes[k + 1] = second;
-  blocks |= (std::uint64_t{first != 0} | std::uint64_t{second != 0} << 1) << k;
+  // A test and an OR for each: fewer steps than making the two bits of the tests.
+  if (first != 0) blocks |= std::uint64_t{1} << k;
+  if (second != 0) blocks |= std::uint64_t{2} << k;
 }
 
 // Two blocks a step (`size` a multiple of 128).
