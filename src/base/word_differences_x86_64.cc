@@ -57,27 +57,49 @@ TAVORIN_AVX2 std::uint64_t WideMask(__m256i lane) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(lane));
 }
 
-// Two blocks a step (`size` a multiple of 128), in ymm registers only: no vector is spilled to the
-// stack, which a 64-bit Windows build could not align for it.
+// The blocks at `at` and `at` + 64, in ymm registers only: no vector is spilled to the stack, which
+// a 64-bit Windows build could not align for it.
+TAVORIN_AVX2 inline __attribute__((always_inline)) void MarkBlockPair(const std::uint8_t* a,
+                                                                      const std::uint8_t* b,
+                                                                      std::size_t at,
+                                                                      std::uint64_t* bytes,
+                                                                      std::uint64_t& blocks) {
+  const __m256i e0 = EqualWideLane(a + at, b + at, 0);
+  const __m256i e1 = EqualWideLane(a + at, b + at, 1);
+  const __m256i e2 = EqualWideLane(a + at, b + at, 2);
+  const __m256i e3 = EqualWideLane(a + at, b + at, 3);
+  // Most pairs are equal, which one mask of the four lanes together tells.
+  if (WideMask(_mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3))) ==
+      0xFFFFFFFF) {
+    return;
+  }
+  const std::size_t k = at / kBlock;
+  const std::uint64_t first = ~(WideMask(e0) | WideMask(e1) << 32);
+  const std::uint64_t second = ~(WideMask(e2) | WideMask(e3) << 32);
+  bytes[k] = first;
+  bytes[k + 1] = second;
+  // A test and an OR for each: fewer steps than making the two bits of the tests.
+  if (first != 0) blocks |= std::uint64_t{1} << k;
+  if (second != 0) blocks |= std::uint64_t{2} << k;
+}
+
+// Two blocks a step (`size` a multiple of 128).
 TAVORIN_AVX2 std::uint64_t MarkBlockPairs(const std::uint8_t* a, const std::uint8_t* b,
                                           std::size_t size, std::uint64_t* bytes) {
   std::uint64_t blocks = 0;
-  for (std::size_t at = 0; at < size; at += 2 * kBlock) {
-    const __m256i e0 = EqualWideLane(a + at, b + at, 0);
-    const __m256i e1 = EqualWideLane(a + at, b + at, 1);
-    const __m256i e2 = EqualWideLane(a + at, b + at, 2);
-    const __m256i e3 = EqualWideLane(a + at, b + at, 3);
-    // Most pairs are equal, which one mask of the four lanes together tells.
-    if (WideMask(_mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3))) ==
-        0xFFFFFFFF) {
-      continue;
-    }
-    const std::size_t k = at / kBlock;
-    const std::uint64_t first = ~(WideMask(e0) | WideMask(e1) << 32);
-    const std::uint64_t second = ~(WideMask(e2) | WideMask(e3) << 32);
-    bytes[k] = first;
-    bytes[k + 1] = second;
-    blocks |= (std::uint64_t{first != 0} | std::uint64_t{second != 0} << 1) << k;
+  for (std::size_t at = 0; at < size; at += 2 * kBlock) MarkBlockPair(a, b, at, bytes, blocks);
+  return blocks;
+}
+
+// The same for the 1,024 bytes of a tag record, the size that nearly every call compares: the
+// loop unrolled, its counting and the blocks' shifts gone.
+constexpr std::size_t kRecordSize = 1024;
+TAVORIN_AVX2 std::uint64_t MarkRecordBlockPairs(const std::uint8_t* a, const std::uint8_t* b,
+                                                std::uint64_t* bytes) {
+  std::uint64_t blocks = 0;
+#pragma GCC unroll 8
+  for (std::size_t at = 0; at < kRecordSize; at += 2 * kBlock) {
+    MarkBlockPair(a, b, at, bytes, blocks);
   }
   return blocks;
 }
@@ -87,6 +109,7 @@ TAVORIN_AVX2 std::uint64_t MarkBlockPairs(const std::uint8_t* a, const std::uint
 std::uint64_t MarkDifferingBytesInLanes(const std::uint8_t* a, const std::uint8_t* b,
                                         std::size_t size, std::uint64_t* bytes) {
   if (!__builtin_cpu_supports("avx2")) return MarkDifferingBytesIn16ByteLanes(a, b, size, bytes);
+  if (size == kRecordSize) return MarkRecordBlockPairs(a, b, bytes);
   // The last block alone when their number is odd.
   const std::size_t pairs = size / (2 * kBlock) * (2 * kBlock);
   std::uint64_t blocks = MarkBlockPairs(a, b, pairs, bytes);

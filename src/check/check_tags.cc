@@ -90,8 +90,10 @@ struct ColumnWords {
   std::vector<std::string_view> limit_headers;
 };
 
-const ColumnWords& ColumnWordsOf(TagType type) {
-  static const std::array<ColumnWords, kUserTagTypes> all = [] {
+using AllColumnWords = std::array<ColumnWords, kUserTagTypes>;
+
+const AllColumnWords& TheColumnWords() {
+  static const AllColumnWords all = [] {
     std::array<ColumnWords, kUserTagTypes> made;
     for (int t = 0; t < kUserTagTypes; ++t) {
       ColumnWords& c = made[static_cast<std::size_t>(t)];
@@ -116,7 +118,11 @@ const ColumnWords& ColumnWordsOf(TagType type) {
     }
     return made;
   }();
-  return all[static_cast<std::size_t>(type)];
+  return all;
+}
+
+const ColumnWords& ColumnWordsOf(TagType type) {
+  return TheColumnWords()[static_cast<std::size_t>(type)];
 }
 
 // Compares the column texts of two records.
@@ -140,7 +146,7 @@ class Comparer {
                        const DifferingWords& words, std::string* out) {
     const auto type = static_cast<TagType>(new_record.Int(field::kType));
     const Layout& layout = LayoutOf(type);
-    const ColumnWords& column_words = ColumnWordsOf(type);
+    const ColumnWords& column_words = column_words_[static_cast<std::size_t>(type)];
     bool changed = false;
     // A column whose fields agree byte for byte has the same value: most of them. The others
     // are those of the words where the fields differ, in the layout's order.
@@ -258,6 +264,8 @@ class Comparer {
     AppendChangeLine(header, suffix, old_text_, new_text_, out);
   }
 
+  // Taken once: the table's guard is not passed for every record.
+  const AllColumnWords& column_words_ = TheColumnWords();
   std::string old_text_;
   std::string new_text_;
 };

@@ -193,6 +193,16 @@ const ResetBytes::Place& ResetBytes::Make(std::size_t slot, std::size_t b, std::
   return place;
 }
 
+const TagRecord* DatabaseMatcher::MatchByName(std::string_view name) {
+  if (!indexed_) Index();
+  const std::uint32_t tag = tags_.Match(name);
+  if (tag == kNoPreviousRecord) return nullptr;
+  if (!fetcher_->Fetch(tags_.tags()[tag].index, fetched_)) {
+    throw FileError(FileCause::kEndOfFile, database_.path());  // shortened since it was read
+  }
+  return &fetched_;
+}
+
 DifferingWords WordsThatDiffer(const TagRecord& a, const TagRecord& b) {
   DifferingWords words;
   static_assert(field::kId.offset == 0 && field::kId.width == 4);

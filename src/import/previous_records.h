@@ -183,14 +183,8 @@ class DatabaseMatcher {
         walk_ended_ = true;
         return nullptr;
       }
-      Index();
     }
-    const std::uint32_t tag = tags_.Match(name);
-    if (tag == kNoPreviousRecord) return nullptr;
-    if (!fetcher_->Fetch(tags_.tags()[tag].index, fetched_)) {
-      throw FileError(FileCause::kEndOfFile, database_.path());  // shortened since it was read
-    }
-    return &fetched_;
+    return MatchByName(name);
   }
 
   // Gives `removed` the name and type of every record that no row matched, in index order. Ends
@@ -223,6 +217,10 @@ class DatabaseMatcher {
     return name.size() <= field::kName.width && std::memcmp(text, name.data(), name.size()) == 0 &&
            (name.size() == field::kName.width || text[name.size()] == '\0');
   }
+
+  // The rest of Match, once a row has left the order: out of line, so that the rows in order
+  // pass by a short call.
+  const TagRecord* MatchByName(std::string_view name);
 
   void Index() {
     UsedRecordWalk walk(database_, announced_);

@@ -11,16 +11,26 @@ namespace tavorin {
 
 namespace {
 
-// Whether `text` holds a byte that ends a line; `at` a byte up to which it holds none.
-inline bool HasLineEnd(std::string_view text, std::size_t at = 0) {
+// Whether the eight bytes of `word` hold one that ends a line.
+inline bool WordHasLineEnd(std::uint64_t word) {
+  return (BytesEqual(word, '\r') | BytesEqual(word, '\n')) != 0;
+}
+
+// Whether `text` holds a byte that ends a line.
+inline bool HasLineEnd(std::string_view text) {
+  if (text.size() < 8) {
+    for (const char c : text) {
+      if (c == '\r' || c == '\n') return true;
+    }
+    return false;
+  }
+  std::size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
-    const std::uint64_t word = LoadWord(text.data() + at);
-    if ((BytesEqual(word, '\r') | BytesEqual(word, '\n')) != 0) break;
+    if (WordHasLineEnd(LoadWord(text.data() + at))) return true;
   }
-  for (; at < text.size(); ++at) {
-    if (text[at] == '\r' || text[at] == '\n') return true;
-  }
-  return false;
+  // The bytes after the last whole word: in the text's last eight, which the words looked at
+  // may overlap.
+  return at < text.size() && WordHasLineEnd(LoadWord(text.data() + text.size() - 8));
 }
 
 inline char* Put(char* p, std::string_view text) {

@@ -37,6 +37,28 @@ TEST(ReportTextTest, ShowsLineEnds) {
   }
 }
 
+// A line end at each place of texts of every length up to three words, or none: shown as the
+// bytes one by one show it.
+TEST(ReportTextTest, FindsALineEndAnywhere) {
+  for (std::size_t size = 0; size <= 24; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {  // `size`: none
+      for (const char end : {'\r', '\n'}) {
+        std::string text(size, 'a');
+        if (at < size) text[at] = end;
+        std::string expected = "x";
+        for (const char c : text) {
+          expected += c == '\r'   ? std::string("\\r")
+                      : c == '\n' ? std::string("\\n")
+                                  : std::string(1, c);
+        }
+        std::string out = "x";
+        AppendShown(text, out);
+        EXPECT_EQ(out, expected) << size << " " << at;
+      }
+    }
+  }
+}
+
 // A changed column's line, its texts with line ends or without.
 TEST(ReportTextTest, ChangeLine) {
   struct Case {
