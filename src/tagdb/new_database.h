@@ -3,6 +3,7 @@
 #ifndef TAVORIN_TAGDB_NEW_DATABASE_H_
 #define TAVORIN_TAGDB_NEW_DATABASE_H_
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -42,7 +43,11 @@ class NewDatabase {
 
   // The buffer that the next Append gathers its record in. A record filled there is appended
   // without a copy; the buffer holds whatever an earlier record left in it.
-  TagRecord& NextRecord() { return gathered_[gathered_count_]; }
+  TagRecord& NextRecord() {
+    // The Append that fills the chunk writes it.
+    assert(gathered_count_ < static_cast<std::size_t>(kChunkRecords));
+    return gathered_[gathered_count_];
+  }
 
   // Appends `record` as the next user record, giving it its id (index - 26 + 101). `record` may
   // be NextRecord(). Throws FileError.
