@@ -256,7 +256,8 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
   RowProgress progress(ui, format, *source);
   source->set_expected_rows(previous.tags);
   const std::int64_t tags = ReadTagRows(
-      *source, devices, findings, [&](TagRecord& record, const TextRow& row, const ColumnMap*) {
+      *source, devices, findings,
+      [&](TagRecord& record, const TextRow& row, const ColumnMap*) {
         if (matcher) {
           if (const TagRecord* old = matcher->Match(record.Text(field::kName))) {
             reset.Compare(*old, record);
@@ -265,7 +266,8 @@ Outcome Import(Workspace& ws, const ImportOptions& options, const QuestionPrefac
         database.Append(record);
         progress.Show(row);
         StopIfCancelled(ui);
-      });
+      },
+      nullptr, &database);
   // The rows are read: the window says so while the database is completed and flushed.
   progress.ShowWriting();
   database.Finish();

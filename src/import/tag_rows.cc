@@ -151,12 +151,13 @@ void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
 }
 
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
-                         const TakeTagRow& take, const NameTable* database_names) {
+                         const TakeTagRow& take, const NameTable* database_names,
+                         NewDatabase* in_place) {
   TextRow row;
   // Every record starts as a cleared record that the reset gave its defaults.
   TagRecord fresh;
   ResetTagRecord(fresh);
-  TagRecord record;
+  TagRecord own;
   std::int64_t tags = 0;
   // The names taken so far and where each one's first row is: its line, and in a workbook the
   // number of its sheet.
@@ -226,6 +227,7 @@ std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportLi
       row_findings.Flush();
       header = header_row.Read(LayoutOf(*type), findings, database_names != nullptr);
     }
+    TagRecord& record = in_place != nullptr ? in_place->NextRecord() : own;
     record = fresh;
     record.SetInt(field::kType, static_cast<std::int32_t>(*type));
     const ColumnMap* const map = header.by_name ? header.MapFor(LayoutOf(*type)) : nullptr;

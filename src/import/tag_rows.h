@@ -16,6 +16,7 @@
 #include "import/name_table.h"
 #include "import/row_source.h"
 #include "tagdb/device_table.h"
+#include "tagdb/new_database.h"
 #include "tagdb/tag_record.h"
 
 namespace tavorin {
@@ -78,7 +79,8 @@ inline std::string_view RecordName(const TagRecord& record) {
 std::string RowPlace(const TextRow& row);
 
 // Called for every tag row with its record, reset and filled; the record is the reading's own
-// buffer, which the callee may change (the import gives it its id). `map` tells where the row's
+// buffer, or the next record of the database that the rows are filled in, which the callee may
+// change (the import gives it its id). `map` tells where the row's
 // columns are when its header row names them in another order or lacks some (the row's fields
 // are the layout's columns in order when it is null).
 using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row, const ColumnMap* map)>;
@@ -95,10 +97,12 @@ using TakeTagRow = std::function<void(TagRecord& record, const TextRow& row, con
 // the database it updates, whose names are `database_names` (nullptr for the import and the
 // check); any other name is reported. In a merge the findings of a header row that lacks
 // columns say that the database's tags keep theirs. The reading's tables are sized for the rows
-// that `reader` expects. Throws FileError from the file, WorkbookError from a workbook, and
-// whatever `take` throws.
+// that `reader` expects. With `in_place`, every row is filled in in_place->NextRecord(), which
+// `take` appends, so that the record is not copied again. Throws FileError from the file,
+// WorkbookError from a workbook, and whatever `take` throws.
 std::int64_t ReadTagRows(RowSource& reader, const DeviceTable& devices, ReportList& findings,
-                         const TakeTagRow& take, const NameTable* database_names = nullptr);
+                         const TakeTagRow& take, const NameTable* database_names = nullptr,
+                         NewDatabase* in_place = nullptr);
 
 }  // namespace tavorin
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/gbk.h"
@@ -98,7 +98,7 @@ bool IsSystemVariableName(std::string_view name) {
 }
 
 NewDatabase::NewDatabase(File& out, File* previous)
-    : out_(out), gathered_(new std::uint8_t[kChunkRecords * TagRecord::kSize]) {
+    : out_(out), gathered_(new TagRecord[kChunkRecords]) {
   std::vector<std::uint8_t> area(kUserAreaOffset, 0);
   if (previous != nullptr && HasValidSignature(*previous)) {
     previous->Seek(0);
@@ -115,16 +115,20 @@ void NewDatabase::Append(TagRecord& record) {
   // The id, and the next index after this record, stay within 32 bits.
   assert(next_index_ < std::numeric_limits<std::int32_t>::max() - (kFirstUserId - kFirstUserIndex));
   record.SetInt(field::kId, next_index_ - kFirstUserIndex + kFirstUserId);
-  std::memcpy(gathered_.get() + gathered_size_, record.data(), TagRecord::kSize);
-  gathered_size_ += TagRecord::kSize;
+  TagRecord& gathered = gathered_[gathered_count_];
+  if (&record != &gathered) gathered = record;
+  ++gathered_count_;
   ++next_index_;
-  if (gathered_size_ == kChunkRecords * TagRecord::kSize) WriteGathered();
+  if (gathered_count_ == kChunkRecords) WriteGathered();
 }
 
 void NewDatabase::WriteGathered() {
-  if (gathered_size_ == 0) return;
-  out_.Write(gathered_.get(), gathered_size_);
-  gathered_size_ = 0;
+  if (gathered_count_ == 0) return;
+  // The records lie one behind the other, each its kSize bytes and nothing else.
+  static_assert(sizeof(TagRecord) == TagRecord::kSize);
+  static_assert(std::is_trivially_copyable_v<TagRecord>);
+  out_.Write(gathered_.get(), gathered_count_ * sizeof(TagRecord));
+  gathered_count_ = 0;
 }
 
 void NewDatabase::Finish() {

@@ -3,6 +3,7 @@
 #ifndef TAVORIN_TAGDB_NEW_DATABASE_H_
 #define TAVORIN_TAGDB_NEW_DATABASE_H_
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -40,8 +41,16 @@ class NewDatabase {
   // slots. `previous` is only read. Throws FileError.
   NewDatabase(File& out, File* previous);
 
-  // Appends `record` as the next user record, giving it its id (index - 26 + 101). Throws
-  // FileError.
+  // The buffer that the next Append gathers its record in. A record filled there is appended
+  // without a copy; the buffer holds whatever an earlier record left in it.
+  TagRecord& NextRecord() {
+    // The Append that fills the chunk writes it.
+    assert(gathered_count_ < static_cast<std::size_t>(kChunkRecords));
+    return gathered_[gathered_count_];
+  }
+
+  // Appends `record` as the next user record, giving it its id (index - 26 + 101). `record` may
+  // be NextRecord(). Throws FileError.
   void Append(TagRecord& record);
 
   // Writes the records still gathered, then nextIndex into the header: the last write.
@@ -52,9 +61,9 @@ class NewDatabase {
 
   File& out_;
   std::int32_t next_index_ = kFirstUserIndex;
-  // Room for kChunkRecords records, of which the first gathered_size_ bytes are used.
-  std::unique_ptr<std::uint8_t[]> gathered_;
-  std::size_t gathered_size_ = 0;
+  // Room for kChunkRecords records, of which the first gathered_count_ are used.
+  std::unique_ptr<TagRecord[]> gathered_;
+  std::size_t gathered_count_ = 0;
 };
 
 }  // namespace tavorin

@@ -211,5 +211,34 @@ TEST_F(NewDatabaseTest, LargeWritesWithNextIndexLast) {
   }
 }
 
+// Records filled in the database's own buffer (NextRecord) are written as records appended by
+// copy are, mixed with them and across the writes of kChunkRecords.
+TEST_F(NewDatabaseTest, RecordsFilledInPlaceAreWrittenAsCopiedOnes) {
+  const std::int64_t count = 2 * NewDatabase::kChunkRecords + 5;
+  std::vector<TagRecord> records(count);
+  for (std::int64_t k = 0; k < count; ++k) {
+    ResetTagRecord(records[k]);
+    records[k].SetText(field::kName, "T" + std::to_string(k));
+    records[k].SetInt(field::kScanPeriod, static_cast<std::int32_t>(k));
+  }
+  const std::string copied = Build(nullptr, records);
+
+  std::unique_ptr<File> out = fs.Open(kPath, OpenMode::kReplace);
+  NewDatabase database(*out, nullptr);
+  for (std::int64_t k = 0; k < count; ++k) {
+    TagRecord copy = records[k];
+    if (k % 7 == 3) {
+      database.Append(copy);  // by copy, between records filled in place
+      continue;
+    }
+    TagRecord& next = database.NextRecord();
+    next = copy;
+    database.Append(next);
+  }
+  database.Finish();
+  out->Close();
+  EXPECT_EQ(Bytes(), copied);
+}
+
 }  // namespace
 }  // namespace tavorin
