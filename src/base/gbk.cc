@@ -280,12 +280,6 @@ bool IsGbkUpToNul(std::string_view text, std::size_t& length) {
   return valid;
 }
 
-bool IsGbkUpToNulInWords(const char* text, std::size_t& length) {
-  const GbkCheck check = CheckGbkUpToNul(text);
-  length = check.length;
-  return check.valid;
-}
-
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
   std::string out;
   out.reserve(gbk.size());

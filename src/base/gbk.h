@@ -63,10 +63,8 @@ void AppendUtf8AsGbk(std::string_view utf8, std::string& out, std::size_t& repla
 bool IsGbkUpToNul(std::string_view text, std::size_t& length);
 
 // The same for the bytes from `text` to their first NUL, in steps of eight bytes: eight bytes must
-// be there to read from every byte up to that NUL.
-bool IsGbkUpToNulInWords(const char* text, std::size_t& length);
-// IsGbkUpToNulInWords, its two answers returned together; inline, for the import's filling of
-// every text field (below).
+// be there to read from every byte up to that NUL. Inline, for the import's filling of every text
+// field (below).
 struct GbkCheck {
   std::size_t length;
   bool valid;

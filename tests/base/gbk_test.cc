@@ -177,9 +177,9 @@ TEST(GbkTest, StoredTextCheckAgreesWithTheConversion) {
     // The same as stored: its NUL, then bytes of any kind.
     std::string stored = text + '\0';
     for (int k = 0; k < 8; ++k) stored += pieces[random() % std::size(pieces)];
-    length = 99;
-    ASSERT_EQ(IsGbkUpToNulInWords(stored.data(), length), gbk) << ::testing::PrintToString(text);
-    ASSERT_EQ(length, nul) << ::testing::PrintToString(text);
+    const GbkCheck check = CheckGbkUpToNul(stored.data());
+    ASSERT_EQ(check.valid, gbk) << ::testing::PrintToString(text);
+    ASSERT_EQ(check.length, nul) << ::testing::PrintToString(text);
   }
 }
 
