@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/byte_words.h"
 #include "base/message.h"
 #include "import/csv_reader.h"
 #include "import/fill_record.h"
@@ -55,25 +54,6 @@ std::string FindingsText(const ReportList& findings);
 // counts `previous_tags` tags: added to `findings` when there were any.
 void AddNoTagRowsFinding(ReportList& findings, std::string_view source_name,
                          std::int64_t previous_tags);
-
-// The name of `record`, as record.Text(field::kName) gives it, without a call: its first NUL
-// found eight bytes at a time. The readings take the name of every row.
-inline std::string_view RecordName(const TagRecord& record) {
-  constexpr Field f = field::kName;
-  static_assert(f.width >= 8);
-  const char* const p = reinterpret_cast<const char*>(record.data()) + f.offset;
-  for (std::size_t at = 0; at + 8 <= f.width; at += 8) {
-    if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + at))) {
-      return {p, at + static_cast<std::size_t>(FirstMarkedByte(zeros))};
-    }
-  }
-  // The field's last bytes, in the word that ends with it.
-  constexpr std::size_t kLast = f.width - 8u;
-  if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + kLast))) {
-    return {p, kLast + static_cast<std::size_t>(FirstMarkedByte(zeros))};
-  }
-  return {p, f.width};
-}
 
 // A row's place, as the findings name it: "第N行", or in a workbook "工作表“NAME”第N行".
 std::string RowPlace(const TextRow& row);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/byte_words.h"
 #include "base/little_endian.h"
 #include "base/short_text.h"
 
@@ -177,6 +178,25 @@ inline std::string_view TagRecord::Text(Field f) const {
 // Gives every field with a default its default value (texts empty: their first byte NUL). Other
 // bytes, including the tails of texts behind their first byte, keep what they held.
 void ResetTagRecord(TagRecord& record);
+
+// The name of `record`, as record.Text(field::kName) gives it, without a call: its first NUL
+// found eight bytes at a time. The readings take the name of every row.
+inline std::string_view RecordName(const TagRecord& record) {
+  constexpr Field f = field::kName;
+  static_assert(f.width >= 8);
+  const char* const p = reinterpret_cast<const char*>(record.data()) + f.offset;
+  for (std::size_t at = 0; at + 8 <= f.width; at += 8) {
+    if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + at))) {
+      return {p, at + static_cast<std::size_t>(FirstMarkedByte(zeros))};
+    }
+  }
+  // The field's last bytes, in the word that ends with it.
+  constexpr std::size_t kLast = f.width - 8u;
+  if (const std::uint64_t zeros = ZeroBytes(LoadWord(p + kLast))) {
+    return {p, kLast + static_cast<std::size_t>(FirstMarkedByte(zeros))};
+  }
+  return {p, f.width};
+}
 
 }  // namespace tavorin
 
