@@ -6,7 +6,6 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,25 +40,9 @@ void AppendTypeText(std::int32_t type, std::string& out) {
   out += ')';
 }
 
-// RowPlace(row), "第N行" or "工作表“SHEET”第N行", appended without a string of its own.
-void AppendRowPlace(const TextRow& row, std::string& out) {
-  // Line numbers are written without a thousands separator (第1022行), as counts are not.
-  char digits[24];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), row.line_number()).ptr;
-  const std::string_view line(digits, static_cast<std::size_t>(end - digits));
-  if (!row.sheet().empty()) {
-    out += "工作表“"_gbk;
-    out += row.sheet();
-    out += "”"_gbk;
-  }
-  out += "第"_gbk;
-  out += line;
-  out += "行"_gbk;
-}
-
 // "第N行：NAME (TYPE)".
 void AppendRowTag(const TextRow& row, const TagRecord& record, std::string& out) {
-  AppendRowPlace(row, out);
+  AppendRowsPlace(row.sheet(), row.line_number(), row.line_number(), out);
   out += "："_gbk;
   AppendShown(record.Text(field::kName), out);
   AppendTypeText(record.Int(field::kType), out);

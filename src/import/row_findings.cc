@@ -1,6 +1,8 @@
 #include "import/row_findings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 #include "base/gbk.h"
 #include "base/message.h"
@@ -119,15 +121,31 @@ std::vector<std::string_view> WordsOf(const Enumeration& e) {
 }  // namespace
 
 std::string RowsPlace(std::string_view sheet, std::int64_t first, std::int64_t last) {
+  std::string place;
+  AppendRowsPlace(sheet, first, last, place);
+  return place;
+}
+
+void AppendRowsPlace(std::string_view sheet, std::int64_t first, std::int64_t last,
+                     std::string& out) {
   // Line numbers are written without a thousands separator (第1022行), as counts are not.
-  const std::string from = std::to_string(first);
-  if (first == last) {
-    if (sheet.empty()) return Message("第%1行"_gbk, {from});
-    return Message("工作表“%1”第%2行"_gbk, {sheet, from});
+  const auto append_number = [&out](std::int64_t n) {
+    char digits[24];
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+  };
+  if (!sheet.empty()) {
+    out += "工作表“"_gbk;
+    out += sheet;
+    out += "”"_gbk;
   }
-  const std::string to = std::to_string(last);
-  if (sheet.empty()) return Message("第%1–%2行"_gbk, {from, to});
-  return Message("工作表“%1”第%2–%3行"_gbk, {sheet, from, to});
+  out += "第"_gbk;
+  append_number(first);
+  if (first != last) {
+    out += "–"_gbk;
+    append_number(last);
+  }
+  out += "行"_gbk;
 }
 
 std::string& RowFindings::Add() {

@@ -24,6 +24,9 @@ std::string Shown(std::string_view text);
 
 // "第N行", "第N–M行", or in a workbook "工作表“NAME”第N行" and "工作表“NAME”第N–M行".
 std::string RowsPlace(std::string_view sheet, std::int64_t first, std::int64_t last);
+// The same, appended to `out`.
+void AppendRowsPlace(std::string_view sheet, std::int64_t first, std::int64_t last,
+                     std::string& out);
 
 // Gathers the findings of each tag row, and lists in `list` each finding once for a run of
 // consecutive tag rows of one sheet that have it: "第12–4,011行：TEXT". A finding is listed once
